@@ -1,0 +1,11 @@
+#include "uploader/src/engine/upload/console.h"
+
+#include "platform/src/console.h"
+
+namespace orvanta::engine {
+
+Console Console::standard() {
+  return Console{.out = platform::write_standard_output, .err = platform::write_standard_error};
+}
+
+}  // namespace orvanta::engine
