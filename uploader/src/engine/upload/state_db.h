@@ -1,0 +1,113 @@
+// The upload state database: one SQLite file per upload session that binds
+// the session to one receiver, delivery and source folder, keeps the file
+// list of the first scan (size and modification time of each file), the
+// parts that storage accepted, and the fingerprint of the last inventory
+// whose hashes were verified.
+//
+// Every statement is prepared with bound values. A connection belongs to one
+// run and is used on that run's thread only; the engine takes no lock of its
+// own, so callers run at most one upload per state file at a time.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/src/failure.h"
+
+struct sqlite3;
+
+namespace orvanta::engine {
+
+// A source file's size and modification time as stored in `files`: the time
+// is a decimal count of nanoseconds since 1970-01-01 UTC, compared as text.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::string modified;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Reads `location`'s own metadata (a final link is not followed). A folder or
+// a link fails with "Source must remain a regular file: {key}"; `key` is the
+// relative path that texts name.
+base::Result<FileStamp> file_stamp(const std::filesystem::path& location, std::string_view key);
+
+// Succeeds when `location` still has `expected` as its stamp, else fails with
+// "Source changed during transfer: {key}". Errors of file_stamp pass through.
+base::Result<void> ensure_unchanged(const std::filesystem::path& location, std::string_view key,
+                                    const FileStamp& expected);
+
+class UploadState {
+ public:
+  // open_upload_state: opens or creates the database at `path` (creating its
+  // missing parent folders 0700 and the file 0600), makes the tables, drops
+  // an old `files.sha256` column, binds `receiver` and `delivery` (insert if
+  // absent, then compare) and compares a bound folder with `folder`. A
+  // different value fails with "State belongs to a different {key}; use a
+  // separate state file" and leaves the stored value as it was.
+  static base::Result<UploadState> open(const std::filesystem::path& path,
+                                        std::string_view receiver, std::string_view delivery,
+                                        std::string_view folder);
+
+  // Binds `central` and `invitation_id` in the `config` table only, as a new
+  // receiver session is made; a different stored value fails with "State
+  // belongs to a different {key}". Creates the file when missing.
+  static base::Result<void> bind_session(const std::filesystem::path& path,
+                                         std::string_view central, std::string_view invitation_id);
+
+  UploadState(UploadState&&) noexcept;
+  UploadState& operator=(UploadState&&) noexcept;
+  ~UploadState();
+
+  // The first scan's paths, in the order the database returns them.
+  base::Result<std::vector<std::string>> stored_paths();
+  // The first scan's stamp of `key`, or nothing when it has no row.
+  base::Result<std::optional<FileStamp>> stored_stamp(std::string_view key);
+  base::Result<void> insert_file(std::string_view key, const FileStamp& stamp);
+  // The stored modification text of `key`; no row is an error.
+  base::Result<std::string> stored_modified(std::string_view key);
+
+  // The fingerprint of the last verified inventory, or nothing.
+  base::Result<std::optional<std::string>> stored_fingerprint();
+  base::Result<void> store_fingerprint(std::string_view fingerprint);
+  // Binds the source folder when none is bound yet.
+  base::Result<void> bind_folder(std::string_view folder);
+
+  base::Result<void> forget_parts(std::string_view file_id);
+  base::Result<void> remember_part(std::string_view file_id, std::uint64_t number,
+                                   std::string_view etag);
+
+  // Standard base64 of the SHA-1 over one line per entry (path, NUL, size,
+  // NUL, stored modified text, LF), in the given order. A path without a
+  // row fails the call.
+  base::Result<std::string> inventory_fingerprint(
+      const std::vector<std::pair<std::string, std::uint64_t>>& inventory);
+
+  // One deferred transaction; rolled back when the guard goes away without
+  // commit().
+  class Transaction {
+   public:
+    explicit Transaction(UploadState& state) : state_(&state) {}
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+    base::Result<void> commit();
+
+   private:
+    UploadState* state_;
+    bool open_ = true;
+  };
+  base::Result<Transaction> begin();
+
+  struct Connection;  // the SQLite connection; defined in the source file
+
+ private:
+  explicit UploadState(std::unique_ptr<Connection> connection);
+  std::unique_ptr<Connection> connection_;
+};
+
+}  // namespace orvanta::engine

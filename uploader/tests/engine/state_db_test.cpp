@@ -1,0 +1,175 @@
+#include "uploader/src/engine/upload/state_db.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+
+#include "testing/src/temp_dir.h"
+
+namespace orvanta::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::write_file;
+
+// Runs one statement on a separate connection and returns the first column
+// of its first row ("" when none).
+std::string query(const fs::path& db_path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(db_path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
+  std::string value;
+  if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0)) {
+    value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return value;
+}
+
+TEST(UploadState, BindsReceiverDeliveryAndFolderOnce) {
+  TempDir dir;
+  const fs::path db = dir / "new folder/x.sqlite";
+  {
+    auto state = UploadState::open(db, "https://r", "d1", "/src");
+    ASSERT_TRUE(state) << state.error().full_text();
+    EXPECT_EQ((fs::status(db.parent_path()).permissions() & fs::perms::all), fs::perms::owner_all);
+    EXPECT_EQ((fs::status(db).permissions() & fs::perms::all),
+              fs::perms::owner_read | fs::perms::owner_write);
+  }
+  EXPECT_TRUE(UploadState::open(db, "https://r", "d1", "/any folder before binding"));
+  {
+    auto state = UploadState::open(db, "https://r", "d1", "/src");
+    ASSERT_TRUE(state->bind_folder("/src"));
+    ASSERT_TRUE(state->bind_folder("/other"));  // the first binding stays
+  }
+  struct Case {
+    const char* receiver;
+    const char* delivery;
+    const char* folder;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"https://r", "d1", "/src", nullptr},
+      {"https://r", "d2", "/src",
+       "State belongs to a different delivery; use a separate state file"},
+      {"https://q", "d2", "/src",
+       "State belongs to a different receiver; use a separate state file"},
+      {"https://r", "d1", "/other",
+       "State belongs to a different folder; use a separate state file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.delivery);
+    auto state = UploadState::open(db, c.receiver, c.delivery, c.folder);
+    if (c.message) {
+      ASSERT_FALSE(state);
+      EXPECT_EQ(state.error().text(), c.message);
+    } else {
+      EXPECT_TRUE(state) << state.error().full_text();
+    }
+  }
+  EXPECT_EQ(query(db, "SELECT value FROM config WHERE key = 'delivery'"), "d1");
+  EXPECT_EQ(query(db, "SELECT value FROM config WHERE key = 'receiver'"), "https://r");
+}
+
+TEST(UploadState, DropsTheOldHashColumn) {
+  TempDir dir;
+  const fs::path db = dir / "old.sqlite";
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw,
+                         "CREATE TABLE files (path TEXT PRIMARY KEY, size INTEGER NOT NULL, "
+                         "modified TEXT NOT NULL, sha256 TEXT);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  for (int run = 0; run < 2; ++run) {
+    auto state = UploadState::open(db, "https://r", "d", "/f");
+    ASSERT_TRUE(state) << state.error().full_text();
+  }
+  EXPECT_EQ(query(db, "SELECT COUNT(*) FROM pragma_table_info('files') WHERE name = 'sha256'"),
+            "0");
+}
+
+TEST(UploadState, SessionBindingRefusesAnotherCentralOrInvitation) {
+  TempDir dir;
+  const fs::path db = dir / "s.sqlite";
+  ASSERT_TRUE(UploadState::bind_session(db, "https://c", "inv"));
+  ASSERT_TRUE(UploadState::bind_session(db, "https://c", "inv"));
+  EXPECT_EQ(UploadState::bind_session(db, "https://other", "inv").error().text(),
+            "State belongs to a different central");
+  EXPECT_EQ(UploadState::bind_session(db, "https://c", "inv2").error().text(),
+            "State belongs to a different invitation_id");
+  EXPECT_TRUE(UploadState::open(db, "https://r", "d", "/f"));
+}
+
+TEST(UploadState, TransactionWithoutCommitLeavesNothing) {
+  TempDir dir;
+  const fs::path db = dir / "t.sqlite";
+  auto state = UploadState::open(db, "https://r", "d", "/f");
+  {
+    auto tx = state->begin();
+    ASSERT_TRUE(tx);
+    ASSERT_TRUE(state->insert_file("a", {1, "5"}));
+    ASSERT_TRUE(state->store_fingerprint("fp"));
+  }
+  EXPECT_TRUE(state->stored_paths()->empty());
+  EXPECT_FALSE(state->stored_fingerprint()->has_value());
+  {
+    auto tx = state->begin();
+    ASSERT_TRUE(state->insert_file("a", {1, "5"}));
+    ASSERT_TRUE(tx->commit());
+  }
+  EXPECT_EQ(*state->stored_paths(), std::vector<std::string>{"a"});
+  EXPECT_EQ(**state->stored_stamp("a"), (FileStamp{1, "5"}));
+  EXPECT_FALSE(state->stored_stamp("b")->has_value());
+  EXPECT_EQ(state->stored_modified("b").error().text(), "Query returned no rows");
+}
+
+TEST(UploadState, FingerprintFollowsSizesAndTimes) {
+  TempDir dir;
+  auto state = UploadState::open(dir / "f.sqlite", "https://r", "d", "/f");
+  ASSERT_TRUE(state->insert_file("a.mxf", {3, "2000000000"}));
+  ASSERT_TRUE(state->insert_file("b.mxf", {4, "2000000001"}));
+  const std::vector<std::pair<std::string, std::uint64_t>> inventory = {{"a.mxf", 3}, {"b.mxf", 4}};
+  auto first = state->inventory_fingerprint(inventory);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->size(), 28u);
+  EXPECT_EQ(*state->inventory_fingerprint(inventory), *first);
+  EXPECT_NE(*state->inventory_fingerprint({{"a.mxf", 3}}), *first);
+  EXPECT_FALSE(state->inventory_fingerprint({{"c.mxf", 3}}));
+
+  TempDir other;
+  auto touched = UploadState::open(other / "f.sqlite", "https://r", "d", "/f");
+  ASSERT_TRUE(touched->insert_file("a.mxf", {3, "2000000000"}));
+  ASSERT_TRUE(touched->insert_file("b.mxf", {4, "2000000002"}));
+  EXPECT_NE(*touched->inventory_fingerprint(inventory), *first);
+}
+
+TEST(UploadState, FileStampsAndChanges) {
+  TempDir dir;
+  write_file(dir / "a.mxf", "abc");
+  fs::last_write_time(dir / "a.mxf", std::chrono::file_clock::from_sys(
+                                         std::chrono::sys_seconds(std::chrono::seconds(2))));
+  auto stamp = file_stamp(dir / "a.mxf", "a.mxf");
+  ASSERT_TRUE(stamp) << stamp.error().full_text();
+  EXPECT_EQ(*stamp, (FileStamp{3, "2000000000"}));
+  EXPECT_TRUE(ensure_unchanged(dir / "a.mxf", "a.mxf", *stamp));
+
+  write_file(dir / "a.mxf", "abd");
+  EXPECT_EQ(ensure_unchanged(dir / "a.mxf", "a.mxf", *stamp).error().text(),
+            "Source changed during transfer: a.mxf");
+
+  fs::create_symlink(dir / "a.mxf", dir / "link.mxf");
+  fs::create_directory(dir / "folder");
+  EXPECT_EQ(file_stamp(dir / "link.mxf", "link.mxf").error().text(),
+            "Source must remain a regular file: link.mxf");
+  EXPECT_EQ(ensure_unchanged(dir / "folder", "folder", *stamp).error().text(),
+            "Source must remain a regular file: folder");
+}
+
+}  // namespace
+}  // namespace orvanta::engine
