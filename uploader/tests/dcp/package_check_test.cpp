@@ -51,6 +51,13 @@ auto in_volindex(std::string from, std::string to) {
     replace_in_file(root / dcp.volindex_path(), from, to);
   };
 }
+// Renames the first element `from` of the ASSETMAP to `to`.
+auto rename_in_asset_map(std::string from, std::string to) {
+  return [=](const DcpPackage& dcp, const fs::path& root) {
+    replace_in_file(root / dcp.asset_map_path(), "<" + from + ">", "<" + to + ">");
+    replace_in_file(root / dcp.asset_map_path(), "</" + from + ">", "</" + to + ">");
+  };
+}
 auto in_pkl(std::string from, std::string to) {
   return [=](const DcpPackage& dcp, const fs::path& root) { dcp.edit_pkl(root, 0, from, to); };
 }
@@ -131,11 +138,7 @@ TEST(CheckDcpPackage, RefusesTheFolderOrTheAssetMap) {
            },
        .failure = "Expected AssetMap XML"},
       {.name = "no AssetList",
-       .edit =
-           [](const DcpPackage& dcp, const fs::path& root) {
-             replace_in_file(root / dcp.asset_map_path(), "<AssetList>", "<Assets>");
-             replace_in_file(root / dcp.asset_map_path(), "</AssetList>", "</Assets>");
-           },
+       .edit = rename_in_asset_map("AssetList", "Assets"),
        .failure = "DCP XML: missing AssetList"},
       {.name = "empty AssetList",
        .edit =
@@ -210,18 +213,10 @@ TEST(CheckDcpPackage, RefusesAssetMapAssets) {
        .edit = in_asset_map("<Id>" + testing::stable_uuid("sound.mxf") + "</Id>", ""),
        .failure = "DCP XML: missing Id"},
       {.name = "no ChunkList",
-       .edit =
-           [](const DcpPackage& dcp, const fs::path& root) {
-             replace_in_file(root / dcp.asset_map_path(), "<ChunkList>", "<Chunks>");
-             replace_in_file(root / dcp.asset_map_path(), "</ChunkList>", "</Chunks>");
-           },
+       .edit = rename_in_asset_map("ChunkList", "Chunks"),
        .failure = "DCP XML: missing ChunkList"},
       {.name = "ChunkList without Chunk",
-       .edit =
-           [](const DcpPackage& dcp, const fs::path& root) {
-             replace_in_file(root / dcp.asset_map_path(), "<Chunk>", "<Other>");
-             replace_in_file(root / dcp.asset_map_path(), "</Chunk>", "</Other>");
-           },
+       .edit = rename_in_asset_map("Chunk", "Other"),
        .failure = "Segmented assets are not supported"},
       {.name = "two chunks",
        .edit = in_asset_map("<ChunkList>", "<ChunkList><Chunk><Path>x</Path></Chunk>"),
