@@ -200,9 +200,10 @@ struct DeliveryHandle {
 };
 
 // A stage of a share's life: how the receiver describes it for a number of
-// reads of the view (and session openings). Stages run in order; after the
-// last the share stays as its final setting (ready, every file ready, unless
-// changed with the setters below).
+// reads of the view (a session opening counts as one). Stages run in order;
+// the other requests (file addresses, completion) see the stage that the last
+// read showed. After the last stage the share shows its final setting (ready,
+// every file ready, unless changed with the setters below).
 struct ShareStage {
   std::string dcp_state = "importing";                       // "importing", "failed", "ready", ...
   std::optional<std::pair<std::string, std::string>> error;  // (code, message)

@@ -121,6 +121,18 @@ std::optional<nlohmann::json> Exchange::read_json() {
   return value;
 }
 
+std::optional<std::string> Exchange::read_authorization() {
+  auto body = read_json();
+  record.body = "<hidden>";
+  if (!body) return std::nullopt;
+  if (!body->is_object() || !body->contains("authorization") ||
+      !(*body)["authorization"].is_string()) {
+    answer_error(400, "invalid_request");
+    return std::nullopt;
+  }
+  return (*body)["authorization"].get<std::string>();
+}
+
 std::optional<std::string> Exchange::bearer_token() const {
   if (!request.has_header("Authorization")) return std::nullopt;
   const std::string value = request.get_header_value("Authorization");
@@ -172,6 +184,11 @@ void Exchange::answer_stream(int status, std::uint64_t length, std::string conte
     bool stalled = false;
     std::vector<char> buffer;
   };
+  if (length == 0) {
+    response.status = status;
+    response.set_content("", content_type.c_str());
+    return;
+  }
   auto progress = std::make_shared<Progress>();
   progress->shape = body_shape(fault);
   State* service = &state;

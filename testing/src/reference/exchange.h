@@ -50,6 +50,11 @@ class Exchange {
   // gives nothing when it does not parse.
   std::optional<nlohmann::json> read_json();
 
+  // Reads a session opening's body, {"authorization": "<text>"}, and gives
+  // the text; answers 400 and gives nothing otherwise. The body is a
+  // credential and is not kept in the log.
+  std::optional<std::string> read_authorization();
+
   // True when the Authorization header is "Bearer " followed by `token`;
   // otherwise answers 401 "unauthorized".
   bool authorized(std::string_view token);
