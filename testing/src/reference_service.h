@@ -297,9 +297,12 @@ class ReferenceService {
   void add_fault(Endpoint endpoint, Fault fault);
   void clear_faults();
   // Closes a server's listening port: connections are refused until
-  // `accept_connections`. Open connections are closed too.
+  // `accept_connections` (same port). Open connections are closed too.
   void refuse_connections(Role role);
   base::Result<void> accept_connections(Role role);
+  // Refuses connections now and accepts them again after `duration` of real
+  // time (or at `accept_connections`, whichever comes first).
+  void refuse_connections_for(Role role, std::chrono::milliseconds duration);
 
   // ---- inspection
   std::vector<RecordedRequest> requests() const;

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "base/src/base64.h"
 #include "base/src/digest.h"
@@ -536,14 +537,29 @@ TEST_F(ReferenceServiceTest, HangUpAndRefusedConnectionsGiveNoAnswer) {
   EXPECT_TRUE(service->stored_parts(handle.delivery_id, "big.bin").empty());
   EXPECT_EQ(service->requests_to(Endpoint::put_part).at(0).status, 0);
 
+  // A connection kept alive from before is closed too, and quickly.
+  httplib::Client kept(service->receiver_url());
+  kept.set_keep_alive(true);
+  ASSERT_TRUE(kept.Get(base(handle), bearer(handle.upload_token)));
+  const auto before = std::chrono::steady_clock::now();
   service->refuse_connections(Role::receiver);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
   auto refused = client(Role::receiver).Get(base(handle), bearer(handle.upload_token));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), httplib::Error::Connection);
   ASSERT_TRUE(service->accept_connections(Role::receiver));
-  auto back = client(Role::receiver).Get(base(handle), bearer(handle.upload_token));
+  auto back = kept.Get(base(handle), bearer(handle.upload_token));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->status, 200);
+
+  service->refuse_connections_for(Role::storage, std::chrono::milliseconds(100));
+  EXPECT_FALSE(client(Role::storage).Get("/"));
+  bool reopened = false;
+  for (int i = 0; i < 100 && !reopened; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    reopened = static_cast<bool>(client(Role::storage).Get("/"));
+  }
+  EXPECT_TRUE(reopened);
 }
 
 TEST_F(ReferenceServiceTest, JournalKeepsEachRowOnceAndTheLogHidesSecrets) {
@@ -569,6 +585,7 @@ TEST_F(ReferenceServiceTest, JournalKeepsEachRowOnceAndTheLogHidesSecrets) {
   const auto log = service->requests();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0].header("authorization"), "<hidden>");
+  EXPECT_FALSE(log[0].header("REMOTE_PORT"));
   EXPECT_EQ(log[2].endpoint, Endpoint::open_upload);
   EXPECT_EQ(log[2].body, "<hidden>");
   EXPECT_EQ(log[2].status, 200);
