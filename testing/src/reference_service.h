@@ -277,6 +277,11 @@ class ReferenceService {
   // read now; file ids "file-1".. in path order). Fails when the folder
   // cannot be read.
   base::Result<std::vector<ShareFileInfo>> create_share(ShareSetup setup);
+  // Puts a delivery straight into `state` (e.g. "received" or "failed", for
+  // a run that finds it so at its start), with `error` as its error text.
+  // "received" and "failed" report a verification at the delivery's level.
+  void set_delivery_state(const std::string& delivery_id, std::string state,
+                          std::optional<std::string> error = {});
   // Later changes to a share: its final DCP state and error, a file's
   // readiness, and revocation or expiry (every request of the share is then
   // answered 410 "download_revoked" / "download_expired").

@@ -317,6 +317,17 @@ TEST_F(ReferenceServiceTest, StorageChecksTheBodyAgainstContentMd5AndThePartSize
   EXPECT_EQ(early->status, 409);
 }
 
+TEST_F(ReferenceServiceTest, DeliverySetStraightToReceivedReportsItsLevel) {
+  DeliverySetup setup;
+  setup.verification_level = 1;
+  const DeliveryHandle handle = make_delivery(setup);
+  service->set_delivery_state(handle.delivery_id, "received");
+  json delivery = body_of(client(Role::receiver).Get(base(handle), bearer(handle.upload_token)));
+  EXPECT_EQ(delivery["state"], "received");
+  EXPECT_EQ(delivery["verification"], (json{{"level", 1}, {"status", "passed"}}));
+  EXPECT_FALSE(delivery.contains("verified_bytes"));
+}
+
 TEST_F(ReferenceServiceTest, ManifestOverTheSizeLimitIsRefused) {
   DeliverySetup setup;
   setup.max_dcp_bytes = 10;

@@ -397,6 +397,18 @@ base::Result<DeliveryHandle> ReferenceService::create_delivery(DeliverySetup set
   return handle;
 }
 
+void ReferenceService::set_delivery_state(const std::string& delivery_id, std::string state,
+                                          std::optional<std::string> error) {
+  std::lock_guard lock(state_->mutex);
+  auto found = state_->deliveries.find(delivery_id);
+  if (found == state_->deliveries.end()) return;
+  reference::Delivery& delivery = found->second;
+  delivery.outcome_state.reset();
+  delivery.verification_reported = state == "received" || state == "failed";
+  delivery.state = std::move(state);
+  delivery.error = std::move(error);
+}
+
 std::string ReferenceService::delivery_state(const std::string& delivery_id) const {
   std::lock_guard lock(state_->mutex);
   auto found = state_->deliveries.find(delivery_id);
