@@ -4,11 +4,13 @@
 #include <httplib.h>
 
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "base/src/base64.h"
 #include "base/src/digest.h"
+#include "testing/src/dcp_fixture.h"
 #include "testing/src/temp_dir.h"
 
 namespace orvanta::testing {
@@ -30,11 +32,6 @@ json body_of(const httplib::Result& result) {
   return json::parse(result->body, nullptr, false);
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string pattern_bytes(std::size_t size, unsigned seed = 7) {
   std::string bytes(size, '\0');
   std::uint32_t x = seed;
@@ -47,32 +44,22 @@ std::string pattern_bytes(std::size_t size, unsigned seed = 7) {
 
 std::string md5_base64(std::string_view bytes) { return base::base64_encode(base::md5(bytes)); }
 
-// A small package: an ASSETMAP naming one packing list, which lists a
-// composition and a reel with their sizes and SHA-1.
-std::map<std::string, std::string> tiny_dcp(const std::string& reel, bool wrong_reel_hash = false) {
-  const std::string cpl = "<CompositionPlaylist/>";
-  auto hash = [](std::string_view bytes) { return base::base64_encode(base::sha1(bytes)); };
-  const std::string reel_hash = wrong_reel_hash ? hash("something else") : hash(reel);
-  const std::string pkl =
-      "<PackingList xmlns=\"http://www.smpte-ra.org/schemas/429-8/2007/PKL\"><AssetList>"
-      "<Asset><Id>urn:uuid:11111111-0000-0000-0000-000000000002</Id><Hash>" +
-      hash(cpl) + "</Hash><Size>" + std::to_string(cpl.size()) +
-      "</Size></Asset>"
-      "<Asset><Id>urn:uuid:11111111-0000-0000-0000-000000000003</Id><Hash>" +
-      reel_hash + "</Hash><Size>" + std::to_string(reel.size()) +
-      "</Size></Asset></AssetList></PackingList>";
-  const std::string assetmap =
-      "<AssetMap xmlns=\"http://www.smpte-ra.org/schemas/429-9/2007/AM\"><AssetList>"
-      "<Asset><Id>urn:uuid:11111111-0000-0000-0000-000000000001</Id>"
-      "<PackingList>true</PackingList><ChunkList><Chunk><Path>PKL.xml</Path></Chunk></ChunkList>"
-      "</Asset>"
-      "<Asset><Id>urn:uuid:11111111-0000-0000-0000-000000000002</Id>"
-      "<ChunkList><Chunk><Path>CPL.xml</Path></Chunk></ChunkList></Asset>"
-      "<Asset><Id>urn:uuid:11111111-0000-0000-0000-000000000003</Id>"
-      "<ChunkList><Chunk><Path>reel/picture.mxf</Path></Chunk></ChunkList></Asset>"
-      "</AssetList></AssetMap>";
-  return {
-      {"ASSETMAP.xml", assetmap}, {"CPL.xml", cpl}, {"PKL.xml", pkl}, {"reel/picture.mxf", reel}};
+// The files of `package` as written, by relative path.
+std::map<std::string, std::string> package_files(const DcpPackage& package) {
+  TempDir dir;
+  package.write(dir.path());
+  std::map<std::string, std::string> files;
+  for (const std::string& path : inventory_of(dir.path()).files) {
+    files[path] = read_file(dir.path() / path);
+  }
+  return files;
+}
+
+// A good package with one more asset of `reel` bytes at "reel/picture.mxf".
+std::map<std::string, std::string> package_with_reel(const std::string& reel) {
+  DcpPackage package = sample_dcp();
+  package.add("reel/picture.mxf", reel);
+  return package_files(package);
 }
 
 class ReferenceServiceTest : public ::testing::Test {
@@ -177,9 +164,9 @@ TEST_F(ReferenceServiceTest, UploadThroughGrantSessionPartsAndArrivalCheck) {
   EXPECT_EQ(session["delivery_id"], handle.delivery_id);
   EXPECT_EQ(session["upload_token"], handle.upload_token);
 
-  const auto files = tiny_dcp(pattern_bytes(6 * kMiB + 5));
+  const auto files = package_with_reel(pattern_bytes(6 * kMiB + 5));
   json remote = upload_all(handle, files);
-  ASSERT_EQ(remote.size(), 4u);
+  ASSERT_EQ(remote.size(), files.size());
   EXPECT_EQ(service->stored_parts(handle.delivery_id, "reel/picture.mxf"),
             (std::vector<std::uint64_t>{1, 2}));
   json delivery = complete_and_read(handle);
@@ -191,20 +178,61 @@ TEST_F(ReferenceServiceTest, UploadThroughGrantSessionPartsAndArrivalCheck) {
   EXPECT_TRUE(read_file(*assembled) == files.at("reel/picture.mxf"));
 }
 
-TEST_F(ReferenceServiceTest, ArrivalCheckFailsOnAHashMismatchAfterScriptedVerifyingReads) {
+TEST_F(ReferenceServiceTest, ArrivalCheckComparesSizesAndHashesWithThePackingLists) {
+  struct Case {
+    const char* name;
+    std::function<void(DcpPackage&)> change;
+    std::string error;  // empty: received
+  };
+  const Case cases[] = {
+      {"good SMPTE package", [](DcpPackage&) {}, ""},
+      {"Interop package in a subfolder",
+       [](DcpPackage& p) {
+         p = sample_dcp(DcpStandard::interop);
+         p.folder = "pkg";
+       },
+       ""},
+      {"declared hash of another content",
+       [](DcpPackage& p) { p.assets[1].declared_hash = sha1_base64("other"); },
+       "Hash mismatch: " + sample_dcp().assets[1].path},
+      {"declared size one more",
+       [](DcpPackage& p) { p.assets[1].declared_size = p.assets[1].true_size() + 1; },
+       "Size mismatch: " + sample_dcp().assets[1].path},
+      {"listed file never written", [](DcpPackage& p) { p.assets[1].file_written = false; },
+       "Missing file: " + sample_dcp().assets[1].path},
+  };
+  int invitation = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DcpPackage package = sample_dcp();
+    c.change(package);
+    DeliverySetup setup;
+    setup.invitation_id = "invitation-" + std::to_string(++invitation);
+    const DeliveryHandle handle = make_delivery(setup);
+    upload_all(handle, package_files(package));
+    json delivery = complete_and_read(handle);
+    EXPECT_EQ(delivery["state"], c.error.empty() ? "received" : "failed");
+    EXPECT_EQ(delivery["error"], c.error.empty() ? json(nullptr) : json(c.error));
+  }
+}
+
+TEST_F(ReferenceServiceTest, ArrivalCheckShowsVerifyingForTheScriptedReads) {
   DeliverySetup setup;
   setup.verifying_reads = 2;
   const DeliveryHandle handle = make_delivery(setup);
-  upload_all(handle, tiny_dcp("reel bytes", true));
+  upload_all(handle, package_with_reel("reel bytes"));
   json first = complete_and_read(handle);
   EXPECT_EQ(first["state"], "verifying");
-  EXPECT_EQ(first["verify_total_bytes"], first["verified_bytes"].get<std::uint64_t>() * 3);
+  const std::uint64_t total = first["verify_total_bytes"];
+  EXPECT_GT(first["verified_bytes"].get<std::uint64_t>(), 0u);
   auto reader = client(Role::receiver);
-  EXPECT_EQ(body_of(reader.Get(base(handle), bearer(handle.upload_token)))["state"], "verifying");
+  json second = body_of(reader.Get(base(handle), bearer(handle.upload_token)));
+  EXPECT_EQ(second["state"], "verifying");
+  EXPECT_GT(second["verified_bytes"], first["verified_bytes"]);
+  EXPECT_LT(second["verified_bytes"].get<std::uint64_t>(), total);
   json last = body_of(reader.Get(base(handle), bearer(handle.upload_token)));
-  EXPECT_EQ(last["state"], "failed");
-  EXPECT_EQ(last["error"], "Hash mismatch: reel/picture.mxf");
-  EXPECT_EQ(service->delivery_state(handle.delivery_id), "failed");
+  EXPECT_EQ(last["state"], "received");
+  EXPECT_EQ(service->delivery_state(handle.delivery_id), "received");
 }
 
 TEST_F(ReferenceServiceTest, StorageRefusesWrongOrExpiredSignatures) {

@@ -149,6 +149,42 @@ std::optional<ArrivalOutcome> check_packing_list(
   return std::nullopt;
 }
 
+// The folder part of a '/'-separated path, with its trailing '/'; "" at the top.
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool is_asset_map(const std::string& path) {
+  const std::string name = path.substr(folder_of(path).size());
+  return name == "ASSETMAP" || name == "ASSETMAP.xml";
+}
+
+// Checks the package whose ASSETMAP is at `asset_map` (paths in it are
+// relative to its folder).
+std::optional<ArrivalOutcome> check_package(
+    const std::string& asset_map, const std::map<std::string, const ArrivedFile*>& arrived) {
+  auto map = read_xml(arrived.at(asset_map)->location);
+  if (!map || map->root != "AssetMap") return failed("ASSETMAP unreadable: " + asset_map);
+  const std::string folder = folder_of(asset_map);
+  std::map<std::string, std::string> paths_by_id;
+  std::vector<std::string> packing_lists;
+  for (const AssetEntry& asset : map->assets) {
+    const std::string path = folder + package_path(asset.path);
+    paths_by_id[asset_key(asset.id)] = path;
+    if (asset.packing_list == "true" || asset.packing_list == "1") packing_lists.push_back(path);
+  }
+  if (packing_lists.empty()) return failed("No packing list in " + asset_map);
+  for (const std::string& path : packing_lists) {
+    auto file = arrived.find(path);
+    if (file == arrived.end()) return failed("Missing file: " + path);
+    auto pkl = read_xml(file->second->location);
+    if (!pkl || pkl->root != "PackingList") return failed("Packing list unreadable: " + path);
+    if (auto failure = check_packing_list(*pkl, paths_by_id, arrived)) return failure;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<base::Sha1Digest> sha1_of_file(const std::filesystem::path& location) {
@@ -167,28 +203,13 @@ std::optional<base::Sha1Digest> sha1_of_file(const std::filesystem::path& locati
 ArrivalOutcome check_arrival(const std::vector<ArrivedFile>& files) {
   std::map<std::string, const ArrivedFile*> arrived;
   for (const ArrivedFile& file : files) arrived[file.path] = &file;
-  auto assetmap = arrived.find("ASSETMAP.xml");
-  if (assetmap == arrived.end()) assetmap = arrived.find("ASSETMAP");
-  if (assetmap == arrived.end()) return failed("ASSETMAP missing");
-  auto map = read_xml(assetmap->second->location);
-  if (!map || map->root != "AssetMap") return failed("ASSETMAP unreadable");
-
-  std::map<std::string, std::string> paths_by_id;
-  std::vector<std::string> packing_lists;
-  for (const AssetEntry& asset : map->assets) {
-    paths_by_id[asset_key(asset.id)] = package_path(asset.path);
-    if (asset.packing_list == "true" || asset.packing_list == "1") {
-      packing_lists.push_back(package_path(asset.path));
-    }
+  bool any_package = false;
+  for (const auto& [path, file] : arrived) {
+    if (!is_asset_map(path)) continue;
+    any_package = true;
+    if (auto failure = check_package(path, arrived)) return *failure;
   }
-  if (packing_lists.empty()) return failed("No packing list in ASSETMAP");
-  for (const std::string& path : packing_lists) {
-    auto file = arrived.find(path);
-    if (file == arrived.end()) return failed("Missing file: " + path);
-    auto pkl = read_xml(file->second->location);
-    if (!pkl || pkl->root != "PackingList") return failed("Packing list unreadable: " + path);
-    if (auto failure = check_packing_list(*pkl, paths_by_id, arrived)) return *failure;
-  }
+  if (!any_package) return failed("ASSETMAP missing");
   return {true, {}};
 }
 
