@@ -601,6 +601,36 @@ TEST_F(ReferenceServiceTest, HangUpAndRefusedConnectionsGiveNoAnswer) {
   EXPECT_TRUE(reopened);
 }
 
+TEST_F(ReferenceServiceTest, FaultsMatchTheirPathAndAreSpentInOrder) {
+  const DeliveryHandle handle = make_delivery();
+  json remote = post_manifest(handle, {{"big.bin", pattern_bytes(5 * kMiB + 1)}});
+  const std::string parts =
+      base(handle) + "/files/" + remote[0]["id"].get<std::string>() + "/parts/";
+  service->add_fault(Endpoint::sign_part, Fault::answer(409, "later").on_path("/parts/2/"));
+  service->add_fault(Endpoint::sign_part,
+                     Fault::answer_body(503, "<html>busy</html>", "text/html").times(2));
+  struct Step {
+    int part;
+    int status;
+    std::string body_start;
+  };
+  const Step steps[] = {{1, 503, "<html>"},
+                        {1, 503, "<html>"},
+                        {1, 200, "{\"headers\""},
+                        {2, 409, R"({"detail":"later"})"},
+                        {2, 200, "{\"headers\""}};
+  auto receiver = client(Role::receiver);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.part);
+    auto answer =
+        receiver.Post(parts + std::to_string(step.part) + "/url", bearer(handle.upload_token),
+                      R"({"content_md5":"AAAAAAAAAAAAAAAAAAAAAA=="})", "application/json");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, step.status);
+    EXPECT_EQ(answer->body.substr(0, step.body_start.size()), step.body_start);
+  }
+}
+
 TEST_F(ReferenceServiceTest, JournalKeepsEachRowOnceAndTheLogHidesSecrets) {
   const DeliveryHandle handle = make_delivery();
   auto row = [](int seq) {
