@@ -50,6 +50,127 @@ void write_row(base::JsonWriter& w, base::Statement& row) {
   w.end_object();
 }
 
+using E = TransferEvent;
+using base::JsonValue;
+
+// A journal row of an upload event.
+struct EventRow {
+  JournalLevel level;
+  std::string_view code;
+  std::string message;
+  JsonValue data = JsonValue::object();
+};
+
+JsonValue facts_data(const dcp::DcpFacts& facts) {
+  std::vector<JsonValue> durations;
+  for (auto d : facts.durations) durations.emplace_back(d);
+  std::vector<JsonValue> versions;
+  for (auto v : facts.versions) versions.emplace_back(dcp::version_text(v));
+  return JsonValue::object({{"kind", facts.kind},
+                            {"kinds", JsonValue::strings(facts.content_kinds)},
+                            {"audio_languages", JsonValue::strings(facts.audio_languages)},
+                            {"subtitle_languages", JsonValue::strings(facts.subtitle_languages)},
+                            {"durations_secs", JsonValue::array(std::move(durations))},
+                            {"versions", JsonValue::array(std::move(versions))},
+                            {"total_bytes", facts.dcp_bytes}});
+}
+
+// The row of each event kind; none for kinds without a row and for repeats
+// that the journal leaves out. Updates the journal's memory of what it
+// wrote (highest completed files, last network issue).
+struct RowOf {
+  std::uint64_t& highest_completed_files;
+  std::optional<NetworkIssue>& last_network_issue;
+
+  using Row = std::optional<EventRow>;
+  Row operator()(const E::SourceCheckStarted&) const {
+    return EventRow{JournalLevel::info, "source_check.started", {}};
+  }
+  Row operator()(const E::SourceCheckPassed&) const {
+    return EventRow{JournalLevel::info, "source_check.passed", {}};
+  }
+  Row operator()(const E::SourceCheckSkipped&) const {
+    return EventRow{JournalLevel::warning, "source_check.skipped",
+                    "Source check disabled by the user"};
+  }
+  Row operator()(const E::SourceHashProgress&) const { return std::nullopt; }
+  Row operator()(const E::ScanProgress&) const { return std::nullopt; }
+  Row operator()(const E::InventoryReady& e) const {
+    return EventRow{
+        JournalLevel::info,
+        "inventory.ready",
+        {},
+        JsonValue::object({{"file_count", e.file_count}, {"total_bytes", e.total_bytes}})};
+  }
+  Row operator()(const E::FactsReady& e) const {
+    return EventRow{JournalLevel::info, "inventory.content_kinds", {}, facts_data(e.facts)};
+  }
+  Row operator()(const E::InventoryIgnored& e) const {
+    return EventRow{
+        JournalLevel::info,
+        "inventory.ignored",
+        {},
+        JsonValue::object({{"count", e.count}, {"paths", JsonValue::strings(e.paths)}})};
+  }
+  Row operator()(const E::InventoryInCloud& e) const {
+    return EventRow{
+        JournalLevel::warning,
+        "inventory.in_cloud",
+        {},
+        JsonValue::object(
+            {{"count", e.count}, {"bytes", e.bytes}, {"paths", JsonValue::strings(e.paths)}})};
+  }
+  Row operator()(const E::SourceCloudDownload& e) const {
+    return EventRow{JournalLevel::info, "source.cloud_download", e.path};
+  }
+  Row operator()(const E::UploadProgress& e) const {
+    // One row per finished file, although progress comes many times per file.
+    if (e.completed_files <= highest_completed_files) return std::nullopt;
+    highest_completed_files = e.completed_files;
+    return EventRow{
+        JournalLevel::info, "file.uploaded", e.path,
+        JsonValue::object({{"completed_files", e.completed_files}, {"size", e.file_size}})};
+  }
+  Row operator()(const E::ValidationFailed& e) const {
+    return EventRow{JournalLevel::error, "validation.failed", e.detail,
+                    JsonValue::object({{"stage", e.at_arrival ? "arrival" : "source"}})};
+  }
+  Row operator()(const E::PartRefused& e) const {
+    return EventRow{
+        e.retrying ? JournalLevel::warning : JournalLevel::error, "storage.refused", e.path,
+        JsonValue::object(
+            {{"part", e.part}, {"http_status", e.http_status}, {"retrying", e.retrying}})};
+  }
+  Row operator()(const E::ArrivalCheckStarted& e) const {
+    if (e.total != 0) return std::nullopt;
+    return EventRow{JournalLevel::info, "arrival_check.started", {}};
+  }
+  Row operator()(const E::DeliveryReceived&) const {
+    return EventRow{JournalLevel::info, "delivery.received", {}};
+  }
+  Row operator()(const E::TransferPaused&) const {
+    return EventRow{JournalLevel::info, "transfer.paused", {}};
+  }
+  Row operator()(const E::NetworkWaiting& e) const {
+    // The first wait of an outage and each change of issue.
+    if (last_network_issue == e.issue) return std::nullopt;
+    last_network_issue = e.issue;
+    return EventRow{JournalLevel::warning,
+                    "network.waiting",
+                    {},
+                    JsonValue::object({{"issue", issue_json_value(e.issue)},
+                                       {"retry_in_secs", e.retry_in_secs},
+                                       {"waited_secs", e.waited_secs}})};
+  }
+  Row operator()(const E::NetworkRestored& e) const {
+    last_network_issue.reset();
+    return EventRow{JournalLevel::info,
+                    "network.restored",
+                    {},
+                    JsonValue::object({{"waited_secs", e.waited_secs}})};
+  }
+};
+
 }  // namespace
 
 std::string_view level_text(JournalLevel level) {
@@ -128,6 +249,18 @@ void Journal::store_pending() {
     if (!stored) return;  // kept for the next call
     pending_.pop_front();
   }
+}
+
+void Journal::record_event(const TransferEvent& event) {
+  auto row = std::visit(RowOf{highest_completed_files, last_network_issue}, event.value);
+  if (!row) return;
+  record(row->level, row->code, row->message, row->data);
+  if (row->code != "network.waiting") send_pending();
+}
+
+void forward_event(const EventSink& sink, TransferEvent event) {
+  sink.journal.record_event(event);
+  if (sink.callback) sink.callback(std::move(event));
 }
 
 void Journal::record_error(const EngineFailure& failure, std::string_view code) {

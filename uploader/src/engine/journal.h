@@ -23,6 +23,7 @@
 #include "base/src/json.h"
 #include "base/src/sqlite.h"
 #include "uploader/src/engine/errors.h"
+#include "uploader/src/engine/events.h"
 
 namespace orvanta::engine {
 
@@ -65,6 +66,11 @@ class Journal {
   // every pending row; a row that cannot be stored stays pending, unreported.
   void record(JournalLevel level, std::string_view code, std::string_view message,
               const base::JsonValue& data = base::JsonValue::object());
+
+  // The row of an upload event, when its kind has one (see the table in
+  // journal.cpp), followed by send_pending unless it is a network wait (those
+  // rows go with the next sending rather than into a network that is down).
+  void record_event(const TransferEvent& event);
 
   // An error row for `failure`: level error, code `code`, the failure's full
   // text as message, data {"http_status": status of an HttpError or null,
@@ -111,6 +117,17 @@ class Journal {
   std::optional<Sender> sender_;
   std::deque<Row> pending_;
 };
+
+// The event sink of an upload run: every event is journaled first, then
+// handed to the callback. Both references must outlive the sink.
+struct EventSink {
+  Journal& journal;
+  const TransferCallback& callback;
+};
+
+// Journals `event` (a journal that cannot be written or sent never holds it
+// back), then moves it into the callback.
+void forward_event(const EventSink& sink, TransferEvent event);
 
 // Opens the journal of a run; see Journal::open.
 inline EngineResult<Journal> open_journal(const std::filesystem::path& state_path,
