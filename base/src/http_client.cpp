@@ -7,20 +7,11 @@
 #include <mutex>
 #include <utility>
 
-#include "base/src/check.h"
+#include "base/src/ascii.h"
 #include "base/src/url.h"
 
 namespace orvanta::base {
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -139,7 +130,7 @@ Failure transport_failure(int curl_code, int os_error, int proxy_status, bool st
 
 std::optional<std::string_view> HttpHead::header(std::string_view name) const {
   for (const auto& h : headers) {
-    if (iequals(h.name, name)) return std::string_view(h.value);
+    if (ascii_iequals(h.name, name)) return std::string_view(h.value);
   }
   return std::nullopt;
 }
@@ -277,7 +268,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink
   HeaderList headers;
   bool has_content_type = false;
   for (const auto& h : request.headers) {
-    if (iequals(h.name, "content-type")) has_content_type = true;
+    if (ascii_iequals(h.name, "content-type")) has_content_type = true;
     if (!headers.add(h.name + ": " + h.value)) return fail("Cannot build the request");
   }
   // The library would add these on its own; the requests carry only what

@@ -1,11 +1,12 @@
 #include "url.h"
 
-#include <curl/curl.h>
-
 #include <arpa/inet.h>
+#include <curl/curl.h>
 
 #include <memory>
 #include <optional>
+
+#include "base/src/ascii.h"
 
 namespace orvanta::base {
 namespace {
@@ -16,13 +17,6 @@ struct UrlDeleter {
 struct TextDeleter {
   void operator()(char* s) const { curl_free(s); }
 };
-
-std::string lower_ascii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
 
 // The part's text, or none when the URL does not have it.
 std::optional<std::string> part(CURLU* url, CURLUPart which) {
@@ -43,8 +37,8 @@ Result<ParsedUrl> parse_url(std::string_view text) {
   if (code != CURLUE_OK) return fail(curl_url_strerror(code));
 
   ParsedUrl parsed;
-  parsed.scheme = lower_ascii(part(url.get(), CURLUPART_SCHEME).value_or(""));
-  std::string host = lower_ascii(part(url.get(), CURLUPART_HOST).value_or(""));
+  parsed.scheme = ascii_lower(part(url.get(), CURLUPART_SCHEME).value_or(""));
+  std::string host = ascii_lower(part(url.get(), CURLUPART_HOST).value_or(""));
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
     host = host.substr(1, host.size() - 2);
   }

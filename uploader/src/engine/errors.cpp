@@ -3,18 +3,11 @@
 #include <array>
 #include <span>
 
+#include "base/src/ascii.h"
 #include "base/src/http_client.h"
 
 namespace orvanta::engine {
 namespace {
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 bool holds_any(std::string_view text, std::span<const std::string_view> phrases) {
   for (auto phrase : phrases) {
@@ -81,7 +74,7 @@ NetworkIssue classify_transport_text(std::string_view text) {
   };
   static constexpr std::array<std::string_view, 4> kBlocked = {"certificate", "tls", "handshake",
                                                                "proxy"};
-  const std::string lower = ascii_lower(text);
+  const std::string lower = base::ascii_lower(text);
   if (holds_any(lower, kOffline)) return NetworkIssue::Offline;
   if (holds_any(lower, kBlocked)) return NetworkIssue::Blocked;
   return NetworkIssue::Unreachable;
