@@ -354,6 +354,15 @@ HttpRequest json_request(std::string method, std::string url, std::string_view b
   return request;
 }
 
+HttpRequest range_request(std::string url, std::uint64_t first, std::uint64_t last) {
+  HttpRequest request;
+  request.url = std::move(url);
+  request.headers.push_back(
+      {"Range", "bytes=" + std::to_string(first) + "-" + std::to_string(last)});
+  request.limit = TimeLimit::stall;
+  return request;
+}
+
 Result<std::string_view> header_text(std::string_view value) {
   for (char c : value) {
     const auto u = static_cast<unsigned char>(c);

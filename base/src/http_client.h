@@ -133,6 +133,12 @@ class HttpClient {
 // A request with a JSON body: Content-Type application/json.
 HttpRequest json_request(std::string method, std::string url, std::string_view body);
 
+// A GET of the bytes `first` to `last` (inclusive) with the single header
+// "Range: bytes={first}-{last}", under the stall limit rather than the
+// whole-request limit (a large range on a slow line must not time out while
+// it still moves).
+HttpRequest range_request(std::string url, std::uint64_t first, std::uint64_t last);
+
 // Whether `value` holds only visible ASCII (0x20 to 0x7E) and tabs; other
 // header values are refused by `header_text` with the failure
 // "header value holds characters other than visible ASCII".

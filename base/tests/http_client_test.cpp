@@ -216,6 +216,14 @@ TEST(HttpClient, StreamsIntoASinkThatMayStop) {
   EXPECT_EQ(stopped->body_state, HttpResponse::BodyState::aborted);
   EXPECT_EQ(pieces, 2u);
 
+  // A range of the same answer, streamed.
+  received.clear();
+  auto ranged = c.send(range_request(s.url("/big"), 100, 199), keep);
+  ASSERT_TRUE(ranged);
+  EXPECT_EQ(head_status, 206);
+  EXPECT_EQ(ranged->header("Content-Range"), "bytes 100-199/262144");
+  EXPECT_EQ(received, payload.substr(100, 100));
+
   BodySink refuse_head{[](const HttpHead&) { return false; }, nullptr};
   auto refused = c.send(get(s.url("/big")), refuse_head);
   ASSERT_TRUE(refused);
