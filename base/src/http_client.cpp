@@ -253,33 +253,25 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
   return send(request, BodySink{});
 }
 
-Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink& sink) {
-  const HttpClientOptions& options = state_->options;
-  if (auto ok = check_request(request, options); !ok) return fail(std::move(ok.error()));
+namespace {
 
-  CURL* easy = state_->easy;
-  // A reset keeps the open connections, so the next request reuses them.
-  curl_easy_reset(easy);
-
-  const bool streaming = static_cast<bool>(sink.on_body) || static_cast<bool>(sink.on_head);
-  Exchange ex;
-  ex.sink = streaming ? &sink : nullptr;
-
-  HeaderList headers;
+// The header lines of a request: the caller's, and blanks that stop the
+// library from adding its own (Accept, Expect, a form Content-Type).
+bool build_headers(const HttpRequest& request, HeaderList& headers) {
   bool has_content_type = false;
   for (const auto& h : request.headers) {
     if (ascii_iequals(h.name, "content-type")) has_content_type = true;
-    if (!headers.add(h.name + ": " + h.value)) return fail("Cannot build the request");
+    if (!headers.add(h.name + ": " + h.value)) return false;
   }
-  // The library would add these on its own; the requests carry only what
-  // the caller set.
   bool added = headers.add("Accept:") && headers.add("Expect:");
   if (request.body && !has_content_type) added = added && headers.add("Content-Type:");
-  if (!added) return fail("Cannot build the request");
+  return added;
+}
 
-  const char* protocols = options.allow_http ? "http,https" : "https";
+// The rules every request follows, and its time limits.
+void set_rules(CURL* easy, const HttpRequest& request, const HttpClientOptions& options) {
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, options.allow_http ? "http,https" : "https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -296,23 +288,65 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink
                      static_cast<long>(options.stall_bytes_per_second));
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_window.count()));
   }
+}
 
+void set_method_and_body(CURL* easy, const HttpRequest& request) {
   if (request.method == "GET" && !request.body) {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-  } else if (request.method == "HEAD" && !request.body) {
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-  } else {
-    if (request.method != "POST") {
-      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    }
-    if (request.body || request.method == "POST") {
-      // Sent from the caller's memory, its length stated up front.
-      const std::string_view body = request.body.value_or(std::string_view());
-      curl_easy_setopt(easy, CURLOPT_POST, 1L);
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data() != nullptr ? body.data() : "");
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    }
+    return;
   }
+  if (request.method == "HEAD" && !request.body) {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    return;
+  }
+  if (request.method != "POST") {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+  if (request.body || request.method == "POST") {
+    // Sent from the caller's memory, its length stated up front.
+    const std::string_view body = request.body.value_or(std::string_view());
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data() != nullptr ? body.data() : "");
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  }
+}
+
+// The request's end: no answer, or the answer with the state of its body.
+Result<HttpResponse> outcome(CURL* easy, CURLcode code, Exchange& ex, bool stalled) {
+  long os_error = 0;
+  long proxy_status = 0;
+  curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_error);
+  curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &proxy_status);
+  auto failure = [&] {
+    return transport_failure(code, static_cast<int>(os_error), static_cast<int>(proxy_status),
+                             stalled);
+  };
+  if (!ex.head_complete) return fail(failure());
+  if (ex.aborted) {
+    ex.response.body_state = HttpResponse::BodyState::aborted;
+  } else if (code != CURLE_OK) {
+    ex.response.body_state = HttpResponse::BodyState::broken;
+    ex.response.body_failure = failure();
+  }
+  return std::move(ex.response);
+}
+
+}  // namespace
+
+Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink& sink) {
+  const HttpClientOptions& options = state_->options;
+  if (auto ok = check_request(request, options); !ok) return fail(std::move(ok.error()));
+  HeaderList headers;
+  if (!build_headers(request, headers)) return fail("Cannot build the request");
+
+  CURL* easy = state_->easy;
+  // A reset keeps the open connections, so the next request reuses them.
+  curl_easy_reset(easy);
+  set_rules(easy, request, options);
+  set_method_and_body(easy, request);
+
+  Exchange ex;
+  ex.sink = (sink.on_body || sink.on_head) ? &sink : nullptr;
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &ex);
@@ -320,29 +354,10 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &ex);
 
   const CURLcode code = curl_easy_perform(easy);
-  // Nothing of the request may stay in the handle once this call returns.
+  // Nothing of this request may stay referenced by the handle.
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
-
-  long os_error = 0;
-  long proxy_status = 0;
-  curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_error);
-  curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &proxy_status);
-  const bool stalled = request.limit == TimeLimit::stall;
-
-  if (!ex.head_complete) {
-    if (ex.aborted) return fail("The transfer was stopped before the answer arrived");
-    return fail(transport_failure(code, static_cast<int>(os_error), static_cast<int>(proxy_status),
-                                  stalled));
-  }
-  if (ex.aborted) {
-    ex.response.body_state = HttpResponse::BodyState::aborted;
-  } else if (code != CURLE_OK) {
-    ex.response.body_state = HttpResponse::BodyState::broken;
-    ex.response.body_failure = transport_failure(code, static_cast<int>(os_error),
-                                                 static_cast<int>(proxy_status), stalled);
-  }
-  return std::move(ex.response);
+  return outcome(easy, code, ex, request.limit == TimeLimit::stall);
 }
 
 HttpRequest json_request(std::string method, std::string url, std::string_view body) {
