@@ -6,29 +6,16 @@
 #include <chrono>
 
 #include "testing/src/temp_dir.h"
+#include "uploader/tests/engine/upload_harness.h"
 
 namespace orvanta::engine {
 namespace {
 
+using test::first_value;
+
 namespace fs = std::filesystem;
 using testing::TempDir;
 using testing::write_file;
-
-// Runs one statement on a separate connection and returns the first column
-// of its first row ("" when none).
-std::string query(const fs::path& db_path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open(db_path.c_str(), &db), SQLITE_OK);
-  sqlite3_stmt* stmt = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
-  std::string value;
-  if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0)) {
-    value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-  return value;
-}
 
 TEST(UploadState, BindsReceiverDeliveryAndFolderOnce) {
   TempDir dir;
@@ -71,8 +58,8 @@ TEST(UploadState, BindsReceiverDeliveryAndFolderOnce) {
       EXPECT_TRUE(state) << state.error().full_text();
     }
   }
-  EXPECT_EQ(query(db, "SELECT value FROM config WHERE key = 'delivery'"), "d1");
-  EXPECT_EQ(query(db, "SELECT value FROM config WHERE key = 'receiver'"), "https://r");
+  EXPECT_EQ(first_value(db, "SELECT value FROM config WHERE key = 'delivery'"), "d1");
+  EXPECT_EQ(first_value(db, "SELECT value FROM config WHERE key = 'receiver'"), "https://r");
 }
 
 TEST(UploadState, DropsTheOldHashColumn) {
@@ -90,8 +77,9 @@ TEST(UploadState, DropsTheOldHashColumn) {
     auto state = UploadState::open(db, "https://r", "d", "/f");
     ASSERT_TRUE(state) << state.error().full_text();
   }
-  EXPECT_EQ(query(db, "SELECT COUNT(*) FROM pragma_table_info('files') WHERE name = 'sha256'"),
-            "0");
+  EXPECT_EQ(
+      first_value(db, "SELECT COUNT(*) FROM pragma_table_info('files') WHERE name = 'sha256'"),
+      "0");
 }
 
 TEST(UploadState, SessionBindingRefusesAnotherCentralOrInvitation) {

@@ -4,21 +4,13 @@
 #include <optional>
 #include <system_error>
 
+#include "base/src/ascii.h"
 #include "base/src/unicode.h"
 
 namespace orvanta::engine {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // Length of the valid UTF-8 sequence at the start of `text`, or 0.
 std::size_t valid_sequence_length(std::string_view text) {
@@ -67,8 +59,8 @@ bool is_skipped_directory(std::string_view name) {
 
 bool is_system_file(std::string_view name) {
   if (name.size() < 2) return false;
-  return name.starts_with("._") || name == ".DS_Store" || iequals_ascii(name, "Thumbs.db") ||
-         iequals_ascii(name, "desktop.ini");
+  return name.starts_with("._") || name == ".DS_Store" || base::ascii_iequals(name, "Thumbs.db") ||
+         base::ascii_iequals(name, "desktop.ini");
 }
 
 std::string to_utf8_lossy(std::string_view text) {

@@ -11,15 +11,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/src/failure.h"
-
-struct sqlite3;
+#include "base/src/sqlite.h"
 
 namespace orvanta::engine {
 
@@ -59,9 +57,8 @@ class UploadState {
   static base::Result<void> bind_session(const std::filesystem::path& path,
                                          std::string_view central, std::string_view invitation_id);
 
-  UploadState(UploadState&&) noexcept;
-  UploadState& operator=(UploadState&&) noexcept;
-  ~UploadState();
+  UploadState(UploadState&&) noexcept = default;
+  UploadState& operator=(UploadState&&) noexcept = default;
 
   // The first scan's paths, in the order the database returns them.
   base::Result<std::vector<std::string>> stored_paths();
@@ -103,11 +100,9 @@ class UploadState {
   };
   base::Result<Transaction> begin();
 
-  struct Connection;  // the SQLite connection; defined in the source file
-
  private:
-  explicit UploadState(std::unique_ptr<Connection> connection);
-  std::unique_ptr<Connection> connection_;
+  explicit UploadState(base::Database db) : db_(std::move(db)) {}
+  base::Database db_;
 };
 
 }  // namespace orvanta::engine

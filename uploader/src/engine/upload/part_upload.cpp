@@ -1,0 +1,359 @@
+// The second phase of the upload routine: the manifest, then each file's
+// missing parts, sent one at a time to the storage addresses that the
+// receiver signs; then each file's completion.
+#include "uploader/src/engine/upload/part_upload.h"
+
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "base/src/ascii.h"
+#include "base/src/base64.h"
+#include "base/src/digest.h"
+#include "base/src/http_client.h"
+#include "base/src/json.h"
+#include "base/src/url.h"
+#include "uploader/src/engine/errors.h"
+#include "uploader/src/engine/service.h"
+#include "uploader/src/engine/upload/receiver_request.h"
+#include "uploader/src/engine/upload/session_resolution.h"
+#include "uploader/src/engine/upload/upload_routine.h"
+
+namespace orvanta::engine {
+using base::fail;
+using base::Failure;
+using base::Result;
+
+namespace {
+
+bool is_finalized(const RemoteFile& file) {
+  return file.state == "uploaded" || file.state == "verified";
+}
+
+// The counters of one run.
+struct Progress {
+  std::uint64_t completed_bytes = 0;
+  std::uint64_t total_bytes = 0;
+  std::uint64_t completed_files = 0;
+  std::uint64_t file_count = 0;
+  std::uint64_t sent_bytes = 0;
+  std::uint64_t new_parts = 0;
+};
+
+// One file being sent: its local entry and location, its remote record.
+struct FileJob {
+  const ManifestEntry* entry = nullptr;
+  const std::filesystem::path* location = nullptr;
+  const RemoteFile* remote = nullptr;
+  FileStamp stamp;
+  std::uint64_t completed = 0;  // bytes of this file counted as done
+};
+
+void report_progress(const UploadRoutine& run, const Progress& progress, const FileJob& job) {
+  run.emit(TransferEvent::UploadProgress{.path = job.entry->path,
+                                         .completed_bytes = progress.completed_bytes,
+                                         .total_bytes = progress.total_bytes,
+                                         .completed_files = progress.completed_files,
+                                         .file_count = progress.file_count,
+                                         .sent_bytes = progress.sent_bytes,
+                                         .file_completed_bytes = job.completed,
+                                         .file_size = job.entry->size});
+}
+
+std::string manifest_json(const UploadRoutine& run, const std::vector<ManifestEntry>& list) {
+  base::JsonWriter out;
+  out.begin_object();
+  out.key("client").string(client_description(*run.options));
+  out.key("files");
+  write_manifest_entries(out, list);
+  out.key("local_validation").boolean(run.options->local_validation);
+  out.key("verification_level").unsigned_integer(2);
+  out.end_object();
+  return out.take();
+}
+
+Result<ReceiverDelivery> post_manifest(const UploadRoutine& run, const SourceSelection& selection) {
+  const std::string body = manifest_json(run, selection.upload_list);
+  auto answer = run.retried<ReceiverDelivery>([&] {
+    return request_record<ReceiverDelivery>(
+        *run.service.client, receiver_request(run, "POST", run.base + "/manifest", body));
+  });
+  if (!answer && http_error_detail(answer.error()) == "dcp_too_large_for_kind") {
+    run.emit(
+        TransferEvent::ValidationFailed{.detail = "dcp_too_large_for_kind", .at_arrival = false});
+  }
+  return answer;
+}
+
+Result<SignedPart> request_part_url(const UploadRoutine& run, const FileJob& job,
+                                    std::uint64_t number, const std::string& content_md5) {
+  base::JsonWriter body;
+  body.begin_object().key("content_md5").string(content_md5).end_object();
+  const std::string text = body.take();
+  const std::string url =
+      file_address(run, job.remote->id) + "/parts/" + std::to_string(number) + "/url";
+  return run.retried<SignedPart>([&] {
+    return request_record<SignedPart>(*run.service.client,
+                                      receiver_request(run, "POST", url, text));
+  });
+}
+
+// A freshly signed address and the PUT, as one unit of the network waits.
+Result<PutOutcome> send_part(const UploadRoutine& run, const FileJob& job, std::uint64_t number,
+                             std::string_view bytes, const std::string& content_md5) {
+  return run.retried<PutOutcome>([&]() -> Result<PutOutcome> {
+    auto signed_part = request_part_url(run, job, number, content_md5);
+    if (!signed_part) return fail(std::move(signed_part.error()));
+    return put_part(*run.service.client, *signed_part, bytes, run.options->allow_http);
+  });
+}
+
+// Waits 2^refusals seconds in slices of 200 ms, checking the pause flag
+// before each slice.
+Result<void> wait_after_refusal(const UploadRoutine& run, unsigned refusals) {
+  const base::Milliseconds total{1000 << refusals};
+  const base::Milliseconds slice{200};
+  for (base::Milliseconds slept{0}; slept < total; slept += slice) {
+    if (auto paused = run.pause_check(); !paused) return paused;
+    run.sleeper->sleep_for(slice);
+  }
+  return {};
+}
+
+// Sends one part until storage takes it; returns its ETag.
+Result<std::string> send_until_stored(const UploadRoutine& run, const FileJob& job,
+                                      std::uint64_t number, std::string_view bytes) {
+  const std::string content_md5 = base::base64_encode(base::md5(bytes));
+  for (unsigned refusals = 0;; ++refusals) {
+    auto outcome = send_part(run, job, number, bytes, content_md5);
+    if (!outcome) return fail(std::move(outcome.error()));
+    if (auto* etag = std::get_if<std::string>(&*outcome)) return std::move(*etag);
+    const std::uint16_t status = std::get<PartRefusedStatus>(*outcome).status;
+    const bool retrying = refusals < 3;
+    run.emit(TransferEvent::PartRefused{
+        .path = job.entry->path, .part = number, .http_status = status, .retrying = retrying});
+    if (!retrying) {
+      return fail(
+          Failure::of(StorageRefusal{.path = job.entry->path, .part = number, .status = status}));
+    }
+    if (auto waited = wait_after_refusal(run, refusals + 1); !waited) {
+      return fail(std::move(waited.error()));
+    }
+  }
+}
+
+// The part buffer of a run: one part in memory at a time.
+class PartBuffer {
+ public:
+  std::string_view read(std::ifstream& file, std::uint64_t offset, std::uint64_t length, bool& ok) {
+    if (length > capacity_) {
+      data_ = std::make_unique_for_overwrite<char[]>(length);
+      capacity_ = length;
+    }
+    file.clear();
+    file.seekg(static_cast<std::streamoff>(offset));
+    file.read(data_.get(), static_cast<std::streamsize>(length));
+    ok = file.good() && static_cast<std::uint64_t>(file.gcount()) == length;
+    return {data_.get(), length};
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::uint64_t capacity_ = 0;
+};
+
+Result<void> complete_file(const UploadRoutine& run, Progress& progress, FileJob& job) {
+  if (auto same = ensure_unchanged(*job.location, job.entry->path, job.stamp); !same) return same;
+  const std::string url = file_address(run, job.remote->id) + "/complete";
+  auto completed = run.retried<base::JsonValue>([&] {
+    return request_record<base::JsonValue>(*run.service.client,
+                                           receiver_request(run, "POST", url, "{}"));
+  });
+  if (!completed) return fail(std::move(completed.error()));
+  progress.completed_files += 1;
+  job.completed = job.entry->size;
+  report_progress(run, progress, job);
+  run.print("Finalized " + job.entry->path + "\n");
+  return {};
+}
+
+// Counts a file that the receiver already holds whole.
+void count_finalized(const UploadRoutine& run, Progress& progress, FileJob& job) {
+  progress.completed_bytes += job.entry->size;
+  progress.completed_files += 1;
+  job.completed = job.entry->size;
+  report_progress(run, progress, job);
+}
+
+// Sends the missing parts of one file. Sets `paused` when pause_after_parts
+// ends the run.
+Result<void> send_parts(const UploadRoutine& run, Progress& progress, FileJob& job,
+                        const std::map<std::uint64_t, const RemotePart*>& stored,
+                        PartBuffer& buffer, bool& paused) {
+  const std::string& path = job.entry->path;
+  const std::uint64_t size = job.entry->size;
+  const std::uint64_t part_size = job.remote->part_size;
+  const std::uint64_t count = part_count(size, part_size);
+  std::ifstream file(*job.location, std::ios::binary);
+  if (!file) return fail(Failure::os(errno ? errno : EIO).wrap("Cannot read " + path));
+  if (auto forgotten = run.state->forget_parts(job.remote->id); !forgotten) return forgotten;
+
+  for (std::uint64_t n = 1; n <= count; ++n) {
+    if (auto p = run.pause_check(); !p) return p;
+    const std::uint64_t length = part_length(size, part_size, n);
+    const std::string numbers = std::to_string(n) + "/" + std::to_string(count);
+    if (auto listed = stored.find(n); listed != stored.end()) {
+      if (listed->second->size != length) return fail("Remote part has an unexpected size");
+      if (auto kept = run.state->remember_part(job.remote->id, n, listed->second->etag); !kept) {
+        return kept;
+      }
+      progress.completed_bytes += length;
+      job.completed += length;
+      report_progress(run, progress, job);
+      run.print("Resumed " + path + " part " + numbers + "\n");
+      continue;
+    }
+    const auto& limit = run.options->pause_after_parts;
+    if (limit && progress.new_parts >= *limit) {
+      run.print("Paused after " + std::to_string(progress.new_parts) +
+                " new parts; rerun the same command to resume\n");
+      run.emit(TransferEvent::TransferPaused{});
+      paused = true;
+      return {};
+    }
+    if (auto same = ensure_unchanged(*job.location, path, job.stamp); !same) return same;
+    bool read_ok = false;
+    const std::string_view bytes = buffer.read(file, (n - 1) * part_size, length, read_ok);
+    if (!read_ok) return fail(Failure::os(EIO).wrap("Cannot read " + path));
+    auto etag = send_until_stored(run, job, n, bytes);
+    if (!etag) return fail(std::move(etag.error()));
+    if (auto same = ensure_unchanged(*job.location, path, job.stamp); !same) return same;
+    if (auto kept = run.state->remember_part(job.remote->id, n, *etag); !kept) return kept;
+    progress.new_parts += 1;
+    progress.completed_bytes += length;
+    progress.sent_bytes += length;
+    job.completed += length;
+    report_progress(run, progress, job);
+    run.print("Uploaded " + path + " part " + numbers + " (" + std::to_string(length) +
+              " bytes)\n");
+  }
+  return {};
+}
+
+Result<void> send_file(const UploadRoutine& run, const SourceSelection& selection,
+                       const std::map<std::string_view, const ManifestEntry*>& local,
+                       const RemoteFile& remote, Progress& progress, PartBuffer& buffer,
+                       bool& paused) {
+  if (auto p = run.pause_check(); !p) return p;
+  const auto found = local.find(remote.path);
+  if (found == local.end()) return fail("Unexpected server file");
+  FileJob job;
+  job.entry = found->second;
+  job.remote = &remote;
+  if (remote.size != job.entry->size) {
+    return fail("Receiver manifest differs from the selected source");
+  }
+  if (remote.part_size < kSmallestPartSize || remote.part_size > kLargestPartSize) {
+    return fail("Unsupported part size from receiver");
+  }
+  if (is_finalized(remote)) {
+    run.print("Already finalized: " + remote.path + "\n");
+    count_finalized(run, progress, job);
+    return {};
+  }
+  const auto location = selection.locations.find(remote.path);
+  if (location == selection.locations.end()) return fail("Missing source file");
+  job.location = &location->second;
+  auto modified = run.state->stored_modified(remote.path);
+  if (!modified) return fail(std::move(modified.error()));
+  job.stamp = FileStamp{job.entry->size, std::move(*modified)};
+  if (auto same = ensure_unchanged(*job.location, remote.path, job.stamp); !same) return same;
+
+  const std::string url = file_address(run, remote.id) + "/parts";
+  auto listing = run.retried<Parts>([&] {
+    return request_record<Parts>(*run.service.client, receiver_request(run, "GET", url));
+  });
+  if (!listing) return fail(std::move(listing.error()));
+  if (listing->file.id != remote.id) return fail("Receiver returned parts for a different file");
+  if (is_finalized(listing->file)) {
+    run.print("Recovered finalized file: " + remote.path + "\n");
+    count_finalized(run, progress, job);
+    return {};
+  }
+  std::map<std::uint64_t, const RemotePart*> stored;
+  for (const auto& part : listing->parts) stored[part.number] = &part;
+
+  report_progress(run, progress, job);
+  if (auto sent = send_parts(run, progress, job, stored, buffer, paused); !sent || paused) {
+    return sent;
+  }
+  return complete_file(run, progress, job);
+}
+
+}  // namespace
+
+std::uint64_t part_count(std::uint64_t size, std::uint64_t part_size) {
+  return size / part_size + (size % part_size != 0 ? 1 : 0);
+}
+
+std::uint64_t part_length(std::uint64_t size, std::uint64_t part_size, std::uint64_t number) {
+  return std::min(size - (number - 1) * part_size, part_size);
+}
+
+Result<PutOutcome> put_part(base::HttpClient& client, const SignedPart& signed_part,
+                            std::string_view bytes, bool allow_http) {
+  auto url = base::parse_url(signed_part.url);
+  if (!url) return fail(Failure::message("Invalid upload URL").caused_by(url.error().full_text()));
+  if (url->scheme != "https" && !(url->scheme == "http" && allow_http)) {
+    return fail("Receiver supplied a non-HTTPS upload URL");
+  }
+  base::HttpRequest request;
+  request.method = "PUT";
+  request.url = signed_part.url;
+  request.body = bytes;
+  request.limit = base::TimeLimit::stall;
+  for (const auto& [name, value] : signed_part.headers) {
+    if (!base::ascii_iequals(name, "content-md5") && !base::ascii_iequals(name, "content-length")) {
+      return fail("Receiver supplied an unsupported upload header");
+    }
+    request.headers.push_back({name, value});
+  }
+  auto answer = client.send(request);
+  if (!answer) return fail(request_failure(std::move(answer.error())));
+  if (answer->status >= 200 && answer->status <= 299) {
+    const auto etag = answer->header("ETag");
+    if (!etag) return fail("Storage response is missing ETag");
+    auto text = base::header_text(*etag);
+    if (!text) return fail(std::move(text.error()));
+    return PutOutcome(std::string(*text));
+  }
+  Failure refused = http_status_error(answer->status, "Storage refused the part");
+  if (refused.is<NetworkError>()) return fail(std::move(refused));
+  return PutOutcome(PartRefusedStatus{answer->status});
+}
+
+Result<void> send_delivery(const UploadRoutine& run, const SourceSelection& selection,
+                           bool& paused) {
+  auto delivery = post_manifest(run, selection);
+  if (!delivery) return fail(std::move(delivery.error()));
+  std::map<std::string_view, const ManifestEntry*> local;
+  Progress progress;
+  for (const auto& entry : selection.upload_list) {
+    local.emplace(entry.path, &entry);
+    progress.total_bytes += entry.size;
+  }
+  progress.file_count = selection.upload_list.size();
+  run.emit(TransferEvent::InventoryReady{.files = selection.upload_list,
+                                         .file_count = progress.file_count,
+                                         .total_bytes = progress.total_bytes});
+  PartBuffer buffer;
+  for (const auto& remote : delivery->files) {
+    if (auto sent = send_file(run, selection, local, remote, progress, buffer, paused);
+        !sent || paused) {
+      return sent;
+    }
+  }
+  return {};
+}
+
+}  // namespace orvanta::engine

@@ -1,0 +1,128 @@
+#include "uploader/src/engine/upload/run_upload.h"
+
+#include <system_error>
+
+#include "base/src/atomic_file.h"
+#include "base/src/http_client.h"
+#include "base/src/json.h"
+#include "platform/src/console.h"
+#include "uploader/src/engine/errors.h"
+#include "uploader/src/engine/journal.h"
+#include "uploader/src/engine/service.h"
+#include "uploader/src/engine/upload/path_segment.h"
+#include "uploader/src/engine/upload/session_resolution.h"
+#include "uploader/src/engine/upload/source_walk.h"
+#include "uploader/src/engine/upload/state_db.h"
+#include "uploader/src/engine/upload/upload_routine.h"
+
+namespace orvanta::engine {
+namespace fs = std::filesystem;
+using base::fail;
+using base::Failure;
+using base::Result;
+
+namespace {
+
+struct CheckedPaths {
+  fs::path folder;  // canonical source folder
+  fs::path state;   // absolute state path
+};
+
+// True when `inner` is `outer` or lies inside it, component by component.
+bool is_within(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+Result<CheckedPaths> check_paths(const UploadOptions& options) {
+  std::error_code error;
+  fs::path folder = fs::canonical(options.folder, error);
+  if (error) {
+    return fail(
+        Failure::message("Source folder not found").caused_by(Failure::os(error.value()).text()));
+  }
+  if (!fs::is_directory(folder, error)) return fail("--folder must be a directory");
+  fs::path state = options.state;
+  if (!state.is_absolute()) {
+    state = fs::current_path(error) / state;
+    if (error) return fail(Failure::os(error.value()));
+  }
+  if (!state.has_parent_path() || !state.has_filename()) return fail("Invalid state path");
+  if (auto created = base::create_private_folder(state.parent_path()); !created) {
+    return fail(std::move(created.error()));
+  }
+  const fs::path parent = fs::canonical(state.parent_path(), error);
+  if (error) return fail(Failure::os(error.value()));
+  if (is_within(parent, folder)) {
+    return fail("The state database must be outside the source folder");
+  }
+  return CheckedPaths{std::move(folder), std::move(state)};
+}
+
+// Steps 2 to 14: everything but the handling of a pause.
+Result<void> run_checked(const UploadOptions& options, const std::atomic<bool>& pause,
+                         const TransferCallback& callback, const UploadEnvironment& environment) {
+  auto paths = check_paths(options);
+  if (!paths) return fail(std::move(paths.error()));
+  auto client = build_http_client(options.allow_http);
+  if (!client) return fail(std::move(client.error()));
+  auto session = resolve_upload_session(options, paths->state, *client, environment.console);
+  if (!session) return fail(std::move(session.error()));
+  const std::string receiver = trim_trailing_slashes(session->receiver_url);
+
+  auto state = UploadState::open(paths->state, receiver, session->delivery_id,
+                                 to_utf8_lossy(paths->folder.native()));
+  if (!state) return fail(std::move(state.error()));
+  auto journal = Journal::open(paths->state, paths->folder);
+  if (!journal) return fail(std::move(journal.error()));
+  if (auto attached = journal->attach_sender(
+          receiver, "/v1/deliveries/" + path_segment(session->delivery_id) + "/journal",
+          session->upload_token, options.allow_http);
+      !attached) {
+    return fail(std::move(attached.error()));
+  }
+  journal->record(JournalLevel::info, "transfer.started", "",
+                  base::JsonValue::object({{"client", client_description(options)},
+                                           {"local_validation", options.local_validation}}));
+  journal->send_pending();
+
+  const EventSink sink{*journal, callback};
+  UploadRoutine routine{.service = {receiver, session->upload_token, &*client},
+                        .delivery_id = session->delivery_id,
+                        .options = &options,
+                        .state = &*state,
+                        .folder = paths->folder,
+                        .pause = &pause,
+                        .sink = &sink,
+                        .sleeper = environment.sleeper,
+                        .console = &environment.console,
+                        .base = {},
+                        .policy = RetryPolicy::standard()};
+  Result<void> outcome = upload_delivery(routine);
+  if (outcome || outcome.error().is<PauseRequested>()) {
+    journal->send_pending();
+  } else {
+    journal->record_error(outcome.error());
+  }
+  return outcome;
+}
+
+}  // namespace
+
+Result<void> run_upload(const UploadOptions& options, const std::atomic<bool>& pause,
+                        const TransferCallback& callback, const UploadEnvironment& environment) {
+  platform::ignore_broken_pipe();
+  Result<void> outcome = pause.load(std::memory_order_relaxed)
+                             ? Result<void>(fail(pause_requested()))
+                             : run_checked(options, pause, callback, environment);
+  if (!outcome && outcome.error().is<PauseRequested>()) {
+    callback(TransferEvent{TransferEvent::TransferPaused{}});
+    return {};
+  }
+  return outcome;
+}
+
+}  // namespace orvanta::engine

@@ -1,0 +1,240 @@
+#include "uploader/src/engine/upload/session_resolution.h"
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+#include "base/src/atomic_file.h"
+#include "base/src/http_client.h"
+#include "base/src/json.h"
+#include "base/src/json_record.h"
+#include "base/src/unicode.h"
+#include "platform/src/build_target.h"
+#include "uploader/src/engine/service.h"
+#include "uploader/src/engine/upload/path_segment.h"
+#include "uploader/src/engine/upload/receiver_request.h"
+#include "uploader/src/engine/upload/state_db.h"
+
+namespace orvanta::engine {
+namespace fs = std::filesystem;
+using base::fail;
+using base::Failure;
+using base::Result;
+
+namespace {
+
+constexpr std::array<base::RecordField<SavedSession>, 7> kSavedSessionFields = {{
+    {"central_url", base::FieldPresence::required,
+     base::read_member<SavedSession, &SavedSession::central_url>},
+    {"receiver_url", base::FieldPresence::required,
+     base::read_member<SavedSession, &SavedSession::receiver_url>},
+    {"delivery_id", base::FieldPresence::required,
+     base::read_member<SavedSession, &SavedSession::delivery_id>},
+    {"upload_token", base::FieldPresence::required,
+     base::read_member<SavedSession, &SavedSession::upload_token>},
+    {"invitation_id", base::FieldPresence::required,
+     base::read_member<SavedSession, &SavedSession::invitation_id>},
+    {"company", base::FieldPresence::required,
+     base::read_member<SavedSession, &SavedSession::company>},
+    {"context", base::FieldPresence::defaulted,
+     base::read_member<SavedSession, &SavedSession::context>},
+}};
+
+constexpr base::RecordShape<SavedSession> kSavedSessionShape{
+    "struct SavedSession", "struct SavedSession with 7 elements", kSavedSessionFields};
+
+Result<std::string> read_whole_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return fail(Failure::os(errno == 0 ? ENOENT : errno));
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return fail(Failure::os(EIO));
+  return text;
+}
+
+// The central service's address: the options', else the environment's.
+Result<std::string> central_address(const UploadOptions& options) {
+  std::string central = options.central_url;
+  if (central.empty()) {
+    const char* value = std::getenv("ORVANTA_CENTRAL_URL");
+    if (value != nullptr && base::is_valid_utf8(value)) central = value;
+  }
+  if (central.empty()) return fail("This client distribution must configure ORVANTA_CENTRAL_URL");
+  return trim_trailing_slashes(central);
+}
+
+Result<ResolvedSession> reuse_saved_session(const UploadOptions& options, const fs::path& file,
+                                            const std::string& central, const Console& console) {
+  auto saved = read_saved_session(file);
+  if (!saved) return fail(std::move(saved.error()));
+  if (saved->central_url != central) return fail("State belongs to a different central service");
+  if (!options.invitation_id.empty() && options.invitation_id != saved->invitation_id) {
+    return fail("State belongs to a different invitation");
+  }
+  if (auto checked = check_service_url(saved->receiver_url, options.allow_http); !checked) {
+    return fail(std::move(checked.error()));
+  }
+  console.out("Destination: " + saved->company.name + "\n");
+  return ResolvedSession{saved->receiver_url, saved->delivery_id, saved->upload_token};
+}
+
+Result<ResolvedSession> open_new_session(const UploadOptions& options, const fs::path& state,
+                                         const std::string& central, base::HttpClient& client,
+                                         const Console& console) {
+  if (options.invitation_id.empty()) return fail("Set ORVANTA_INVITATION_ID");
+  if (!options.grant) return fail("Sign in: this delivery needs a central authorisation");
+  if (auto bound = UploadState::bind_session(state, central, options.invitation_id); !bound) {
+    return fail(std::move(bound.error()));
+  }
+  const Grant& grant = *options.grant;
+  if (auto checked = check_service_url(grant.receiver_url, options.allow_http); !checked) {
+    return fail(std::move(checked.error()));
+  }
+  const std::string receiver = trim_trailing_slashes(grant.receiver_url);
+
+  base::JsonWriter body;
+  body.begin_object().key("authorization").string(grant.authorization).end_object();
+  const std::string body_text = body.take();
+  auto answer = request_record<SessionResponse>(
+      client, base::json_request("POST", receiver + "/v1/sessions", body_text));
+  if (!answer) return fail(std::move(answer.error()));
+
+  const SavedSession session{.central_url = central,
+                             .receiver_url = receiver,
+                             .delivery_id = answer->delivery_id,
+                             .upload_token = answer->upload_token,
+                             .invitation_id = options.invitation_id,
+                             .company = grant.company,
+                             .context = answer->context};
+  const fs::path file = session_file_path(state);
+  if (auto written = base::write_file_atomically(file, saved_session_json(session)); !written) {
+    return fail(std::move(written.error()));
+  }
+  console.out("Destination: " + session.company.name + "\n");
+  return ResolvedSession{receiver, session.delivery_id, session.upload_token};
+}
+
+RemoteDeliveryState state_of(const ReceiverDelivery& delivery) {
+  using Kind = RemoteDeliveryState::Kind;
+  if (delivery.state == "created" || delivery.state == "uploading") {
+    return {delivery.files.empty() ? Kind::not_started : Kind::started, {}};
+  }
+  if (delivery.state == "verifying") return {Kind::verifying, {}};
+  if (delivery.state == "received") {
+    return {require_hash_validation(delivery) ? Kind::received : Kind::unknown, {}};
+  }
+  if (delivery.state == "failed") return {Kind::failed, delivery.error.value_or("")};
+  return {};
+}
+
+}  // namespace
+
+Result<void> read_value(const base::JsonValue& value, SavedSession& out) {
+  return base::read_record(value, kSavedSessionShape, out);
+}
+
+fs::path session_file_path(const fs::path& state) {
+  fs::path file = state;
+  return file.replace_extension("session.json");
+}
+
+Result<SavedSession> read_saved_session(const fs::path& file) {
+  auto text = read_whole_file(file);
+  if (!text) return fail(std::move(text.error()));
+  return base::decode_json<SavedSession>(*text);
+}
+
+std::string saved_session_json(const SavedSession& session) {
+  base::JsonWriter out;
+  out.begin_object();
+  out.key("central_url").string(session.central_url);
+  out.key("receiver_url").string(session.receiver_url);
+  out.key("delivery_id").string(session.delivery_id);
+  out.key("upload_token").string(session.upload_token);
+  out.key("invitation_id").string(session.invitation_id);
+  out.key("company");
+  write_company(out, session.company);
+  out.key("context");
+  write_business_context(out, session.context);
+  out.end_object();
+  return out.take();
+}
+
+std::string client_description(const UploadOptions& options) {
+  std::string text = options.client;
+  text += ' ';
+  text += platform::target_os_name();
+  text += '/';
+  text += platform::target_arch_name();
+  return text;
+}
+
+Result<ResolvedSession> resolve_upload_session(const UploadOptions& options, const fs::path& state,
+                                               base::HttpClient& client, const Console& console) {
+  const bool has_receiver = !options.receiver.empty();
+  const bool has_delivery = !options.delivery.empty();
+  if (has_receiver != has_delivery) {
+    return fail("Direct delivery requires both receiver and delivery");
+  }
+  if (has_receiver) {
+    if (!options.central_url.empty()) {
+      return fail("Direct delivery and central routing cannot be combined");
+    }
+    if (auto checked = check_service_url(options.receiver, options.allow_http); !checked) {
+      return fail(std::move(checked.error()));
+    }
+    if (options.upload_token.empty()) return fail("Set ORVANTA_UPLOAD_TOKEN");
+    return ResolvedSession{options.receiver, options.delivery, options.upload_token};
+  }
+
+  auto central = central_address(options);
+  if (!central) return fail(std::move(central.error()));
+  if (auto checked = check_service_url(*central, options.allow_http); !checked) {
+    return fail(std::move(checked.error()));
+  }
+  const fs::path file = session_file_path(state);
+  std::error_code error;
+  if (fs::exists(fs::status(file, error)) && !error) {
+    return reuse_saved_session(options, file, *central, console);
+  }
+  return open_new_session(options, state, *central, client, console);
+}
+
+Result<DeliveryOverview> fetch_delivery_state(const UploadOptions& options,
+                                              const Console& console) {
+  if (options.state.has_parent_path()) {
+    if (auto created = base::create_private_folder(options.state.parent_path()); !created) {
+      return fail(std::move(created.error()));
+    }
+  }
+  auto client = build_http_client(options.allow_http);
+  if (!client) return fail(std::move(client.error()));
+  auto resolved = resolve_upload_session(options, options.state, *client, console);
+  if (!resolved) return fail(std::move(resolved.error()));
+  auto saved = read_saved_session(session_file_path(options.state));
+  if (!saved) return fail(std::move(saved.error()));
+
+  DeliveryOverview overview{saved->company, saved->context, {}};
+  base::HttpRequest request{
+      .method = "GET",
+      .url = trim_trailing_slashes(saved->receiver_url) + "/v1/deliveries/" +
+             path_segment(saved->delivery_id),
+      .headers = {{"Authorization", "Bearer " + saved->upload_token}},
+      .body = std::nullopt,
+      .limit = base::TimeLimit::whole_request,
+  };
+  if (auto delivery = request_record<ReceiverDelivery>(*client, request)) {
+    overview.state = state_of(*delivery);
+  }
+  return overview;
+}
+
+Result<DeliveryOverview> load_saved_session(const fs::path& state) {
+  auto saved = read_saved_session(session_file_path(state));
+  if (!saved) return fail(std::move(saved.error()));
+  return DeliveryOverview{std::move(saved->company), std::move(saved->context), {}};
+}
+
+}  // namespace orvanta::engine

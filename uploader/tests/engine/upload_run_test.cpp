@@ -1,0 +1,420 @@
+// Uploads against the loopback reference service: a fresh upload to its
+// arrival check, resuming, refusals, network waits and the refusals of the
+// source scan.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+
+#include "base/src/json.h"
+#include "testing/src/dcp_fixture.h"
+#include "uploader/src/engine/errors.h"
+#include "uploader/src/engine/upload/session_resolution.h"
+#include "uploader/src/engine/upload/state_db.h"
+#include "uploader/tests/engine/upload_harness.h"
+
+namespace orvanta::engine::test {
+namespace {
+
+namespace fs = std::filesystem;
+using orvanta::testing::DeliverySetup;
+using orvanta::testing::Endpoint;
+using orvanta::testing::Fault;
+using orvanta::testing::Role;
+using Strings = std::vector<std::string>;
+
+constexpr std::uint64_t kFileCount = 9;   // the sample's 7 files and the two reels
+constexpr std::uint64_t kPartCount = 11;  // one part each, reel1.mxf three
+
+template <class Kind>
+std::vector<Kind> events_of(const std::vector<TransferEvent>& events) {
+  std::vector<Kind> found;
+  for (const auto& event : events) {
+    if (const auto* kind = event.get<Kind>()) found.push_back(*kind);
+  }
+  return found;
+}
+
+std::uint64_t source_bytes(const UploadHarness& h) {
+  std::uint64_t total = 0;
+  for (const auto& [path, size] : orvanta::testing::inventory_of(h.folder()).sizes) total += size;
+  return total;
+}
+
+// Sets a file's modification time forward, keeping its bytes.
+void touch(const fs::path& path) {
+  fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+}
+
+TEST(UploadRun, FreshUploadEndsReceivedWithEveryStepJournaled) {
+  UploadHarness h;
+  auto result = h.run();
+  ASSERT_TRUE(result) << result.error().full_text();
+
+  EXPECT_EQ(h.service().delivery_state(h.delivery().delivery_id), "received");
+  EXPECT_TRUE(h.assembled_matches_source());
+  EXPECT_EQ(h.kinds(), (Strings{"SourceCheckStarted", "ScanProgress", "FactsReady",
+                                "SourceHashProgress", "SourceCheckPassed", "InventoryReady",
+                                "UploadProgress", "ArrivalCheckStarted", "DeliveryReceived"}));
+
+  const auto scans = events_of<TransferEvent::ScanProgress>(h.events());
+  ASSERT_EQ(scans.size(), kFileCount);
+  EXPECT_EQ(scans.front().path, "ASSETMAP.xml");
+  const auto facts = events_of<TransferEvent::FactsReady>(h.events());
+  ASSERT_EQ(facts.size(), 1u);
+  EXPECT_EQ(facts[0].facts.dcp_bytes, source_bytes(h));
+  const auto ready = events_of<TransferEvent::InventoryReady>(h.events());
+  ASSERT_EQ(ready.size(), 1u);
+  EXPECT_EQ(ready[0].file_count, kFileCount);
+  EXPECT_EQ(ready[0].total_bytes, source_bytes(h));
+  const auto progress = events_of<TransferEvent::UploadProgress>(h.events());
+  const TransferEvent::UploadProgress& last = progress.back();
+  EXPECT_EQ(last.completed_bytes, source_bytes(h));
+  EXPECT_EQ(last.sent_bytes, source_bytes(h));
+  EXPECT_EQ(last.completed_files, kFileCount);
+  EXPECT_EQ(h.stored_puts(), kPartCount);
+
+  Strings expected_rows = {"transfer.started", "source_check.started", "inventory.content_kinds",
+                           "source_check.passed", "inventory.ready"};
+  expected_rows.insert(expected_rows.end(), kFileCount, "file.uploaded");
+  expected_rows.insert(expected_rows.end(), {"arrival_check.started", "delivery.received"});
+  EXPECT_EQ(h.journal_codes(), expected_rows);
+
+  EXPECT_TRUE(h.printed("Destination: Cinema Lumière\n"));
+  EXPECT_TRUE(h.printed("Invitation for Distributor\n"));
+  EXPECT_TRUE(h.printed("Uploaded reel1.mxf part 3/3 (1048576 bytes)\n"));
+  EXPECT_TRUE(h.printed("Finalized reel1.mxf\n"));
+  EXPECT_TRUE(h.printed("Waiting for destination verification of received files\n"));
+  EXPECT_TRUE(h.printed("Delivery received and verified\n"));
+}
+
+TEST(UploadRun, TheUploadTokenStaysInItsPrivateSessionFile) {
+  UploadHarness h;
+  ASSERT_TRUE(h.run());
+  const fs::path session = session_file_path(h.state());
+  EXPECT_EQ(fs::status(session).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(h.state().parent_path()).permissions() & fs::perms::all,
+            fs::perms::owner_all);
+  const std::string token = h.delivery().upload_token;
+  EXPECT_NE(orvanta::testing::read_file(session).find(token), std::string::npos);
+  for (const auto& line : h.out_lines()) EXPECT_EQ(line.find(token), std::string::npos);
+  for (const auto& row : h.service().journal_rows(h.delivery().delivery_id)) {
+    EXPECT_EQ(row.message.find(token), std::string::npos);
+    EXPECT_EQ(row.data_json.find(token), std::string::npos);
+  }
+}
+
+TEST(UploadRun, PausedAfterSomePartsThenRunAgainSendsOnlyTheMissingOnes) {
+  UploadHarness h;
+  h.options().pause_after_parts = 6;  // the four XML files, picture.mxf, reel1.mxf part 1
+  ASSERT_TRUE(h.run());
+  EXPECT_EQ(h.stored_puts(), 6u);
+  EXPECT_EQ(kind_of(h.events().back()), "TransferPaused");
+  EXPECT_TRUE(h.printed("Paused after 6 new parts; rerun the same command to resume\n"));
+  EXPECT_EQ(h.service().delivery_state(h.delivery().delivery_id), "uploading");
+  EXPECT_EQ(h.journal_codes().back(), "transfer.paused");
+
+  h.options().pause_after_parts.reset();
+  h.service().clear_requests();
+  auto result = h.run();
+  ASSERT_TRUE(result) << result.error().full_text();
+  EXPECT_EQ(h.stored_puts(), kPartCount - 6);
+  EXPECT_TRUE(h.printed("Already finalized: ASSETMAP.xml\n"));
+  EXPECT_TRUE(h.printed("Resumed reel1.mxf part 1/3\n"));
+  EXPECT_TRUE(h.assembled_matches_source());
+  const TransferEvent::UploadProgress last =
+      events_of<TransferEvent::UploadProgress>(h.events()).back();
+  EXPECT_EQ(last.completed_bytes, source_bytes(h));
+  const auto sizes = orvanta::testing::inventory_of(h.folder()).sizes;
+  std::uint64_t resumed = 5 * kMiB;  // reel1.mxf part 1
+  for (const char* path :
+       {"ASSETMAP.xml", "CPL_fixture.xml", "PKL_1.xml", "VOLINDEX.xml", "picture.mxf"}) {
+    resumed += sizes.at(path);
+  }
+  EXPECT_EQ(last.sent_bytes, source_bytes(h) - resumed);
+}
+
+TEST(UploadRun, SecondRunWithTheSameFilesSkipsTheHashing) {
+  UploadHarness h;
+  h.options().pause_after_parts = 1;
+  ASSERT_TRUE(h.run());
+  EXPECT_FALSE(events_of<TransferEvent::SourceHashProgress>(h.events()).empty());
+  h.options().pause_after_parts = 2;
+  ASSERT_TRUE(h.run());
+  EXPECT_TRUE(events_of<TransferEvent::SourceHashProgress>(h.events()).empty());
+  const Strings kinds = h.kinds();
+  ASSERT_GE(kinds.size(), 4u);
+  EXPECT_EQ(Strings(kinds.begin(), kinds.begin() + 4),
+            (Strings{"SourceCheckStarted", "ScanProgress", "FactsReady", "SourceCheckPassed"}));
+
+  // Touched files are hashed again: the same bytes, another fingerprint. A
+  // file touched since the first scan is refused, so the run starts afresh.
+  h.options().local_validation = false;
+  ASSERT_TRUE(h.run());
+  EXPECT_EQ(h.kinds()[2], "SourceCheckSkipped");
+}
+
+TEST(UploadRun, StorageRefusalsAreRetriedThreeTimes) {
+  struct Case {
+    unsigned refusals;
+    bool succeeds;
+    std::vector<bool> retrying;
+    base::Milliseconds slept;
+  };
+  const Case cases[] = {
+      {2, true, {true, true}, base::Milliseconds(6000)},
+      {4, false, {true, true, true, false}, base::Milliseconds(14000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusals);
+    UploadHarness h;
+    h.service().add_fault(Endpoint::put_part, Fault::answer(403, "expired").times(c.refusals));
+    auto result = h.run();
+    std::vector<bool> retrying;
+    for (const auto& refused : events_of<TransferEvent::PartRefused>(h.events())) {
+      EXPECT_EQ(refused.path, "ASSETMAP.xml");
+      EXPECT_EQ(refused.part, 1u);
+      EXPECT_EQ(refused.http_status, 403);
+      retrying.push_back(refused.retrying);
+    }
+    EXPECT_EQ(retrying, c.retrying);
+    EXPECT_EQ(h.clock().total_slept(), c.slept);
+    EXPECT_EQ(h.service().requests_to(Endpoint::sign_part).size() >= c.refusals, true);
+    if (c.succeeds) {
+      ASSERT_TRUE(result) << result.error().full_text();
+      EXPECT_TRUE(h.assembled_matches_source());
+    } else {
+      ASSERT_FALSE(result);
+      const auto* refusal = result.error().find<StorageRefusal>();
+      ASSERT_NE(refusal, nullptr);
+      EXPECT_EQ(result.error().text(), "Storage refused part 1 of ASSETMAP.xml (403)");
+      const Strings codes = h.journal_codes();
+      EXPECT_EQ(std::count(codes.begin(), codes.end(), "storage.refused"), 4);
+      EXPECT_EQ(codes.back(), "transfer.error");
+    }
+  }
+}
+
+TEST(UploadRun, StorageDownForAWhileIsWaitedOut) {
+  UploadHarness h;
+  h.service().refuse_connections(Role::storage);
+  h.clock().on_sleep([&](std::size_t) {
+    if (h.clock().total_slept() == base::Milliseconds(8000)) {
+      ASSERT_TRUE(h.service().accept_connections(Role::storage));
+    }
+  });
+  auto result = h.run();
+  ASSERT_TRUE(result) << result.error().full_text();
+  const auto waiting = events_of<TransferEvent::NetworkWaiting>(h.events());
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_EQ(waiting[0].retry_in_secs, 5u);
+  EXPECT_EQ(waiting[0].waited_secs, 3u);
+  EXPECT_EQ(waiting[0].issue, NetworkIssue::Unreachable);
+  const auto restored = events_of<TransferEvent::NetworkRestored>(h.events());
+  ASSERT_EQ(restored.size(), 1u);
+  EXPECT_EQ(restored[0].waited_secs, 8u);
+  EXPECT_TRUE(h.printed("Network Unreachable; retrying in 5s (waiting for 3s)\n"));
+  EXPECT_TRUE(h.printed("Network restored after 8s\n"));
+  // Every try of the part asked for a freshly signed address.
+  std::size_t signings_of_first_file = 0;
+  for (const auto& request : h.service().requests_to(Endpoint::sign_part)) {
+    if (request.path.ends_with("/parts/1/url")) ++signings_of_first_file;
+  }
+  EXPECT_GE(signings_of_first_file, 4u);
+  EXPECT_TRUE(h.assembled_matches_source());
+  const Strings codes = h.journal_codes();
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "network.waiting"), codes.end());
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "network.restored"), codes.end());
+}
+
+TEST(UploadRun, AnExpiredSignedAddressIsSignedAgain) {
+  UploadHarness h;
+  h.service().set_url_lifetime(std::chrono::seconds(-60));
+  h.clock().on_sleep([&](std::size_t) { h.service().set_url_lifetime(std::chrono::seconds(900)); });
+  auto result = h.run();
+  ASSERT_TRUE(result) << result.error().full_text();
+  const auto refused = events_of<TransferEvent::PartRefused>(h.events());
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].http_status, 403);
+  EXPECT_TRUE(refused[0].retrying);
+  EXPECT_TRUE(h.assembled_matches_source());
+}
+
+TEST(UploadRun, ABusyReceiverIsWaitedOutOnTheManifest) {
+  UploadHarness h;
+  h.service().add_fault(Endpoint::manifest, Fault::answer(503, "busy").times(3));
+  auto result = h.run();
+  ASSERT_TRUE(result) << result.error().full_text();
+  EXPECT_EQ(h.service().requests_to(Endpoint::manifest).size(), 4u);
+  EXPECT_EQ(h.clock().total_slept(), base::Milliseconds(8000));
+  EXPECT_EQ(events_of<TransferEvent::NetworkWaiting>(h.events()).size(), 1u);
+  EXPECT_EQ(events_of<TransferEvent::NetworkRestored>(h.events()).size(), 1u);
+}
+
+TEST(UploadRun, ASourceFileChangedDuringTheTransferEndsTheRun) {
+  UploadHarness h;
+  const fs::path reel = h.folder() / "reel1.mxf";
+  bool changed = false;
+  auto result = h.run([&](const TransferEvent& event) {
+    const auto* progress = event.get<TransferEvent::UploadProgress>();
+    if (!changed && progress && progress->path == "reel1.mxf" &&
+        progress->file_completed_bytes > 0) {
+      std::fstream file(reel, std::ios::binary | std::ios::in | std::ios::out);
+      file.seekp(static_cast<std::streamoff>(10 * kMiB));
+      file.write("changed", 7);
+      file.close();
+      touch(reel);
+      changed = true;
+    }
+  });
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().text(), "Source changed during transfer: reel1.mxf");
+  EXPECT_EQ(h.journal_codes().back(), "transfer.error");
+  EXPECT_EQ(h.service().journal_rows(h.delivery().delivery_id).back().message,
+            "Source changed during transfer: reel1.mxf");
+}
+
+TEST(UploadRun, LaterRunsWorkFromTheFirstScan) {
+  UploadHarness h;
+  h.options().pause_after_parts = 1;
+  ASSERT_TRUE(h.run());
+
+  orvanta::testing::write_file(h.folder() / "notes.txt", "added later");
+  ASSERT_TRUE(h.run());
+  EXPECT_TRUE(h.printed("Ignored, not listed in the ASSETMAP (1): notes.txt\n"));
+  const auto ignored = events_of<TransferEvent::InventoryIgnored>(h.events());
+  ASSERT_EQ(ignored.size(), 1u);
+  EXPECT_EQ(ignored[0].paths, Strings{"notes.txt"});
+
+  touch(h.folder() / "sound.mxf");
+  auto touched = h.run();
+  ASSERT_FALSE(touched);
+  EXPECT_EQ(touched.error().text(), "Source changed since the first scan: sound.mxf");
+
+  fs::remove(h.folder() / "sound.mxf");
+  auto missing = h.run();
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().text(), "A file from the original source folder is missing");
+}
+
+TEST(UploadRun, TheScanRefusesWhatCannotBeUploaded) {
+  struct Case {
+    const char* name;
+    std::function<void(UploadHarness&)> change;
+    const char* message;
+    const char* validation_detail;  // nullptr: no TransferEvent::ValidationFailed
+  };
+  const Case cases[] = {
+      {"symbolic link",
+       [](UploadHarness& h) {
+         const fs::path target = h.folder().parent_path() / "elsewhere.mxf";
+         fs::rename(h.folder() / "sound.mxf", target);
+         fs::create_symlink(target, h.folder() / "sound.mxf");
+       },
+       "Symbolic links are not supported: sound.mxf", nullptr},
+      {"listed file missing", [](UploadHarness& h) { fs::remove(h.folder() / "reel2.mxf"); },
+       "Fichier manquant : reel2.mxf", "Fichier manquant : reel2.mxf"},
+      {"no ASSETMAP", [](UploadHarness& h) { fs::remove(h.folder() / "ASSETMAP.xml"); },
+       "Aucun ASSETMAP ou ASSETMAP.xml trouvé.", "Aucun ASSETMAP ou ASSETMAP.xml trouvé."},
+      {"size limit", [](UploadHarness& h) { h.options().max_dcp_bytes = source_bytes(h) - 1; },
+       "dcp_too_large_for_kind", "dcp_too_large_for_kind"},
+      {"wrong declared hash",
+       [](UploadHarness& h) {
+         orvanta::testing::replace_in_file(h.folder() / "reel2.mxf", "bbbb", "cccc");
+       },
+       nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UploadHarness h;
+    c.change(h);
+    auto result = h.run();
+    ASSERT_FALSE(result);
+    if (c.message) {
+      EXPECT_EQ(result.error().text(), c.message);
+    }
+    const auto refused = events_of<TransferEvent::ValidationFailed>(h.events());
+    if (c.validation_detail) {
+      ASSERT_EQ(refused.size(), 1u);
+      EXPECT_EQ(refused[0].detail, c.validation_detail);
+      EXPECT_FALSE(refused[0].at_arrival);
+    } else if (c.message) {
+      EXPECT_TRUE(refused.empty());
+    } else {
+      ASSERT_EQ(refused.size(), 1u);
+      EXPECT_TRUE(refused[0].detail.starts_with("DCP hash mismatch: reel2.mxf"))
+          << refused[0].detail;
+    }
+    EXPECT_TRUE(h.service().requests_to(Endpoint::manifest).empty());
+    // Nothing of the failed first scan stays: the next run reads the ASSETMAPs again.
+    auto state =
+        UploadState::open(h.state(), h.service().receiver_url(), h.delivery().delivery_id, "");
+    if (state) {
+      EXPECT_TRUE(state->stored_paths()->empty());
+    }
+  }
+}
+
+TEST(UploadRun, TheSizeLimitLetsAnEqualTotalPass) {
+  UploadHarness h;
+  h.options().max_dcp_bytes = source_bytes(h);
+  h.options().pause_after_parts = 1;
+  EXPECT_TRUE(h.run());
+}
+
+TEST(UploadRun, AnAlreadyReceivedDeliveryIsNotSentAgain) {
+  UploadHarness h;
+  ASSERT_TRUE(h.run());
+  h.service().clear_requests();
+  auto result = h.run();
+  ASSERT_TRUE(result) << result.error().full_text();
+  EXPECT_EQ(h.kinds(), Strings{"DeliveryReceived"});
+  EXPECT_TRUE(h.printed("Delivery already received and verified\n"));
+  EXPECT_TRUE(h.service().requests_to(Endpoint::manifest).empty());
+}
+
+TEST(UploadRun, ADeliveryBeingVerifiedGoesStraightToTheArrivalCheck) {
+  DeliverySetup setup;
+  setup.verifying_reads = 3;
+  UploadHarness h(setup);
+  ASSERT_TRUE(h.run([&](const TransferEvent& event) {
+    if (event.get<TransferEvent::ArrivalCheckStarted>()) h.pause() = true;
+  }));
+  EXPECT_EQ(kind_of(h.events().back()), "TransferPaused");
+  EXPECT_EQ(h.service().delivery_state(h.delivery().delivery_id), "verifying");
+
+  h.pause() = false;
+  auto result = h.run();
+  ASSERT_TRUE(result) << result.error().full_text();
+  EXPECT_EQ(h.kinds(), (Strings{"ArrivalCheckStarted", "DeliveryReceived"}));
+  const auto checks = events_of<TransferEvent::ArrivalCheckStarted>(h.events());
+  ASSERT_GE(checks.size(), 2u);
+  EXPECT_EQ(checks[0].verified_bytes, 0u);
+  EXPECT_EQ(checks[0].total, 0u);
+  EXPECT_EQ(checks.back().total, source_bytes(h));
+  EXPECT_TRUE(events_of<TransferEvent::ScanProgress>(h.events()).empty());
+}
+
+TEST(UploadRun, AFailedArrivalCheckIsReported) {
+  auto dcp = multi_part_dcp();
+  dcp.assets.back().declared_hash = orvanta::testing::sha1_base64("other bytes");
+  UploadHarness h({}, dcp);
+  h.options().local_validation = false;
+  auto result = h.run();
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().text().starts_with("Destination DCP validation failed: "))
+      << result.error().text();
+  const auto refused = events_of<TransferEvent::ValidationFailed>(h.events());
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_TRUE(refused[0].at_arrival);
+  EXPECT_EQ(h.service().delivery_state(h.delivery().delivery_id), "failed");
+
+  auto again = h.run();
+  ASSERT_FALSE(again);
+  EXPECT_TRUE(again.error().text().starts_with("Delivery failed: ")) << again.error().text();
+}
+
+}  // namespace
+}  // namespace orvanta::engine::test
