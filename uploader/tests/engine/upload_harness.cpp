@@ -103,7 +103,7 @@ std::vector<std::string> UploadHarness::journal_codes() const {
 std::size_t UploadHarness::stored_puts() const {
   std::size_t count = 0;
   for (const auto& request : service_->requests_to(Endpoint::put_part)) {
-    if (request.status == 200) ++count;
+    if (request.status == 200 && !request.faulted) ++count;
   }
   return count;
 }

@@ -63,7 +63,8 @@ class UploadHarness {
 
   // Codes of the journal rows the receiver got for the delivery.
   std::vector<std::string> journal_codes() const;
-  // How many part PUTs the storage accepted (status 200) since the last clear.
+  // How many part PUTs the storage stored (answered 200 without a scripted
+  // fault) since the last clear.
   std::size_t stored_puts() const;
 
   // True when every file of the package was assembled byte-identical.

@@ -197,6 +197,19 @@ TEST(UploadRun, StorageRefusalsAreRetriedThreeTimes) {
   }
 }
 
+TEST(UploadRun, APauseDuringARefusalWaitEndsTheRunAsPaused) {
+  UploadHarness h;
+  h.service().add_fault(Endpoint::put_part, Fault::answer(403).times(1));
+  h.clock().on_sleep([&](std::size_t) { h.pause() = true; });
+  auto result = h.run();
+  ASSERT_TRUE(result) << result.error().full_text();
+  EXPECT_EQ(kind_of(h.events().back()), "TransferPaused");
+  EXPECT_EQ(h.clock().sleeps().size(), 1u);
+  const Strings codes = h.journal_codes();
+  EXPECT_EQ(codes.back(), "storage.refused");
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), "transfer.error"), 0);
+}
+
 TEST(UploadRun, StorageDownForAWhileIsWaitedOut) {
   UploadHarness h;
   h.service().refuse_connections(Role::storage);
@@ -414,6 +427,96 @@ TEST(UploadRun, AFailedArrivalCheckIsReported) {
   auto again = h.run();
   ASSERT_FALSE(again);
   EXPECT_TRUE(again.error().text().starts_with("Delivery failed: ")) << again.error().text();
+}
+
+}  // namespace
+}  // namespace orvanta::engine::test
+
+namespace orvanta::engine::test {
+namespace {
+
+// A delivery record whose only file is ASSETMAP.xml as the receiver lists it.
+std::string delivery_with(const std::string& id, std::uint64_t size, std::uint64_t part_size) {
+  return "{\"distributor\":\"D\",\"state\":\"uploading\",\"files\":[{\"id\":\"" + id +
+         "\",\"path\":\"ASSETMAP.xml\",\"size\":" + std::to_string(size) +
+         ",\"part_size\":" + std::to_string(part_size) + ",\"state\":\"created\"}]}";
+}
+
+TEST(UploadRun, AnswersThatDoNotMatchTheUploadEndIt) {
+  struct Case {
+    const char* name;
+    std::uint64_t part_size;
+    Endpoint endpoint;
+    std::function<std::string(std::uint64_t asset_map_size)> body;  // 200 answer; empty: none
+    const char* message;
+  };
+  const std::uint64_t mib5 = 5 * kMiB;
+  const Case cases[] = {
+      {"part size below 5 MiB",
+       mib5 - 1,
+       Endpoint::unknown,
+       {},
+       "Unsupported part size from receiver"},
+      {"part size above 256 MiB",
+       256 * kMiB + 1,
+       Endpoint::unknown,
+       {},
+       "Unsupported part size from receiver"},
+      {"unknown file", mib5, Endpoint::manifest,
+       [](std::uint64_t) {
+         return std::string(
+             "{\"distributor\":\"D\",\"state\":\"uploading\",\"files\":[{\"id\":"
+             "\"f\",\"path\":\"other.mxf\",\"size\":1,\"part_size\":5242880,"
+             "\"state\":\"created\"}]}");
+       },
+       "Unexpected server file"},
+      {"other size", mib5, Endpoint::manifest,
+       [](std::uint64_t size) { return delivery_with("file-1", size + 1, 5 * kMiB); },
+       "Receiver manifest differs from the selected source"},
+      {"parts of another file", mib5, Endpoint::list_parts,
+       [](std::uint64_t size) {
+         return "{\"file\":{\"id\":\"file-2\",\"path\":\"ASSETMAP.xml\",\"size\":" +
+                std::to_string(size) +
+                ",\"part_size\":5242880,\"state\":\"created\"},\"parts\":[]}";
+       },
+       "Receiver returned parts for a different file"},
+      {"stored part of another size", mib5, Endpoint::list_parts,
+       [](std::uint64_t size) {
+         return "{\"file\":{\"id\":\"file-1\",\"path\":\"ASSETMAP.xml\",\"size\":" +
+                std::to_string(size) +
+                ",\"part_size\":5242880,\"state\":\"created\"},\"parts\":[{\"number\":1,"
+                "\"size\":1,\"etag\":\"x\"}]}";
+       },
+       "Remote part has an unexpected size"},
+      {"address that is not https", mib5, Endpoint::sign_part,
+       [](std::uint64_t) { return std::string("{\"url\":\"ftp://127.0.0.1/x\",\"headers\":{}}"); },
+       "Receiver supplied a non-HTTPS upload URL"},
+      {"address that does not parse", mib5, Endpoint::sign_part,
+       [](std::uint64_t) { return std::string("{\"url\":\"not a url\",\"headers\":{}}"); },
+       "Invalid upload URL"},
+      {"header that is not allowed", mib5, Endpoint::sign_part,
+       [](std::uint64_t) {
+         return std::string(
+             "{\"url\":\"http://127.0.0.1:1/x\",\"headers\":{\"x-amz-acl\":\"private\"}}");
+       },
+       "Receiver supplied an unsupported upload header"},
+      {"storage answer without ETag", mib5, Endpoint::put_part,
+       [](std::uint64_t) { return std::string("{}"); }, "Storage response is missing ETag"},
+      {"answer that is not a record", mib5, Endpoint::manifest,
+       [](std::uint64_t) { return std::string("[]"); }, "Invalid receiver response"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeliverySetup setup;
+    setup.part_size = c.part_size;
+    UploadHarness h(setup);
+    const std::uint64_t size = orvanta::testing::inventory_of(h.folder()).sizes.at("ASSETMAP.xml");
+    if (c.body) h.service().add_fault(c.endpoint, Fault::answer_body(200, c.body(size)));
+    auto result = h.run();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text(), c.message);
+    EXPECT_EQ(h.stored_puts(), 0u);
+  }
 }
 
 }  // namespace

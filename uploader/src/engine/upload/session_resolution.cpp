@@ -13,6 +13,7 @@
 #include "base/src/json_record.h"
 #include "base/src/unicode.h"
 #include "platform/src/build_target.h"
+#include "platform/src/console.h"
 #include "uploader/src/engine/service.h"
 #include "uploader/src/engine/upload/path_segment.h"
 #include "uploader/src/engine/upload/receiver_request.h"
@@ -204,6 +205,7 @@ Result<ResolvedSession> resolve_upload_session(const UploadOptions& options, con
 
 Result<DeliveryOverview> fetch_delivery_state(const UploadOptions& options,
                                               const Console& console) {
+  platform::ignore_broken_pipe();
   if (options.state.has_parent_path()) {
     if (auto created = base::create_private_folder(options.state.parent_path()); !created) {
       return fail(std::move(created.error()));
