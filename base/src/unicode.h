@@ -30,6 +30,8 @@ std::string case_fold_full(std::string_view text);
 bool is_white_space(char32_t c);
 bool is_letter(char32_t c);         // general category L*
 bool is_decimal_digit(char32_t c);  // general category Nd
+// The Alphabetic property, or general category Nd, Nl or No.
+bool is_alphanumeric(char32_t c);
 
 // Decodes `text` into code points; nothing for invalid UTF-8.
 std::optional<std::u32string> decode_utf8(std::string_view text);

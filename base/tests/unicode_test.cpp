@@ -57,6 +57,11 @@ TEST(Unicode, CharacterClasses) {
   EXPECT_FALSE(is_decimal_digit(U'\u00bd'));
   EXPECT_TRUE(is_white_space(U'\u3000'));
   EXPECT_FALSE(is_white_space(U'\ufeff'));
+  EXPECT_TRUE(is_alphanumeric(U'\u0345'));  // combining iota: Alphabetic, not a letter
+  EXPECT_TRUE(is_alphanumeric(U'\u2163'));  // Roman numeral four: Nl
+  EXPECT_TRUE(is_alphanumeric(U'\u00bd'));  // one half: No
+  EXPECT_FALSE(is_alphanumeric(U'('));
+  EXPECT_FALSE(is_alphanumeric(U'*'));
 }
 
 TEST(Unicode, DecodeEncodeRoundTrip) {

@@ -1,0 +1,102 @@
+// One request in progress at the reference service: reading its body,
+// checking its bearer token, answering it, and the scripted fault that
+// shapes the answer. Internal to the reference service.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "testing/src/reference/state.h"
+
+namespace httplib {
+struct Request;
+struct Response;
+class ContentReader;
+}  // namespace httplib
+
+namespace orvanta::testing::reference {
+
+using State = ReferenceService::State;
+
+// Reads `length` bytes at `offset` into `out`; false on a read failure.
+using ByteSource = std::function<bool(std::uint64_t offset, char* out, std::size_t length)>;
+
+class Exchange {
+ public:
+  Exchange(State& state, Role role, const httplib::Request& request, httplib::Response& response,
+           const httplib::ContentReader* reader);
+
+  State& state;
+  const Role role;
+  const httplib::Request& request;
+  httplib::Response& response;
+  RecordedRequest record;
+  std::optional<Fault> fault;
+  std::vector<std::string> captures;  // the route's parameters, in order
+
+  // Reads the whole body into memory (JSON requests, up to 64 MiB); nothing
+  // when it is larger or the connection broke, the answer then being set.
+  std::optional<std::string> read_body();
+  // Streams the body to `sink` in pieces; false when the sink refused a
+  // piece or the connection broke. Without a body nothing is called.
+  bool read_body(const std::function<bool(const char*, std::size_t)>& sink);
+  // Reads the body and parses it as JSON; answers 400 "invalid_json" and
+  // gives nothing when it does not parse.
+  std::optional<nlohmann::json> read_json();
+
+  // True when the Authorization header is "Bearer " followed by `token`;
+  // otherwise answers 401 "unauthorized".
+  bool authorized(std::string_view token);
+  std::optional<std::string> bearer_token() const;
+
+  void answer_json(int status, const nlohmann::json& body);
+  // {"detail":"<detail>"}, or {} for an empty detail.
+  void answer_error(int status, std::string_view detail);
+  void answer_raw(int status, std::string body, std::string content_type);
+  // Answers `length` bytes taken from `source` as they are sent, with the
+  // answer's length announced in full; a cut or stall fault applies to them.
+  void answer_stream(int status, std::uint64_t length, std::string content_type, ByteSource source);
+
+  // Closes the connection at once; nothing more reaches the client.
+  void hang_up();
+  bool hung_up() const { return hung_up_; }
+
+  // Waits `wait`, ending early when the service or this server stops.
+  void pause_for(std::chrono::milliseconds wait) const;
+
+ private:
+  const httplib::ContentReader* reader_;
+  bool body_read_ = false;
+  bool hung_up_ = false;
+};
+
+// Endpoint handlers, one per endpoint of the header's table.
+void handle_grant(Exchange& exchange);
+void handle_open_upload(Exchange& exchange);
+void handle_delivery(Exchange& exchange);
+void handle_manifest(Exchange& exchange);
+void handle_list_parts(Exchange& exchange);
+void handle_sign_part(Exchange& exchange);
+void handle_complete_file(Exchange& exchange);
+void handle_complete_delivery(Exchange& exchange);
+void handle_journal(Exchange& exchange);
+void handle_open_download(Exchange& exchange);
+void handle_download_view(Exchange& exchange);
+void handle_file_url(Exchange& exchange);
+void handle_complete_download(Exchange& exchange);
+void handle_put_part(Exchange& exchange);
+void handle_get_file(Exchange& exchange);
+
+// Header names compare without regard to ASCII case.
+bool same_header_name(std::string_view a, std::string_view b);
+
+// JSON forms shared by the handlers.
+nlohmann::json context_json(const ContextSetup& context);
+
+}  // namespace orvanta::testing::reference

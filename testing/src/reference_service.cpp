@@ -1,0 +1,443 @@
+#include "testing/src/reference_service.h"
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <regex>
+
+#include <httplib.h>
+
+#include "base/src/check.h"
+#include "base/src/digest.h"
+#include "testing/src/reference/exchange.h"
+
+namespace orvanta::testing {
+
+using reference::Exchange;
+
+namespace {
+
+using Handler = void (*)(Exchange&);
+
+struct Route {
+  Role role;
+  const char* method;
+  std::regex pattern;
+  Endpoint endpoint;
+  Handler handler;
+};
+
+const std::vector<Route>& routes() {
+  static const std::vector<Route> table = [] {
+    const std::string id = "([^/]+)";
+    std::vector<Route> out;
+    auto add = [&](Role role, const char* method, const std::string& pattern, Endpoint endpoint,
+                   Handler handler) {
+      out.push_back({role, method, std::regex(pattern), endpoint, handler});
+    };
+    const std::string delivery = "/v1/deliveries/" + id;
+    const std::string session = "/v1/download-sessions/" + id;
+    add(Role::central, "POST", delivery + "/authorization", Endpoint::grant,
+        reference::handle_grant);
+    add(Role::receiver, "POST", "/v1/sessions", Endpoint::open_upload,
+        reference::handle_open_upload);
+    add(Role::receiver, "GET", delivery, Endpoint::delivery, reference::handle_delivery);
+    add(Role::receiver, "POST", delivery + "/manifest", Endpoint::manifest,
+        reference::handle_manifest);
+    add(Role::receiver, "GET", delivery + "/files/" + id + "/parts", Endpoint::list_parts,
+        reference::handle_list_parts);
+    add(Role::receiver, "POST", delivery + "/files/" + id + "/parts/" + id + "/url",
+        Endpoint::sign_part, reference::handle_sign_part);
+    add(Role::receiver, "POST", delivery + "/files/" + id + "/complete", Endpoint::complete_file,
+        reference::handle_complete_file);
+    add(Role::receiver, "POST", delivery + "/complete", Endpoint::complete_delivery,
+        reference::handle_complete_delivery);
+    add(Role::receiver, "POST", delivery + "/journal", Endpoint::upload_journal,
+        reference::handle_journal);
+    add(Role::receiver, "POST", "/v1/download-sessions", Endpoint::open_download,
+        reference::handle_open_download);
+    add(Role::receiver, "GET", session, Endpoint::download_view, reference::handle_download_view);
+    add(Role::receiver, "POST", session + "/files/" + id + "/url", Endpoint::file_url,
+        reference::handle_file_url);
+    add(Role::receiver, "POST", session + "/complete", Endpoint::complete_download,
+        reference::handle_complete_download);
+    add(Role::receiver, "POST", session + "/journal", Endpoint::download_journal,
+        reference::handle_journal);
+    add(Role::storage, "PUT", "/parts/" + id + "/" + id + "/" + id, Endpoint::put_part,
+        reference::handle_put_part);
+    add(Role::storage, "GET", "/files/" + id + "/" + id, Endpoint::get_file,
+        reference::handle_get_file);
+    return out;
+  }();
+  return table;
+}
+
+const Route* find_route(Role role, const std::string& method, const std::string& path,
+                        std::vector<std::string>& captures) {
+  // A HEAD request is routed as a GET by the HTTP library.
+  const std::string as = method == "HEAD" ? "GET" : method;
+  for (const Route& route : routes()) {
+    std::smatch match;
+    if (route.role != role || as != route.method || !std::regex_match(path, match, route.pattern)) {
+      continue;
+    }
+    for (std::size_t i = 1; i < match.size(); ++i) captures.push_back(match[i].str());
+    return &route;
+  }
+  return nullptr;
+}
+
+RecordedRequest start_record(Role role, const httplib::Request& request) {
+  RecordedRequest record;
+  record.role = role;
+  record.method = request.method;
+  record.path = request.path;
+  for (const auto& [name, value] : request.headers) {
+    const bool secret = reference::same_header_name(name, "Authorization");
+    record.headers.emplace_back(name, secret ? "<hidden>" : value);
+  }
+  return record;
+}
+
+std::optional<Fault> take_fault(ReferenceService::State& state, Endpoint endpoint,
+                                const std::string& path) {
+  std::lock_guard lock(state.mutex);
+  for (auto it = state.faults.begin(); it != state.faults.end(); ++it) {
+    if (it->endpoint != endpoint) continue;
+    if (!it->fault.path_contains.empty() &&
+        path.find(it->fault.path_contains) == std::string::npos) {
+      continue;
+    }
+    Fault fault = it->fault;
+    if (++it->used >= it->fault.count) state.faults.erase(it);
+    return fault;
+  }
+  return std::nullopt;
+}
+
+void drain(Exchange& exchange) {
+  exchange.read_body([](const char*, std::size_t) { return true; });
+}
+
+// Applies a fault that replaces the answer; true when it did.
+bool answer_by_fault(Exchange& exchange) {
+  const Fault& fault = *exchange.fault;
+  switch (fault.kind) {
+    case Fault::Kind::answer:
+      drain(exchange);
+      exchange.answer_raw(fault.status, fault.body, fault.content_type);
+      return true;
+    case Fault::Kind::hang_up: {
+      std::uint64_t received = 0;
+      if (fault.bytes > 0) {
+        exchange.read_body([&](const char*, std::size_t length) {
+          received += length;
+          return received < fault.bytes;
+        });
+      }
+      exchange.hang_up();
+      return true;
+    }
+    case Fault::Kind::stall:
+      if (!fault.bytes_set) exchange.pause_for(fault.wait);
+      return false;
+    default:
+      return false;
+  }
+}
+
+void dispatch(ReferenceService::State& state, Role role, const httplib::Request& request,
+              httplib::Response& response, const httplib::ContentReader* reader) {
+  // Ranges are served by the storage's own code, so that it can also answer
+  // them wrongly on purpose; the library must not cut the answer again.
+  const_cast<httplib::Request&>(request).ranges.clear();
+  Exchange exchange(state, role, request, response, reader);
+  exchange.record = start_record(role, request);
+  const Route* route = find_route(role, request.method, request.path, exchange.captures);
+  exchange.record.endpoint = route != nullptr ? route->endpoint : Endpoint::unknown;
+  exchange.fault = take_fault(state, exchange.record.endpoint, request.path);
+  exchange.record.faulted = exchange.fault.has_value();
+
+  if (exchange.fault && answer_by_fault(exchange)) {
+    // answered by the fault
+  } else if (route == nullptr) {
+    drain(exchange);
+    exchange.answer_error(404, "not_found");
+  } else {
+    route->handler(exchange);
+    drain(exchange);
+  }
+  exchange.record.status = exchange.hung_up() ? 0 : response.status;
+  std::lock_guard lock(state.mutex);
+  state.log.push_back(std::move(exchange.record));
+}
+
+std::unique_ptr<httplib::Server> make_server(ReferenceService::State& state, Role role) {
+  auto server = std::make_unique<httplib::Server>();
+  auto plain = [&state, role](const httplib::Request& request, httplib::Response& response) {
+    dispatch(state, role, request, response, nullptr);
+  };
+  auto with_body = [&state, role](const httplib::Request& request, httplib::Response& response,
+                                  const httplib::ContentReader& reader) {
+    dispatch(state, role, request, response, &reader);
+  };
+  server->Get(".*", plain);
+  server->Post(".*", with_body);
+  server->Put(".*", with_body);
+  server->Patch(".*", with_body);
+  server->Delete(".*", with_body);
+  server->set_keep_alive_max_count(1000);
+  return server;
+}
+
+base::Result<void> start_server(ReferenceService::State& state, Role role) {
+  auto& slot = state.servers[static_cast<int>(role)];
+  slot.server = make_server(state, role);
+  if (slot.port == 0) {
+    const int port = slot.server->bind_to_any_port("127.0.0.1");
+    if (port <= 0) return base::fail("Cannot bind a loopback port");
+    slot.port = static_cast<std::uint16_t>(port);
+  } else if (!slot.server->bind_to_port("127.0.0.1", slot.port)) {
+    return base::fail("Cannot bind loopback port " + std::to_string(slot.port));
+  }
+  slot.listening = true;
+  httplib::Server* server = slot.server.get();
+  slot.thread = std::thread([server] { server->listen_after_bind(); });
+  // Stopping a server that has not entered its accept loop would be lost.
+  while (!server->is_running()) std::this_thread::yield();
+  return {};
+}
+
+void stop_server(ReferenceService::State& state, Role role) {
+  auto& slot = state.servers[static_cast<int>(role)];
+  if (!slot.server) return;
+  {
+    std::lock_guard lock(state.mutex);
+    slot.listening = false;
+  }
+  state.wake.notify_all();
+  slot.server->stop();
+  slot.thread.join();
+  slot.server.reset();
+}
+
+constexpr std::array kRoles = {Role::central, Role::receiver, Role::storage};
+
+}  // namespace
+
+// ---- Fault
+
+Fault Fault::answer(int status, std::string detail) {
+  nlohmann::json body = nlohmann::json::object();
+  if (!detail.empty()) body["detail"] = detail;
+  return answer_body(status, body.dump());
+}
+
+namespace {
+
+Fault fault_of(Fault::Kind kind, std::optional<std::uint64_t> bytes = {}) {
+  Fault fault;
+  fault.kind = kind;
+  fault.bytes = bytes.value_or(0);
+  fault.bytes_set = bytes.has_value();
+  return fault;
+}
+
+}  // namespace
+
+Fault Fault::answer_body(int status, std::string body, std::string content_type) {
+  Fault fault = fault_of(Kind::answer);
+  fault.status = status;
+  fault.body = std::move(body);
+  fault.content_type = std::move(content_type);
+  return fault;
+}
+
+Fault Fault::hang_up(std::uint64_t after_request_bytes) {
+  return fault_of(Kind::hang_up, after_request_bytes);
+}
+
+Fault Fault::cut_answer(std::uint64_t after_bytes) {
+  return fault_of(Kind::cut_answer, after_bytes);
+}
+
+Fault Fault::stall(std::chrono::milliseconds wait, std::optional<std::uint64_t> after_bytes) {
+  Fault fault = fault_of(Kind::stall, after_bytes);
+  fault.wait = wait;
+  return fault;
+}
+
+Fault Fault::whole_file() { return fault_of(Kind::whole_file); }
+
+Fault Fault::wrong_range() { return fault_of(Kind::wrong_range); }
+
+Fault& Fault::times(unsigned n) & {
+  count = n;
+  return *this;
+}
+Fault&& Fault::times(unsigned n) && { return std::move(times(n)); }
+
+Fault& Fault::on_path(std::string text) & {
+  path_contains = std::move(text);
+  return *this;
+}
+Fault&& Fault::on_path(std::string text) && { return std::move(on_path(std::move(text))); }
+
+const char* endpoint_name(Endpoint endpoint) {
+  switch (endpoint) {
+    case Endpoint::grant:
+      return "grant";
+    case Endpoint::open_upload:
+      return "open_upload";
+    case Endpoint::delivery:
+      return "delivery";
+    case Endpoint::manifest:
+      return "manifest";
+    case Endpoint::list_parts:
+      return "list_parts";
+    case Endpoint::sign_part:
+      return "sign_part";
+    case Endpoint::complete_file:
+      return "complete_file";
+    case Endpoint::complete_delivery:
+      return "complete_delivery";
+    case Endpoint::upload_journal:
+      return "upload_journal";
+    case Endpoint::open_download:
+      return "open_download";
+    case Endpoint::download_view:
+      return "download_view";
+    case Endpoint::file_url:
+      return "file_url";
+    case Endpoint::complete_download:
+      return "complete_download";
+    case Endpoint::download_journal:
+      return "download_journal";
+    case Endpoint::put_part:
+      return "put_part";
+    case Endpoint::get_file:
+      return "get_file";
+    case Endpoint::unknown:
+      return "unknown";
+  }
+  return "unknown";
+}
+
+std::optional<std::string> RecordedRequest::header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (reference::same_header_name(key, name)) return value;
+  }
+  return std::nullopt;
+}
+
+// ---- State
+
+std::string ReferenceService::State::url(Role role) const {
+  return "http://127.0.0.1:" + std::to_string(servers[static_cast<int>(role)].port);
+}
+
+std::int64_t ReferenceService::State::now() const {
+  const auto system = std::chrono::duration_cast<std::chrono::seconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  return system.count() + clock_offset.load();
+}
+
+std::string ReferenceService::State::random_token() {
+  std::array<std::uint8_t, 16> bytes{};
+  ORVANTA_CHECK(RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) == 1);
+  return base::to_hex(bytes);
+}
+
+// ---- ReferenceService
+
+ReferenceService::ReferenceService(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+ReferenceService::~ReferenceService() {
+  state_->stopping = true;
+  { std::lock_guard lock(state_->mutex); }
+  state_->wake.notify_all();
+  for (Role role : kRoles) stop_server(*state_, role);
+}
+
+base::Result<std::unique_ptr<ReferenceService>> ReferenceService::start(
+    ReferenceServiceOptions options) {
+  auto state = std::make_unique<State>();
+  state->options = options;
+  state->url_lifetime = options.url_lifetime.count();
+  state->hmac_key = State::random_token() + State::random_token();
+  if (options.work_folder.empty()) {
+    state->work = state->own_folder.emplace().path();
+  } else {
+    std::error_code error;
+    std::filesystem::create_directories(options.work_folder, error);
+    if (error) {
+      return base::fail(base::Failure::os(error.value()).wrap("Cannot create the work folder"));
+    }
+    state->work = options.work_folder;
+  }
+  std::unique_ptr<ReferenceService> service(new ReferenceService(std::move(state)));
+  for (Role role : kRoles) {
+    if (auto started = start_server(*service->state_, role); !started) {
+      return base::fail(started.error());
+    }
+  }
+  return service;
+}
+
+std::string ReferenceService::central_url() const { return state_->url(Role::central); }
+std::string ReferenceService::receiver_url() const { return state_->url(Role::receiver); }
+std::string ReferenceService::storage_url() const { return state_->url(Role::storage); }
+std::string ReferenceService::url(Role role) const { return state_->url(role); }
+std::uint16_t ReferenceService::port(Role role) const {
+  return state_->servers[static_cast<int>(role)].port;
+}
+const std::filesystem::path& ReferenceService::work_folder() const { return state_->work; }
+
+std::int64_t ReferenceService::now() const { return state_->now(); }
+void ReferenceService::advance_clock(std::chrono::seconds by) {
+  state_->clock_offset += by.count();
+}
+void ReferenceService::set_url_lifetime(std::chrono::seconds lifetime) {
+  state_->url_lifetime = lifetime.count();
+}
+
+void ReferenceService::add_fault(Endpoint endpoint, Fault fault) {
+  std::lock_guard lock(state_->mutex);
+  state_->faults.push_back({endpoint, std::move(fault), 0});
+}
+
+void ReferenceService::clear_faults() {
+  std::lock_guard lock(state_->mutex);
+  state_->faults.clear();
+}
+
+void ReferenceService::refuse_connections(Role role) {
+  std::lock_guard lock(state_->servers_mutex);
+  stop_server(*state_, role);
+}
+
+base::Result<void> ReferenceService::accept_connections(Role role) {
+  std::lock_guard lock(state_->servers_mutex);
+  if (state_->servers[static_cast<int>(role)].server) return {};
+  return start_server(*state_, role);
+}
+
+std::vector<RecordedRequest> ReferenceService::requests() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->log;
+}
+
+std::vector<RecordedRequest> ReferenceService::requests_to(Endpoint endpoint) const {
+  std::lock_guard lock(state_->mutex);
+  std::vector<RecordedRequest> out;
+  std::copy_if(state_->log.begin(), state_->log.end(), std::back_inserter(out),
+               [&](const RecordedRequest& r) { return r.endpoint == endpoint; });
+  return out;
+}
+
+void ReferenceService::clear_requests() {
+  std::lock_guard lock(state_->mutex);
+  state_->log.clear();
+}
+
+}  // namespace orvanta::testing
