@@ -308,6 +308,27 @@ void DcpPackage::write(const fs::path& root) const {
   }
 }
 
+void DcpPackage::edit_pkl(const fs::path& root, int index, std::string_view from,
+                          std::string_view to) const {
+  std::string text = read_file(root / pkl_path(index));
+  const std::size_t at = text.find(from);
+  ORVANTA_CHECK(at != std::string::npos);
+  rewrite_pkl(root, index, text.replace(at, from.size(), to));
+}
+
+void DcpPackage::rewrite_pkl(const fs::path& root, int index, std::string_view pkl) const {
+  write_file(root / pkl_path(index), pkl);
+  const fs::path asset_map = root / asset_map_path();
+  std::string text = read_file(asset_map);
+  const std::size_t path = text.find("<Path>PKL_" + std::to_string(index + 1) + ".xml</Path>");
+  ORVANTA_CHECK(path != std::string::npos);
+  const std::size_t begin = text.find("<Length>", path) + std::string_view("<Length>").size();
+  const std::size_t end = text.find("</Length>", begin);
+  ORVANTA_CHECK(end != std::string::npos);
+  text.replace(begin, end - begin, std::to_string(pkl.size()));
+  write_file(asset_map, text);
+}
+
 DcpPackage sample_dcp(DcpStandard standard) {
   DcpPackage dcp;
   dcp.standard = standard;

@@ -149,6 +149,13 @@ struct DcpPackage {
   // Writes every file under `root`, creating folders; files already there
   // are replaced.
   void write(const std::filesystem::path& root) const;
+
+  // Replaces `from` with `to` in the written PKL `index` and declares its new
+  // size in the ASSETMAP, so that only the intended change is seen.
+  void edit_pkl(const std::filesystem::path& root, int index, std::string_view from,
+                std::string_view to) const;
+  // Replaces the written PKL `index` with `text`, declaring its new size in the ASSETMAP.
+  void rewrite_pkl(const std::filesystem::path& root, int index, std::string_view text) const;
 };
 
 // A good package: a composition ("CPL_fixture.xml", title "Fixture", one reel

@@ -93,6 +93,11 @@ RecordedRequest start_record(Role role, const httplib::Request& request) {
   record.method = request.method;
   record.path = request.path;
   for (const auto& [name, value] : request.headers) {
+    // The library adds the connection's addresses as headers of its own.
+    if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+        name == "LOCAL_PORT") {
+      continue;
+    }
     const bool secret = reference::same_header_name(name, "Authorization");
     record.headers.emplace_back(name, secret ? "<hidden>" : value);
   }
@@ -167,9 +172,7 @@ void dispatch(ReferenceService::State& state, Role role, const httplib::Request&
     route->handler(exchange);
     drain(exchange);
   }
-  exchange.record.status = exchange.hung_up() ? 0 : response.status;
-  std::lock_guard lock(state.mutex);
-  state.log.push_back(std::move(exchange.record));
+  exchange.publish_record();
 }
 
 std::unique_ptr<httplib::Server> make_server(ReferenceService::State& state, Role role) {
@@ -217,6 +220,9 @@ void stop_server(ReferenceService::State& state, Role role) {
   }
   state.wake.notify_all();
   slot.server->stop();
+  // Idle kept-alive connections would hold the library's workers until
+  // their time-out; closing them lets the server stop at once.
+  reference::shut_down_connections(slot.port, std::nullopt);
   slot.thread.join();
   slot.server.reset();
 }
@@ -356,6 +362,7 @@ ReferenceService::~ReferenceService() {
   state_->stopping = true;
   { std::lock_guard lock(state_->mutex); }
   state_->wake.notify_all();
+  for (std::thread& reopener : state_->reopeners) reopener.join();
   for (Role role : kRoles) stop_server(*state_, role);
 }
 
@@ -420,6 +427,22 @@ base::Result<void> ReferenceService::accept_connections(Role role) {
   std::lock_guard lock(state_->servers_mutex);
   if (state_->servers[static_cast<int>(role)].server) return {};
   return start_server(*state_, role);
+}
+
+void ReferenceService::refuse_connections_for(Role role, std::chrono::milliseconds duration) {
+  refuse_connections(role);
+  State& state = *state_;
+  std::lock_guard lock(state.servers_mutex);
+  state.reopeners.emplace_back([&state, role, duration] {
+    {
+      std::unique_lock wait(state.mutex);
+      if (state.wake.wait_for(wait, duration, [&] { return state.stopping.load(); })) return;
+    }
+    std::lock_guard reopen(state.servers_mutex);
+    if (!state.servers[static_cast<int>(role)].server) {
+      ORVANTA_CHECK(start_server(state, role).has_value());
+    }
+  });
 }
 
 std::vector<RecordedRequest> ReferenceService::requests() const {

@@ -200,9 +200,10 @@ struct DeliveryHandle {
 };
 
 // A stage of a share's life: how the receiver describes it for a number of
-// reads of the view (and session openings). Stages run in order; after the
-// last the share stays as its final setting (ready, every file ready, unless
-// changed with the setters below).
+// reads of the view (a session opening counts as one). Stages run in order;
+// the other requests (file addresses, completion) see the stage that the last
+// read showed. After the last stage the share shows its final setting (ready,
+// every file ready, unless changed with the setters below).
 struct ShareStage {
   std::string dcp_state = "importing";                       // "importing", "failed", "ready", ...
   std::optional<std::pair<std::string, std::string>> error;  // (code, message)
@@ -276,6 +277,11 @@ class ReferenceService {
   // read now; file ids "file-1".. in path order). Fails when the folder
   // cannot be read.
   base::Result<std::vector<ShareFileInfo>> create_share(ShareSetup setup);
+  // Puts a delivery straight into `state` (e.g. "received" or "failed", for
+  // a run that finds it so at its start), with `error` as its error text.
+  // "received" and "failed" report a verification at the delivery's level.
+  void set_delivery_state(const std::string& delivery_id, std::string state,
+                          std::optional<std::string> error = {});
   // Later changes to a share: its final DCP state and error, a file's
   // readiness, and revocation or expiry (every request of the share is then
   // answered 410 "download_revoked" / "download_expired").
@@ -296,9 +302,12 @@ class ReferenceService {
   void add_fault(Endpoint endpoint, Fault fault);
   void clear_faults();
   // Closes a server's listening port: connections are refused until
-  // `accept_connections`. Open connections are closed too.
+  // `accept_connections` (same port). Open connections are closed too.
   void refuse_connections(Role role);
   base::Result<void> accept_connections(Role role);
+  // Refuses connections now and accepts them again after `duration` of real
+  // time (or at `accept_connections`, whichever comes first).
+  void refuse_connections_for(Role role, std::chrono::milliseconds duration);
 
   // ---- inspection
   std::vector<RecordedRequest> requests() const;

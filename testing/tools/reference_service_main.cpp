@@ -1,19 +1,129 @@
-// Runs the loopback reference service until standard input closes.
+// Runs the loopback reference service on its own, for benchmarks and manual
+// runs:
+//
+//   orvanta-reference-service [--work FOLDER] [--access-token TOKEN]
+//       [--part-size BYTES] [--delivery INVITATION_ID]... [--share DOWNLOAD_ID=FOLDER]...
+//
+// Prints one JSON line with the three base addresses, each delivery's ids and
+// upload token and each share's files, then serves until it gets SIGINT or
+// SIGTERM or its standard input closes.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "testing/src/reference_service.h"
 
-int main() {
-  auto service = orvanta::testing::ReferenceService::start();
+namespace {
+
+using orvanta::testing::DeliverySetup;
+using orvanta::testing::ReferenceService;
+using orvanta::testing::ReferenceServiceOptions;
+using orvanta::testing::ShareSetup;
+
+struct Arguments {
+  ReferenceServiceOptions options;
+  std::string access_token = "access-token";
+  std::uint64_t part_size = 5 * orvanta::testing::kMiB;
+  std::vector<std::string> invitations;
+  std::vector<std::pair<std::string, std::string>> shares;
+};
+
+int usage(const std::string& problem) {
+  std::cerr << problem
+            << "\nusage: orvanta-reference-service [--work FOLDER] [--access-token TOKEN]"
+               " [--part-size BYTES] [--delivery INVITATION_ID]... [--share ID=FOLDER]...\n";
+  return 2;
+}
+
+bool parse(int argc, char** argv, Arguments& out, std::string& problem) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string flag = argv[i];
+    if (i + 1 >= argc) {
+      problem = "missing value after " + flag;
+      return false;
+    }
+    const std::string value = argv[++i];
+    if (flag == "--work") {
+      out.options.work_folder = value;
+    } else if (flag == "--access-token") {
+      out.access_token = value;
+    } else if (flag == "--part-size") {
+      out.part_size = std::strtoull(value.c_str(), nullptr, 10);
+    } else if (flag == "--delivery") {
+      out.invitations.push_back(value);
+    } else if (flag == "--share" && value.find('=') != std::string::npos) {
+      out.shares.emplace_back(value.substr(0, value.find('=')), value.substr(value.find('=') + 1));
+    } else {
+      problem = "unknown argument " + flag;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments arguments;
+  std::string problem;
+  if (!parse(argc, argv, arguments, problem)) return usage(problem);
+
+  // Every thread inherits the blocked signals; the main thread waits for them.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  auto service = ReferenceService::start(arguments.options);
   if (!service) {
     std::cerr << service.error().full_text() << "\n";
     return 1;
   }
-  std::cout << "central " << (*service)->central_url() << "\nreceiver "
-            << (*service)->receiver_url() << "\nstorage " << (*service)->storage_url() << std::endl;
-  std::string line;
-  while (std::getline(std::cin, line)) {
+  nlohmann::json out = {{"central_url", (*service)->central_url()},
+                        {"receiver_url", (*service)->receiver_url()},
+                        {"storage_url", (*service)->storage_url()},
+                        {"deliveries", nlohmann::json::array()},
+                        {"shares", nlohmann::json::array()}};
+  for (const std::string& invitation : arguments.invitations) {
+    DeliverySetup setup;
+    setup.invitation_id = invitation;
+    setup.access_token = arguments.access_token;
+    setup.part_size = arguments.part_size;
+    auto handle = (*service)->create_delivery(setup);
+    if (!handle) return usage(handle.error().full_text());
+    out["deliveries"].push_back({{"invitation_id", handle->invitation_id},
+                                 {"delivery_id", handle->delivery_id},
+                                 {"upload_token", handle->upload_token}});
   }
+  for (const auto& [download_id, folder] : arguments.shares) {
+    ShareSetup setup;
+    setup.download_id = download_id;
+    setup.access_token = arguments.access_token;
+    setup.dcp_folder = folder;
+    auto files = (*service)->create_share(setup);
+    if (!files) return usage(files.error().full_text());
+    nlohmann::json listed = nlohmann::json::array();
+    for (const auto& file : *files) {
+      listed.push_back({{"file_id", file.file_id}, {"path", file.path}, {"size", file.size}});
+    }
+    out["shares"].push_back({{"download_id", download_id}, {"files", listed}});
+  }
+  std::cout << out.dump() << std::endl;
+
+  std::thread([] {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    kill(getpid(), SIGTERM);
+  }).detach();
+  int signal_number = 0;
+  sigwait(&stop_signals, &signal_number);
   return 0;
 }

@@ -28,28 +28,6 @@ int socket_port(const sockaddr_storage& address) {
   return -1;
 }
 
-// The HTTP library does not hand its socket to a handler, so the connection
-// is found among the process's descriptors by its two ports (unique on
-// loopback while the handler runs, since the library closes it only after).
-void shut_down_connection(int local_port, int remote_port) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-    int fd = -1;
-    const std::string name = entry.path().filename().string();
-    if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc{}) continue;
-    sockaddr_storage local{};
-    sockaddr_storage peer{};
-    socklen_t length = sizeof local;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) continue;
-    length = sizeof peer;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;
-    if (socket_port(local) == local_port && socket_port(peer) == remote_port) {
-      shutdown(fd, SHUT_RDWR);
-      return;
-    }
-  }
-}
-
 // How a fault shapes an answer's body: cut after some bytes, or wait once
 // after some bytes.
 struct BodyShape {
@@ -121,6 +99,18 @@ std::optional<nlohmann::json> Exchange::read_json() {
   return value;
 }
 
+std::optional<std::string> Exchange::read_authorization() {
+  auto body = read_json();
+  record.body = "<hidden>";
+  if (!body) return std::nullopt;
+  if (!body->is_object() || !body->contains("authorization") ||
+      !(*body)["authorization"].is_string()) {
+    answer_error(400, "invalid_request");
+    return std::nullopt;
+  }
+  return (*body)["authorization"].get<std::string>();
+}
+
 std::optional<std::string> Exchange::bearer_token() const {
   if (!request.has_header("Authorization")) return std::nullopt;
   const std::string value = request.get_header_value("Authorization");
@@ -172,6 +162,11 @@ void Exchange::answer_stream(int status, std::uint64_t length, std::string conte
     bool stalled = false;
     std::vector<char> buffer;
   };
+  if (length == 0) {
+    response.status = status;
+    response.set_content("", content_type.c_str());
+    return;
+  }
   auto progress = std::make_shared<Progress>();
   progress->shape = body_shape(fault);
   State* service = &state;
@@ -204,8 +199,17 @@ void Exchange::answer_stream(int status, std::uint64_t length, std::string conte
 
 void Exchange::hang_up() {
   hung_up_ = true;
-  shut_down_connection(request.local_port, request.remote_port);
+  publish_record();
+  shut_down_connections(request.local_port, request.remote_port);
   response.status = 500;
+}
+
+void Exchange::publish_record() {
+  if (published_) return;
+  published_ = true;
+  record.status = hung_up_ ? 0 : response.status;
+  std::lock_guard lock(state.mutex);
+  state.log.push_back(std::move(record));
 }
 
 void Exchange::pause_for(std::chrono::milliseconds wait) const {
@@ -213,6 +217,29 @@ void Exchange::pause_for(std::chrono::milliseconds wait) const {
   state.wake.wait_for(lock, wait, [&] {
     return state.stopping.load() || !state.servers[static_cast<int>(role)].listening;
   });
+}
+
+// The HTTP library does not hand its sockets out, so connections are found
+// among the process's descriptors by their ports. A connection cannot be
+// closed and its descriptor reused while its handler or the library's
+// worker still holds it, so the ports name it for as long as it matters.
+void shut_down_connections(int local_port, std::optional<int> remote_port) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    int fd = -1;
+    const std::string name = entry.path().filename().string();
+    if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc{}) continue;
+    sockaddr_storage local{};
+    sockaddr_storage peer{};
+    socklen_t length = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) continue;
+    length = sizeof peer;
+    // A listening socket has no peer and is left alone.
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;
+    if (socket_port(local) != local_port) continue;
+    if (remote_port && socket_port(peer) != *remote_port) continue;
+    shutdown(fd, SHUT_RDWR);
+  }
 }
 
 bool same_header_name(std::string_view a, std::string_view b) {

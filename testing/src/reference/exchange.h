@@ -50,6 +50,11 @@ class Exchange {
   // gives nothing when it does not parse.
   std::optional<nlohmann::json> read_json();
 
+  // Reads a session opening's body, {"authorization": "<text>"}, and gives
+  // the text; answers 400 and gives nothing otherwise. The body is a
+  // credential and is not kept in the log.
+  std::optional<std::string> read_authorization();
+
   // True when the Authorization header is "Bearer " followed by `token`;
   // otherwise answers 401 "unauthorized".
   bool authorized(std::string_view token);
@@ -63,9 +68,14 @@ class Exchange {
   // answer's length announced in full; a cut or stall fault applies to them.
   void answer_stream(int status, std::uint64_t length, std::string content_type, ByteSource source);
 
-  // Closes the connection at once; nothing more reaches the client.
+  // Closes the connection at once; nothing more reaches the client. The
+  // request is logged first (status 0), so that a client that sees the
+  // connection close finds it in the log.
   void hang_up();
-  bool hung_up() const { return hung_up_; }
+
+  // Adds the record to the service's log, once; the status is the answer's,
+  // or 0 after a hang-up.
+  void publish_record();
 
   // Waits `wait`, ending early when the service or this server stops.
   void pause_for(std::chrono::milliseconds wait) const;
@@ -74,6 +84,7 @@ class Exchange {
   const httplib::ContentReader* reader_;
   bool body_read_ = false;
   bool hung_up_ = false;
+  bool published_ = false;
 };
 
 // Endpoint handlers, one per endpoint of the header's table.
@@ -92,6 +103,10 @@ void handle_file_url(Exchange& exchange);
 void handle_complete_download(Exchange& exchange);
 void handle_put_part(Exchange& exchange);
 void handle_get_file(Exchange& exchange);
+
+// Shuts down the server-side connections on `local_port` (only the one from
+// `remote_port` when given), so that their clients see them close.
+void shut_down_connections(int local_port, std::optional<int> remote_port);
 
 // Header names compare without regard to ASCII case.
 bool same_header_name(std::string_view a, std::string_view b);

@@ -129,6 +129,7 @@ struct ReferenceService::State {
 
   std::array<reference::RoleServer, 3> servers;  // by Role
   std::mutex servers_mutex;                      // start and stop of servers
+  std::vector<std::thread> reopeners;            // of refuse_connections_for
 
   std::atomic<bool> stopping{false};
   std::atomic<std::int64_t> clock_offset{0};

@@ -1,7 +1,8 @@
 // Verification of the SHA-1 of every file that the packing lists declare,
 // right after a successful check_dcp_package on the same inventory. It is
 // the long step of a source check: it reports progress and honours a pause
-// between blocks.
+// between blocks. It keeps no state: recording that a folder was verified
+// is the caller's business.
 #pragma once
 
 #include <chrono>

@@ -4,6 +4,9 @@
 // every declared size are checked against the inventory, and the SHA-1 that
 // the PKLs declare for each asset is gathered for verify_dcp_hashes. Only
 // single-volume, unsegmented packages with SHA-1 packing lists pass.
+//
+// The call keeps no state and only reads the files and the two maps; it
+// runs on the caller's thread, and `pause` is its only contact with others.
 #pragma once
 
 #include <functional>

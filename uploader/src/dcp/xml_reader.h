@@ -10,7 +10,7 @@
 //
 // The tree is built, walked and freed without recursion: a document within
 // the 8 MiB bound may nest a million elements deep, and downloaded packages
-// are outside input.
+// are outside input. Nothing here keeps state between calls.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,137 @@
+#include "atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+
+#include <vector>
+
+namespace orvanta::base {
+namespace {
+
+constexpr mode_t kPrivateFile = 0600;
+constexpr mode_t kPrivateFolder = 0700;
+
+Failure os_failure(std::string context) { return Failure::os(errno).wrap(std::move(context)); }
+
+// Closes a descriptor once, keeping the errno of the first failure.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  bool close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+Result<void> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_failure("Cannot write the temporary file"));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+Result<void> write_temp(const std::filesystem::path& temp, std::string_view bytes) {
+  Descriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFile));
+  if (fd.get() < 0) return fail(os_failure("Cannot create the temporary file"));
+  // A leftover temporary file keeps its old mode through O_CREAT.
+  if (::fchmod(fd.get(), kPrivateFile) != 0) {
+    return fail(os_failure("Cannot protect the temporary file"));
+  }
+  if (auto written = write_all(fd.get(), bytes); !written) return written;
+  if (::fsync(fd.get()) != 0) return fail(os_failure("Cannot flush the temporary file"));
+  if (!fd.close()) return fail(os_failure("Cannot close the temporary file"));
+  return {};
+}
+
+Result<void> sync_folder(const std::filesystem::path& folder) {
+  const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : folder;
+  Descriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(os_failure("Cannot open the folder"));
+  if (::fsync(fd.get()) != 0) return fail(os_failure("Cannot flush the folder"));
+  return {};
+}
+
+}  // namespace
+
+std::filesystem::path json_temp_sibling(const std::filesystem::path& target) {
+  std::filesystem::path temp = target;
+  temp.replace_extension("json.tmp");
+  return temp;
+}
+
+Result<void> write_file_atomically(const std::filesystem::path& target,
+                                   const std::filesystem::path& temp, std::string_view bytes) {
+  if (auto written = write_temp(temp, bytes); !written) {
+    ::unlink(temp.c_str());
+    return written;
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    Failure failure = os_failure("Cannot replace the file");
+    ::unlink(temp.c_str());
+    return fail(std::move(failure));
+  }
+  return sync_folder(target.parent_path());
+}
+
+Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
+  return write_file_atomically(target, json_temp_sibling(target), bytes);
+}
+
+Result<void> create_private_folder(const std::filesystem::path& folder) {
+  // Collect the missing folders from the deepest up, then create them from
+  // the top down, each with its own mode.
+  std::vector<std::filesystem::path> missing;
+  for (std::filesystem::path p = folder; !p.empty(); p = p.parent_path()) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return fail(os_failure("Cannot create the folder"));
+      }
+      break;
+    }
+    if (errno != ENOENT) return fail(os_failure("Cannot create the folder"));
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), kPrivateFolder) != 0 && errno != EEXIST) {
+      return fail(os_failure("Cannot create the folder"));
+    }
+    // mkdir's mode passes through the umask; the folder must be 0700 whatever it is.
+    if (::chmod(it->c_str(), kPrivateFolder) != 0) {
+      return fail(os_failure("Cannot protect the folder"));
+    }
+  }
+  return {};
+}
+
+Result<void> create_private_file(const std::filesystem::path& path) {
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFile));
+  if (fd.get() < 0) {
+    if (errno == EEXIST) return {};
+    return fail(os_failure("Cannot create the file"));
+  }
+  if (::fchmod(fd.get(), kPrivateFile) != 0) return fail(os_failure("Cannot protect the file"));
+  return {};
+}
+
+}  // namespace orvanta::base

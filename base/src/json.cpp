@@ -1,0 +1,382 @@
+#include "json.h"
+
+#include <algorithm>
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+namespace orvanta::base {
+namespace {
+
+std::string unsigned_text(std::uint64_t n) {
+  char buffer[24];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
+  return std::string(buffer, end);
+}
+
+std::string signed_text(std::int64_t n) {
+  char buffer[24];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
+  return std::string(buffer, end);
+}
+
+// Builds a JsonValue tree from the reader's events. Containers under
+// construction are kept on an explicit stack, so nothing here recurses.
+class TreeBuilder {
+ public:
+  using json = nlohmann::json;
+
+  bool null() { return add(JsonValue()); }
+  bool boolean(bool b) { return add(JsonValue(b)); }
+  bool number_integer(json::number_integer_t n) { return add(JsonValue(std::int64_t{n})); }
+  bool number_unsigned(json::number_unsigned_t n) { return add(JsonValue(std::uint64_t{n})); }
+  bool number_float(json::number_float_t, const json::string_t& text) {
+    // Integers beyond 64 bits arrive here too; their text tells them apart.
+    const bool integer_form = text.find_first_of(".eE") == std::string::npos;
+    return add(JsonValue::number(text, integer_form));
+  }
+  bool string(json::string_t& s) { return add(JsonValue(std::move(s))); }
+  bool binary(json::binary_t&) { return false; }  // never produced by text input
+
+  bool start_object(std::size_t) { return open(JsonValue::object()); }
+  bool key(json::string_t& k) {
+    key_ = std::move(k);
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(JsonValue::array()); }
+  bool end_array() { return close(); }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    error_ = reader_message(e.what());
+    return false;
+  }
+
+  const std::string& error() const { return error_; }
+  JsonValue take() { return std::move(root_); }
+
+ private:
+  struct Open {
+    JsonValue value;
+    std::string key;  // the key this container goes under in its parent
+  };
+
+  // "[json.exception.parse_error.101] parse error at line 1, column 2: ...;
+  // last read: '...'" without its prefix and without the quoted input.
+  static std::string reader_message(std::string_view what) {
+    if (auto close = what.find("] "); what.starts_with("[") && close != what.npos) {
+      what.remove_prefix(close + 2);
+    }
+    if (auto last = what.find("; last read:"); last != what.npos) what = what.substr(0, last);
+    return std::string(what);
+  }
+
+  bool add(JsonValue v) {
+    if (stack_.empty()) {
+      root_ = std::move(v);
+      return true;
+    }
+    JsonValue& parent = stack_.back().value;
+    if (parent.type() == JsonValue::Type::object) {
+      parent.set(std::move(key_), std::move(v));
+    } else {
+      parent.push_back(std::move(v));
+    }
+    return true;
+  }
+
+  bool open(JsonValue container) {
+    if (stack_.size() >= kJsonMaxDepth) {
+      error_ = "JSON nesting deeper than " + std::to_string(kJsonMaxDepth) + " levels";
+      return false;
+    }
+    stack_.push_back({std::move(container), std::move(key_)});
+    return true;
+  }
+
+  bool close() {
+    Open done = std::move(stack_.back());
+    stack_.pop_back();
+    key_ = std::move(done.key);
+    return add(std::move(done.value));
+  }
+
+  std::vector<Open> stack_;
+  std::string key_;
+  JsonValue root_;
+  std::string error_;
+};
+
+void write_value(std::string& out, const JsonValue& v);
+
+void write_object_sorted(std::string& out, const JsonValue& v) {
+  // Ascending byte order; of repeated keys the last one wins.
+  std::vector<const JsonValue::Member*> order;
+  order.reserve(v.members().size());
+  for (const auto& m : v.members()) order.push_back(&m);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto* a, const auto* b) { return a->first < b->first; });
+  out += '{';
+  bool first = true;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i + 1 < order.size() && order[i + 1]->first == order[i]->first) continue;
+    if (!first) out += ',';
+    first = false;
+    append_json_string(out, order[i]->first);
+    out += ':';
+    write_value(out, order[i]->second);
+  }
+  out += '}';
+}
+
+void write_value(std::string& out, const JsonValue& v) {
+  switch (v.type()) {
+    case JsonValue::Type::null:
+      out += "null";
+      return;
+    case JsonValue::Type::boolean:
+      out += v.boolean() ? "true" : "false";
+      return;
+    case JsonValue::Type::integer:
+    case JsonValue::Type::decimal:
+      out += v.text();
+      return;
+    case JsonValue::Type::string:
+      append_json_string(out, v.text());
+      return;
+    case JsonValue::Type::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& item : v.items()) {
+        if (!first) out += ',';
+        first = false;
+        write_value(out, item);
+      }
+      out += ']';
+      return;
+    }
+    case JsonValue::Type::object:
+      write_object_sorted(out, v);
+      return;
+  }
+}
+
+}  // namespace
+
+JsonValue JsonValue::array(std::vector<JsonValue> items) {
+  JsonValue v;
+  v.type_ = Type::array;
+  v.items_ = std::move(items);
+  return v;
+}
+
+JsonValue JsonValue::object(std::vector<Member> members) {
+  JsonValue v;
+  v.type_ = Type::object;
+  v.members_ = std::move(members);
+  return v;
+}
+
+JsonValue JsonValue::object(std::initializer_list<Member> members) {
+  return object(std::vector<Member>(members));
+}
+
+JsonValue JsonValue::strings(const std::vector<std::string>& items) {
+  std::vector<JsonValue> values;
+  values.reserve(items.size());
+  for (const auto& s : items) values.emplace_back(s);
+  return array(std::move(values));
+}
+
+JsonValue JsonValue::number(std::string text, bool integer_form) {
+  JsonValue v;
+  v.type_ = integer_form ? Type::integer : Type::decimal;
+  v.text_ = std::move(text);
+  return v;
+}
+
+JsonValue JsonValue::from_signed(std::int64_t n) { return number(signed_text(n), true); }
+JsonValue JsonValue::from_unsigned(std::uint64_t n) { return number(unsigned_text(n), true); }
+
+std::optional<std::uint64_t> JsonValue::as_u64() const {
+  if (type_ != Type::integer) return std::nullopt;
+  std::uint64_t n = 0;
+  const char* end = text_.data() + text_.size();
+  auto [ptr, ec] = std::from_chars(text_.data(), end, n);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return n;
+}
+
+std::optional<std::int64_t> JsonValue::as_i64() const {
+  if (type_ != Type::integer) return std::nullopt;
+  std::int64_t n = 0;
+  const char* end = text_.data() + text_.size();
+  auto [ptr, ec] = std::from_chars(text_.data(), end, n);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return n;
+}
+
+const JsonValue* JsonValue::find(std::string_view key) const {
+  for (auto it = members_.rbegin(); it != members_.rend(); ++it) {
+    if (it->first == key) return &it->second;
+  }
+  return nullptr;
+}
+
+JsonValue& JsonValue::push_back(JsonValue item) {
+  items_.push_back(std::move(item));
+  return *this;
+}
+
+JsonValue& JsonValue::set(std::string key, JsonValue value) {
+  members_.emplace_back(std::move(key), std::move(value));
+  return *this;
+}
+
+bool operator==(const JsonValue& a, const JsonValue& b) {
+  return a.type_ == b.type_ && a.bool_ == b.bool_ && a.text_ == b.text_ && a.items_ == b.items_ &&
+         a.members_ == b.members_;
+}
+
+Result<JsonValue> parse_json(std::string_view text) {
+  TreeBuilder builder;
+  const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
+  if (!ok) return fail(builder.error().empty() ? "invalid JSON" : builder.error());
+  return builder.take();
+}
+
+std::string to_json(const JsonValue& value) {
+  std::string out;
+  write_value(out, value);
+  return out;
+}
+
+void append_json_string(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (u < 0x20) {
+          out += "\\u00";
+          out += kHex[u >> 4];
+          out += kHex[u & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+void JsonWriter::separate() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (!comma_due_.empty()) {
+    if (comma_due_.back()) out_ += ',';
+    comma_due_.back() = true;
+  }
+}
+
+JsonWriter& JsonWriter::begin_object() {
+  separate();
+  out_ += '{';
+  comma_due_.push_back(false);
+  return *this;
+}
+
+JsonWriter& JsonWriter::end_object() {
+  out_ += '}';
+  comma_due_.pop_back();
+  return *this;
+}
+
+JsonWriter& JsonWriter::begin_array() {
+  separate();
+  out_ += '[';
+  comma_due_.push_back(false);
+  return *this;
+}
+
+JsonWriter& JsonWriter::end_array() {
+  out_ += ']';
+  comma_due_.pop_back();
+  return *this;
+}
+
+JsonWriter& JsonWriter::key(std::string_view name) {
+  separate();
+  append_json_string(out_, name);
+  out_ += ':';
+  after_key_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::null() {
+  separate();
+  out_ += "null";
+  return *this;
+}
+
+JsonWriter& JsonWriter::boolean(bool b) {
+  separate();
+  out_ += b ? "true" : "false";
+  return *this;
+}
+
+JsonWriter& JsonWriter::unsigned_integer(std::uint64_t n) {
+  separate();
+  out_ += unsigned_text(n);
+  return *this;
+}
+
+JsonWriter& JsonWriter::signed_integer(std::int64_t n) {
+  separate();
+  out_ += signed_text(n);
+  return *this;
+}
+
+JsonWriter& JsonWriter::string(std::string_view s) {
+  separate();
+  append_json_string(out_, s);
+  return *this;
+}
+
+JsonWriter& JsonWriter::optional_string(const std::optional<std::string>& s) {
+  return s ? string(*s) : null();
+}
+
+JsonWriter& JsonWriter::optional_unsigned(const std::optional<std::uint64_t>& n) {
+  return n ? unsigned_integer(*n) : null();
+}
+
+JsonWriter& JsonWriter::value(const JsonValue& v) {
+  separate();
+  write_value(out_, v);
+  return *this;
+}
+
+}  // namespace orvanta::base

@@ -1,0 +1,120 @@
+#include "json_record.h"
+
+namespace orvanta::base {
+namespace {
+
+// How a found value is described in the messages.
+std::string describe(const JsonValue& v) {
+  switch (v.type()) {
+    case JsonValue::Type::null:
+      return "null";
+    case JsonValue::Type::boolean:
+      return v.boolean() ? "boolean `true`" : "boolean `false`";
+    case JsonValue::Type::integer:
+      return "integer `" + v.text() + "`";
+    case JsonValue::Type::decimal:
+      return "floating point `" + v.text() + "`";
+    case JsonValue::Type::string: {
+      std::string out = "string ";
+      append_json_string(out, v.text());
+      return out;
+    }
+    case JsonValue::Type::array:
+      return "sequence";
+    case JsonValue::Type::object:
+      return "map";
+  }
+  return "value";
+}
+
+Failure out_of_range(const JsonValue& v, std::string_view expected) {
+  return json_decode_error("invalid value: integer `" + v.text() + "`, expected " +
+                           std::string(expected));
+}
+
+}  // namespace
+
+Failure json_decode_error(std::string message) {
+  return Failure::of(JsonDecodeError{std::move(message)});
+}
+
+Failure invalid_type(const JsonValue& found, std::string_view expected) {
+  return json_decode_error("invalid type: " + describe(found) + ", expected " +
+                           std::string(expected));
+}
+
+namespace json_record_detail {
+
+Result<void> check_record_kind(const JsonValue& value, std::string_view type_name) {
+  if (value.type() == JsonValue::Type::object || value.type() == JsonValue::Type::array) return {};
+  return fail(invalid_type(value, type_name));
+}
+
+Failure missing_field(std::string_view key) {
+  return json_decode_error("missing field `" + std::string(key) + "`");
+}
+
+Failure duplicate_field(std::string_view key) {
+  return json_decode_error("duplicate field `" + std::string(key) + "`");
+}
+
+Failure invalid_length(std::size_t count, std::string_view positional) {
+  return json_decode_error("invalid length " + std::to_string(count) + ", expected " +
+                           std::string(positional));
+}
+
+}  // namespace json_record_detail
+
+Result<void> read_value(const JsonValue& value, std::string& out) {
+  if (value.type() != JsonValue::Type::string) return fail(invalid_type(value, "a string"));
+  out = value.text();
+  return {};
+}
+
+Result<void> read_value(const JsonValue& value, std::uint64_t& out) {
+  if (value.type() != JsonValue::Type::integer) return fail(invalid_type(value, "u64"));
+  auto n = value.as_u64();
+  if (!n) return fail(out_of_range(value, "u64"));
+  out = *n;
+  return {};
+}
+
+Result<void> read_value(const JsonValue& value, std::int64_t& out) {
+  if (value.type() != JsonValue::Type::integer) return fail(invalid_type(value, "i64"));
+  auto n = value.as_i64();
+  if (!n) return fail(out_of_range(value, "i64"));
+  out = *n;
+  return {};
+}
+
+Result<void> read_value(const JsonValue& value, std::uint8_t& out) {
+  if (value.type() != JsonValue::Type::integer) return fail(invalid_type(value, "u8"));
+  auto n = value.as_u64();
+  if (!n || *n > 255) return fail(out_of_range(value, "u8"));
+  out = static_cast<std::uint8_t>(*n);
+  return {};
+}
+
+Result<void> read_value(const JsonValue& value, bool& out) {
+  if (value.type() != JsonValue::Type::boolean) return fail(invalid_type(value, "a boolean"));
+  out = value.boolean();
+  return {};
+}
+
+Result<void> read_value(const JsonValue& value, JsonValue& out) {
+  out = value;
+  return {};
+}
+
+Result<void> read_value(const JsonValue& value, std::map<std::string, std::string>& out) {
+  if (value.type() != JsonValue::Type::object) return fail(invalid_type(value, "a map"));
+  out.clear();
+  for (const auto& [key, member] : value.members()) {
+    std::string text;
+    if (auto r = read_value(member, text); !r) return r;
+    out[key] = std::move(text);
+  }
+  return {};
+}
+
+}  // namespace orvanta::base

@@ -1,0 +1,343 @@
+// The HTTP client against small servers on 127.0.0.1.
+#include "base/src/http_client.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace orvanta::base {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One loopback server for a test; handlers are set before `start`.
+class LoopbackServer {
+ public:
+  httplib::Server server;
+
+  ~LoopbackServer() { stop(); }
+
+  void start() {
+    port_ = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(1ms);
+  }
+  void stop() {
+    release();
+    if (thread_.joinable()) {
+      server.stop();
+      thread_.join();
+    }
+  }
+  std::string url(std::string_view path, std::string_view scheme = "http") const {
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  }
+  int port() const { return port_; }
+
+  // Lets a handler wait until the test is done with it.
+  void hold() {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, 5s, [this] { return released_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool released_ = false;
+};
+
+HttpClient client(bool allow_http = true) {
+  HttpClientOptions options;
+  options.allow_http = allow_http;
+  options.connect_timeout = 2s;
+  options.request_timeout = 5s;
+  return std::move(HttpClient::create(options).value());
+}
+
+HttpRequest get(std::string url) {
+  HttpRequest request;
+  request.url = std::move(url);
+  return request;
+}
+
+TEST(HttpClient, ReturnsStatusHeadersAndBodyAndAddsNoHeaders) {
+  LoopbackServer s;
+  httplib::Headers seen;
+  s.server.Get("/x", [&](const httplib::Request& req, httplib::Response& res) {
+    seen = req.headers;
+    res.set_header("ETag", "\"abc\"");
+    res.set_content(R"({"ok":true})", "application/json");
+  });
+  s.start();
+  auto c = client();
+  auto r = c.send(get(s.url("/x")));
+  ASSERT_TRUE(r) << r.error().full_text();
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, R"({"ok":true})");
+  EXPECT_EQ(r->body_state, HttpResponse::BodyState::complete);
+  EXPECT_EQ(r->header("etag"), "\"abc\"");
+  EXPECT_EQ(r->header("missing"), std::nullopt);
+  for (const char* absent : {"Accept", "User-Agent", "Expect", "Content-Type", "Accept-Encoding"}) {
+    EXPECT_EQ(seen.count(absent), 0u) << absent;
+  }
+}
+
+TEST(HttpClient, NeverFollowsRedirects) {
+  LoopbackServer s;
+  int followed = 0;
+  s.server.Get("/from", [](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("/to", 302);
+  });
+  s.server.Get("/to", [&](const httplib::Request&, httplib::Response&) { ++followed; });
+  s.start();
+  auto c = client();
+  auto r = c.send(get(s.url("/from")));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 302);
+  EXPECT_EQ(followed, 0);
+}
+
+TEST(HttpClient, SendsBodiesFromMemoryWithTheirLength) {
+  LoopbackServer s;
+  std::string got;
+  httplib::Headers seen;
+  std::string method;
+  auto handler = [&](const httplib::Request& req, httplib::Response& res) {
+    got = req.body;
+    seen = req.headers;
+    method = req.method;
+    res.status = 201;
+  };
+  s.server.Put("/part", handler);
+  s.server.Post("/json", handler);
+  s.start();
+  auto c = client();
+
+  // Large enough that the library would otherwise ask to continue first.
+  const std::string bytes(3 * 1024 * 1024 + 17, 'q');
+  HttpRequest put;
+  put.method = "PUT";
+  put.url = s.url("/part");
+  put.headers = {{"Content-MD5", "abc=="}};
+  put.body = bytes;
+  put.limit = TimeLimit::stall;
+  auto r = c.send(put);
+  ASSERT_TRUE(r) << r.error().full_text();
+  EXPECT_EQ(r->status, 201);
+  EXPECT_EQ(method, "PUT");
+  EXPECT_EQ(got, bytes);
+  EXPECT_EQ(seen.find("Content-Length")->second, std::to_string(bytes.size()));
+  EXPECT_EQ(seen.find("Content-MD5")->second, "abc==");
+  EXPECT_EQ(seen.count("Content-Type"), 0u);
+  EXPECT_EQ(seen.count("Expect"), 0u);
+
+  auto posted = c.send(json_request("POST", s.url("/json"), "{}"));
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(method, "POST");
+  EXPECT_EQ(got, "{}");
+  EXPECT_EQ(seen.find("Content-Type")->second, "application/json");
+}
+
+TEST(HttpClient, ReusesItsConnection) {
+  LoopbackServer s;
+  std::vector<int> ports;
+  s.server.Get("/n", [&](const httplib::Request& req, httplib::Response& res) {
+    ports.push_back(req.remote_port);
+    res.set_content("x", "text/plain");
+  });
+  s.start();
+  auto c = client();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(c.send(get(s.url("/n"))));
+  ASSERT_EQ(ports.size(), 3u);
+  EXPECT_EQ(ports[0], ports[1]);
+  EXPECT_EQ(ports[1], ports[2]);
+}
+
+TEST(HttpClient, TellsABrokenBodyFromNoAnswer) {
+  LoopbackServer s;
+  s.server.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(100, "application/octet-stream",
+                             [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                               sink.write("0123456789", 10);
+                               return false;  // drops the connection mid-body
+                             });
+  });
+  s.start();
+  auto c = client();
+  auto r = c.send(get(s.url("/cut")));
+  ASSERT_TRUE(r) << r.error().full_text();
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body_state, HttpResponse::BodyState::broken);
+  ASSERT_TRUE(r->body_failure);
+  EXPECT_TRUE(r->body_failure->is<TransportFailure>());
+}
+
+TEST(HttpClient, StreamsIntoASinkThatMayStop) {
+  LoopbackServer s;
+  const std::string payload(256 * 1024, 'z');
+  s.server.Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(payload, "application/octet-stream");
+  });
+  s.start();
+  auto c = client();
+
+  std::string received;
+  std::uint16_t head_status = 0;
+  BodySink keep{[&](const HttpHead& head) {
+                  head_status = head.status;
+                  return true;
+                },
+                [&](std::string_view piece) {
+                  received.append(piece);
+                  return true;
+                }};
+  auto whole = c.send(get(s.url("/big")), keep);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(head_status, 200);
+  EXPECT_EQ(received, payload);
+  EXPECT_TRUE(whole->body.empty());
+
+  std::size_t pieces = 0;
+  BodySink stop_early{nullptr, [&](std::string_view) { return ++pieces < 2; }};
+  auto stopped = c.send(get(s.url("/big")), stop_early);
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->body_state, HttpResponse::BodyState::aborted);
+  EXPECT_EQ(pieces, 2u);
+
+  // A range of the same answer, streamed.
+  received.clear();
+  auto ranged = c.send(range_request(s.url("/big"), 100, 199), keep);
+  ASSERT_TRUE(ranged);
+  EXPECT_EQ(head_status, 206);
+  EXPECT_EQ(ranged->header("Content-Range"), "bytes 100-199/262144");
+  EXPECT_EQ(received, payload.substr(100, 100));
+
+  BodySink refuse_head{[](const HttpHead&) { return false; }, nullptr};
+  auto refused = c.send(get(s.url("/big")), refuse_head);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->body_state, HttpResponse::BodyState::aborted);
+
+  // The client is still usable after a stopped transfer.
+  EXPECT_TRUE(c.send(get(s.url("/big"))));
+}
+
+TEST(HttpClient, TransportFailuresNeverNameTheAddress) {
+  LoopbackServer plain;
+  plain.server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("plain", "text/plain");
+  });
+  plain.start();
+  // A port that nothing listens on: bind one, note it, close it.
+  int closed_port = 0;
+  {
+    LoopbackServer gone;
+    gone.start();
+    closed_port = gone.port();
+  }
+  struct Case {
+    std::string url;
+    int curl_code;
+    std::string summary;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:" + std::to_string(closed_port) + "/secret-path?sig=abc",
+       CURLE_COULDNT_CONNECT, "Cannot connect to the service"},
+      // TLS spoken to a plain HTTP server fails in the handshake.
+      {plain.url("/secret-path?sig=abc", "https"), CURLE_SSL_CONNECT_ERROR,
+       "The TLS handshake failed"},
+  };
+  auto c = client();
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.summary);
+    auto r = c.send(get(test.url));
+    ASSERT_FALSE(r);
+    const auto* kind = r.error().find<TransportFailure>();
+    ASSERT_NE(kind, nullptr) << r.error().full_text();
+    EXPECT_EQ(kind->curl_code, test.curl_code);
+    EXPECT_EQ(r.error().text(), test.summary);
+    const std::string all = r.error().full_text();
+    for (const char* secret : {"127.0.0.1", "secret", "sig=", "localhost"}) {
+      EXPECT_EQ(all.find(secret), std::string::npos) << all;
+    }
+  }
+}
+
+TEST(HttpClient, RequestTimeLimitEndsAStalledAnswer) {
+  LoopbackServer s;
+  s.server.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+    s.hold();
+    res.set_content("late", "text/plain");
+  });
+  s.start();
+  HttpClientOptions options;
+  options.allow_http = true;
+  options.request_timeout = 200ms;
+  auto c = HttpClient::create(options).value();
+  auto r = c.send(get(s.url("/slow")));
+  s.release();
+  ASSERT_FALSE(r);
+  ASSERT_TRUE(r.error().is<TransportFailure>());
+  EXPECT_EQ(r.error().find<TransportFailure>()->curl_code, CURLE_OPERATION_TIMEDOUT);
+  EXPECT_EQ(r.error().text(), "The request timed out");
+}
+
+TEST(HttpClient, RefusesPlainHttpUnlessAllowedTowardsLoopback) {
+  LoopbackServer s;
+  int served = 0;
+  s.server.Get("/", [&](const httplib::Request&, httplib::Response&) { ++served; });
+  s.start();
+  struct Case {
+    std::string url;
+    bool allow_http;
+    bool sent;
+  };
+  const Case cases[] = {
+      {s.url("/"), false, false},
+      {s.url("/"), true, true},
+      {"http://localhost:" + std::to_string(s.port()) + "/", true, true},
+      {"http://192.0.2.1/", true, false},  // not loopback: refused before any connection
+      {"ftp://127.0.0.1/", true, false},
+      {"not a url", true, false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.url);
+    auto c = client(test.allow_http);
+    auto r = c.send(get(test.url));
+    EXPECT_EQ(r.has_value(), test.sent);
+    if (!r) {
+      EXPECT_FALSE(r.error().is<TransportFailure>()) << r.error().full_text();
+    }
+  }
+  EXPECT_EQ(served, 2);
+}
+
+TEST(HttpClient, RefusesHeadersThatWouldSplitTheRequest) {
+  auto c = client();
+  HttpRequest request = get("http://127.0.0.1:9/");
+  request.headers = {{"X-Test", "a\r\nInjected: 1"}};
+  auto r = c.send(request);
+  ASSERT_FALSE(r);
+  EXPECT_FALSE(r.error().is<TransportFailure>());
+}
+
+TEST(HttpClient, HeaderTextAcceptsVisibleAsciiAndTabsOnly) {
+  EXPECT_TRUE(header_text("\"etag-1\"\tok"));
+  EXPECT_FALSE(header_text("caf\xc3\xa9"));
+  EXPECT_FALSE(header_text("a\x01"));
+  EXPECT_FALSE(header_text("a\x7f"));
+}
+
+}  // namespace
+}  // namespace orvanta::base

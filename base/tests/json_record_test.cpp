@@ -1,0 +1,137 @@
+#include "base/src/json_record.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanta::base {
+namespace {
+
+// A record whose defaulted field sits between two required ones, so that the
+// count of the short-array message is the place of the first missing field
+// that needs an element, not the number of elements read.
+struct View {
+  std::string id;
+  std::string note = "default";
+  std::optional<std::uint64_t> size;
+  std::vector<std::string> tags;
+};
+
+constexpr RecordField<View> kViewFields[] = {
+    {"id", FieldPresence::required, read_member<View, &View::id>},
+    {"note", FieldPresence::defaulted, read_member<View, &View::note>},
+    {"size", FieldPresence::optional, read_member<View, &View::size>},
+    {"tags", FieldPresence::required, read_member<View, &View::tags>},
+};
+constexpr RecordShape<View> kView{"struct View", "struct View with 4 elements", kViewFields};
+
+Result<void> read_value(const JsonValue& v, View& out) { return read_record(v, kView, out); }
+
+Result<View> decode_view(std::string_view text) {
+  auto parsed = parse_json(text);
+  if (!parsed) return fail(parsed.error());
+  View view;
+  if (auto r = read_value(*parsed, view); !r) return fail(r.error());
+  return view;
+}
+
+TEST(JsonRecord, DecodesKeyedAndPositionalForms) {
+  const char* forms[] = {
+      R"({"tags":["a"],"id":"x","unknown":{"deep":[1,{"id":5}]},"size":null})",
+      R"({"id":"x","note":"default","tags":["a"]})",
+      R"(["x","default",null,["a"]])",
+  };
+  for (const char* text : forms) {
+    SCOPED_TRACE(text);
+    auto view = decode_view(text);
+    ASSERT_TRUE(view) << view.error().full_text();
+    EXPECT_EQ(view->id, "x");
+    EXPECT_EQ(view->note, "default");
+    EXPECT_EQ(view->size, std::nullopt);
+    EXPECT_EQ(view->tags, std::vector<std::string>{"a"});
+  }
+}
+
+TEST(JsonRecord, RefusesWithExactMessages) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"note":"n","tags":[]})", "missing field `id`"},
+      {R"({"tags":[]})", "missing field `id`"},
+      {R"({"id":"x","id":"y","tags":[]})", "duplicate field `id`"},
+      // The first problem in document order wins.
+      {R"({"id":5,"id":"y"})", "invalid type: integer `5`, expected a string"},
+      {R"({"id":null,"tags":[]})", "invalid type: null, expected a string"},
+      {R"({"id":"x","tags":null})", "invalid type: null, expected a sequence"},
+      {R"({"id":"x","tags":{}})", "invalid type: map, expected a sequence"},
+      {R"({"id":"x","tags":[1]})", "invalid type: integer `1`, expected a string"},
+      {R"({"id":"x","tags":[],"size":1.5})", "invalid type: floating point `1.5`, expected u64"},
+      {R"({"id":"x","tags":[],"size":1e2})", "invalid type: floating point `1e2`, expected u64"},
+      {R"({"id":"x","tags":[],"size":-1})", "invalid value: integer `-1`, expected u64"},
+      {R"({"id":"x","tags":[],"size":18446744073709551616})",
+       "invalid value: integer `18446744073709551616`, expected u64"},
+      {R"({"id":"x","tags":[],"size":"7"})", "invalid type: string \"7\", expected u64"},
+      {R"({"id":"x","tags":[],"size":true})", "invalid type: boolean `true`, expected u64"},
+      {R"("x")", "invalid type: string \"x\", expected struct View"},
+      {R"(null)", "invalid type: null, expected struct View"},
+      // One element: the defaulted note may be left off, the size may not.
+      {R"(["x"])", "invalid length 2, expected struct View with 4 elements"},
+      {R"(["x","n"])", "invalid length 2, expected struct View with 4 elements"},
+      {R"(["x","n",null])", "invalid length 3, expected struct View with 4 elements"},
+      {R"([])", "invalid length 0, expected struct View with 4 elements"},
+      {R"(["x","n",null,[],5])", "invalid length 5, expected struct View with 4 elements"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto view = decode_view(c.text);
+    ASSERT_FALSE(view);
+    EXPECT_EQ(view.error().text(), c.message);
+    EXPECT_TRUE(view.error().is<JsonDecodeError>());
+  }
+}
+
+TEST(JsonRecord, ReadsIntegerRanges) {
+  struct Case {
+    const char* text;
+    bool u8_ok;
+    bool i64_ok;
+  };
+  const Case cases[] = {
+      {"0", true, true},
+      {"255", true, true},
+      {"256", false, true},
+      {"-1", false, true},
+      {"9223372036854775807", false, true},
+      {"9223372036854775808", false, false},
+      {"-9223372036854775808", false, true},
+      {"-9223372036854775809", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto v = parse_json(c.text);
+    ASSERT_TRUE(v);
+    std::uint8_t u8 = 0;
+    std::int64_t i64 = 0;
+    EXPECT_EQ(read_value(*v, u8).has_value(), c.u8_ok);
+    EXPECT_EQ(read_value(*v, i64).has_value(), c.i64_ok);
+  }
+  std::uint8_t u8 = 0;
+  auto r = read_value(*parse_json("256"), u8);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "invalid value: integer `256`, expected u8");
+}
+
+TEST(JsonRecord, TextMapKeepsLastValueAndRefusesOtherValues) {
+  std::map<std::string, std::string> map;
+  ASSERT_TRUE(read_value(*parse_json(R"({"a":"1","a":"2","b":"3"})"), map));
+  EXPECT_EQ(map, (std::map<std::string, std::string>{{"a", "2"}, {"b", "3"}}));
+  ASSERT_TRUE(read_value(*parse_json("{}"), map));
+  EXPECT_TRUE(map.empty());
+  EXPECT_EQ(read_value(*parse_json(R"({"a":1})"), map).error().text(),
+            "invalid type: integer `1`, expected a string");
+  EXPECT_EQ(read_value(*parse_json(R"([])"), map).error().text(),
+            "invalid type: sequence, expected a map");
+}
+
+}  // namespace
+}  // namespace orvanta::base

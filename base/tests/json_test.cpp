@@ -1,0 +1,122 @@
+#include "base/src/json.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace orvanta::base {
+namespace {
+
+TEST(Json, RoundTripsCompactWithSortedKeys) {
+  struct Case {
+    std::string input;
+    std::string written;
+  };
+  const Case cases[] = {
+      {R"( {"b" : 1, "a" : [true, false, null]} )", R"({"a":[true,false,null],"b":1})"},
+      // Numbers keep their form and their exact digits.
+      {R"([1.50, 1e3, -0.0, 18446744073709551616, -9223372036854775808])",
+       R"([1.50,1e3,-0.0,18446744073709551616,-9223372036854775808])"},
+      // A repeated key keeps its last value; keys sort by bytes (capitals first).
+      {R"({"k":1,"B":2,"k":3,"a":4})", R"({"B":2,"a":4,"k":3})"},
+      // Only '"', '\' and control characters are escaped.
+      {R"(["a/b", "é", "\u0001\t\n\"\\"])", R"(["a/b","é","\u0001\t\n\"\\"])"},
+      {R"({"nested":{"z":{},"y":[]}})", R"({"nested":{"y":[],"z":{}}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    auto parsed = parse_json(c.input);
+    ASSERT_TRUE(parsed) << parsed.error().full_text();
+    EXPECT_EQ(to_json(*parsed), c.written);
+  }
+}
+
+TEST(Json, KeepsIntegerAndDecimalFormsApart) {
+  struct Case {
+    std::string input;
+    JsonValue::Type type;
+    std::optional<std::uint64_t> u64;
+    std::optional<std::int64_t> i64;
+  };
+  const Case cases[] = {
+      {"0", JsonValue::Type::integer, 0, 0},
+      {"18446744073709551615", JsonValue::Type::integer, UINT64_MAX, std::nullopt},
+      {"18446744073709551616", JsonValue::Type::integer, std::nullopt, std::nullopt},
+      {"-1", JsonValue::Type::integer, std::nullopt, -1},
+      {"-9223372036854775809", JsonValue::Type::integer, std::nullopt, std::nullopt},
+      {"1.0", JsonValue::Type::decimal, std::nullopt, std::nullopt},
+      {"1E2", JsonValue::Type::decimal, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    auto v = parse_json(c.input);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->type(), c.type);
+    EXPECT_EQ(v->as_u64(), c.u64);
+    EXPECT_EQ(v->as_i64(), c.i64);
+  }
+}
+
+TEST(Json, KeepsRepeatedMembersInDocumentOrder) {
+  auto v = parse_json(R"({"url":"a","x":null,"url":"b"})");
+  ASSERT_TRUE(v);
+  ASSERT_EQ(v->members().size(), 3u);
+  EXPECT_EQ(v->members()[0].second.text(), "a");
+  EXPECT_EQ(v->members()[2].second.text(), "b");
+  EXPECT_EQ(v->find("url")->text(), "b");
+  EXPECT_EQ(v->find("missing"), nullptr);
+}
+
+TEST(Json, RefusesWhatIsNotExactlyOneValue) {
+  const std::string deep_ok = std::string(kJsonMaxDepth, '[') + std::string(kJsonMaxDepth, ']');
+  const std::string too_deep =
+      std::string(kJsonMaxDepth + 1, '[') + std::string(kJsonMaxDepth + 1, ']');
+  EXPECT_TRUE(parse_json(deep_ok));
+  const std::string cases[] = {
+      "",         "   ",    "{} {}",
+      "{}x",      "[1,]",   "{'a':1}",
+      "\"\xff\"",  // invalid UTF-8
+      "nul",      too_deep, std::string(1'000'000, '['),
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.substr(0, 40));
+    auto v = parse_json(c);
+    ASSERT_FALSE(v);
+    EXPECT_FALSE(v.error().text().empty());
+  }
+}
+
+TEST(Json, ReaderMessagesNeverQuoteTheInput) {
+  auto v = parse_json(R"({"token":"secret-value" oops})");
+  ASSERT_FALSE(v);
+  EXPECT_EQ(v.error().text().find("secret"), std::string::npos) << v.error().text();
+  EXPECT_NE(v.error().text().find("line 1"), std::string::npos) << v.error().text();
+}
+
+TEST(JsonWriter, WritesKeysInTheOrderGiven) {
+  JsonWriter w;
+  w.begin_object()
+      .key("z")
+      .unsigned_integer(UINT64_MAX)
+      .key("a")
+      .signed_integer(INT64_MIN)
+      .key("list")
+      .begin_array()
+      .string("x\"y")
+      .null()
+      .boolean(false)
+      .begin_object()
+      .end_object()
+      .end_array()
+      .key("opt")
+      .optional_string(std::nullopt)
+      .key("v")
+      .value(JsonValue::object({{"b", 1}, {"a", JsonValue::strings({"p"})}}))
+      .end_object();
+  EXPECT_EQ(w.text(),
+            R"({"z":18446744073709551615,"a":-9223372036854775808,"list":["x\"y",null,false,{}],)"
+            R"("opt":null,"v":{"a":["p"],"b":1}})");
+}
+
+}  // namespace
+}  // namespace orvanta::base
