@@ -140,6 +140,26 @@ TEST(DownloadRun, StorageMisbehaviourIsRetriedOrRefused) {
   }
 }
 
+TEST(DownloadRun, LongStorageOutageIsAnnouncedAndJournaledOnce) {
+  ShareFixture share;
+  share.service().add_fault(Endpoint::get_file,
+                            Fault::answer(503).times(4).on_path(share.storage_path(kBig)));
+  ASSERT_TRUE(share.run());
+  share.expect_identical_copy();
+  // The first two waits are silent; the third and fourth are announced.
+  std::vector<ev::NetworkWaiting> waits;
+  for (const auto& e : share.events()) {
+    if (const auto* w = std::get_if<ev::NetworkWaiting>(&e)) waits.push_back(*w);
+  }
+  EXPECT_EQ(waits, (std::vector<ev::NetworkWaiting>{{5, 3, NetworkIssue::Unreachable},
+                                                    {10, 8, NetworkIssue::Unreachable}}));
+  ASSERT_EQ(count_of<ev::NetworkRestored>(share.events()), 1u);
+  const auto codes = share.journal_codes();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), "network.waiting"), 1);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), "network.restored"), 1);
+  EXPECT_EQ(share.clock().total_slept(), std::chrono::seconds(18));
+}
+
 TEST(DownloadRun, ExpiredSignedAddressIsReplaced) {
   ShareFixture share;
   bool expired = false;

@@ -52,6 +52,7 @@ std::invoke_result_t<Attempt&> through_network_waits(const NetworkContext& net, 
   if (!net.policy) return attempt();
   const PauseCheck pause = pause_check_for(net.pause);
   const RetryObserver notice = [&net](const RetryNotice& n) {
+    if (!net.events) return;
     if (const auto* waiting = std::get_if<RetryNotice::Waiting>(&n.value)) {
       net.events(download_events::NetworkWaiting{retry_in_secs(waiting->retry_in),
                                                  waited_secs(waiting->waited), waiting->issue});
