@@ -277,6 +277,16 @@ TEST(DownloadRun, PauseBeforeTheStartWritesNothing) {
   EXPECT_TRUE(share.service().requests().empty());
 }
 
+TEST(DownloadRun, StateInsideTheDcpFolderIsRefused) {
+  for (const char* inner : {"", "sub/deeper"}) {
+    SCOPED_TRACE(inner);
+    ShareFixture share;
+    share.options().state_path = share.destination() / inner / "x.download.sqlite";
+    EXPECT_EQ(failure_text(share.run()), "The download state must be outside the DCP folder");
+    EXPECT_TRUE(share.service().requests().empty());
+  }
+}
+
 TEST(DownloadRun, NotEnoughSpaceStopsBeforeTheFirstFile) {
   ShareFixture share;
   std::uint64_t total = 0;
