@@ -135,21 +135,30 @@ TEST_F(GrantTest, NoAnswerIsANetworkErrorWithoutTheAddress) {
 }
 
 TEST_F(GrantTest, ChecksTheReceiverAddressOfTheGrant) {
-  testing::DeliverySetup remote;
-  remote.invitation_id = "invitation-2";
-  remote.receiver_url_in_grant = "http://receiver.example";
-  ASSERT_TRUE(service->create_delivery(remote));
-  auto g = request_delivery_grant(service->central_url(), "access-token", "invitation-2", true);
-  ASSERT_FALSE(g);
-  EXPECT_EQ(g.error().text(), "HTTPS is required; --allow-http is only for isolated development");
-
-  testing::DeliverySetup with_query;
-  with_query.invitation_id = "invitation-3";
-  with_query.receiver_url_in_grant = "https://receiver.example/?x";
-  ASSERT_TRUE(service->create_delivery(with_query));
-  auto q = request_delivery_grant(service->central_url(), "access-token", "invitation-3", true);
-  ASSERT_FALSE(q);
-  EXPECT_EQ(q.error().text(), "Service URL must not include credentials, a query or a fragment");
+  struct Case {
+    std::string receiver_url;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"http://receiver.example",
+       "HTTPS is required; --allow-http is only for isolated development"},
+      {"https://receiver.example/?x",
+       "Service URL must not include credentials, a query or a fragment"},
+      {"https://user:pw@receiver.example",
+       "Service URL must not include credentials, a query or a fragment"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.receiver_url);
+    testing::DeliverySetup setup;
+    setup.invitation_id = "invitation-grant-" + std::to_string(++n);
+    setup.receiver_url_in_grant = c.receiver_url;
+    ASSERT_TRUE(service->create_delivery(setup));
+    auto g =
+        request_delivery_grant(service->central_url(), "access-token", setup.invitation_id, true);
+    ASSERT_FALSE(g);
+    EXPECT_EQ(g.error().text(), c.message);
+  }
 }
 
 TEST_F(GrantTest, RetryLoopWaitsOutOverloadAndProxyButNotServerErrors) {
