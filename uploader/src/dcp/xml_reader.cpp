@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "base/src/check.h"
@@ -46,6 +47,7 @@ struct XmlBuilder {
   std::uint32_t current = 0;  // the open element (0: the document node)
   XML_Parser parser = nullptr;
   bool doctype_seen = false;
+  std::unordered_map<std::string, std::uint32_t> namespace_indexes;  // URI -> index
 
   XmlBuilder() {
     XmlDocument::Node root;
@@ -72,15 +74,15 @@ struct XmlBuilder {
     return index;
   }
 
+  // A document may declare a new namespace on every element, so the lookup
+  // must not grow with the number of namespaces seen.
   std::uint32_t namespace_index(std::string_view uri) {
     if (uri.empty()) return 0;
     auto& namespaces = document.namespaces_;
-    // Documents use a handful of namespaces; the last one is the likely one.
-    for (std::size_t i = namespaces.size(); i-- > 1;) {
-      if (namespaces[i] == uri) return static_cast<std::uint32_t>(i);
-    }
-    namespaces.emplace_back(uri);
-    return static_cast<std::uint32_t>(namespaces.size() - 1);
+    const auto [found, added] = namespace_indexes.try_emplace(
+        std::string(uri), static_cast<std::uint32_t>(namespaces.size()));
+    if (added) namespaces.emplace_back(uri);
+    return found->second;
   }
 
   void start_element(const XML_Char* name, const XML_Char** attributes) {

@@ -117,6 +117,22 @@ TEST(XmlDocument, HandlesMillionsOfNestedElements) {
   EXPECT_EQ(document.root().children("a").size(), 1u);
 }
 
+TEST(XmlDocument, HandlesANewNamespaceOnEveryElement) {
+  // Outside input may declare hundreds of thousands of namespaces within
+  // the size bound; each must be found again without a scan of the others.
+  std::string text = "<AssetMap>";
+  std::size_t count = 0;
+  while (text.size() < kLimit - 64) {
+    text += "<a xmlns=\"u" + std::to_string(count++) + "\"/>";
+  }
+  text += "<b xmlns=\"u0\"/></AssetMap>";
+  XmlDocument document = parsed(text);
+  const std::vector<XmlElement> elements = document.root().children();
+  ASSERT_EQ(elements.size(), count + 1);
+  EXPECT_EQ(elements[count - 1].namespace_uri(), "u" + std::to_string(count - 1));
+  EXPECT_EQ(elements[count].namespace_uri(), "u0");
+}
+
 TEST(XmlElement, TextIsTheLeadingCharacterContentTrimmed) {
   struct Case {
     const char* xml;

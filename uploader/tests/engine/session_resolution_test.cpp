@@ -218,6 +218,7 @@ TEST(RunUpload, ChecksPathsAndPauseBeforeAnythingElse) {
     EXPECT_EQ(result.error().text(), c.message);
   }
   EXPECT_TRUE(h.service().requests().empty());
+  EXPECT_FALSE(fs::exists(h.folder() / "a"));  // nothing made inside the source folder
 
   // Beside the folder, in its parent, is fine.
   h.options() = good;

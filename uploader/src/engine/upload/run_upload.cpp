@@ -51,6 +51,12 @@ Result<CheckedPaths> check_paths(const UploadOptions& options) {
     if (error) return fail(Failure::os(error.value()));
   }
   if (!state.has_parent_path() || !state.has_filename()) return fail("Invalid state path");
+  // Judged once before the missing folders are made, so that a refused state
+  // path leaves no folder behind inside the source folder.
+  const fs::path planned = fs::weakly_canonical(state.parent_path(), error);
+  if (!error && is_within(planned, folder)) {
+    return fail("The state database must be outside the source folder");
+  }
   if (auto created = base::create_private_folder(state.parent_path()); !created) {
     return fail(std::move(created.error()));
   }

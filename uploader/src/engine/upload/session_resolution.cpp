@@ -136,11 +136,6 @@ Result<void> read_value(const base::JsonValue& value, SavedSession& out) {
   return base::read_record(value, kSavedSessionShape, out);
 }
 
-fs::path session_file_path(const fs::path& state) {
-  fs::path file = state;
-  return file.replace_extension("session.json");
-}
-
 Result<SavedSession> read_saved_session(const fs::path& file) {
   auto text = read_whole_file(file);
   if (!text) return fail(std::move(text.error()));

@@ -51,8 +51,9 @@ struct SavedSession {
   BusinessContext context;
 };
 
-// "{state}" with its extension replaced by "session.json".
-std::filesystem::path session_file_path(const std::filesystem::path& state);
+// "{state}" with its extension replaced by "session.json"; the download side
+// names its session file by the same rule and defines it (download/session.cpp).
+std::filesystem::path session_file_path(const std::filesystem::path& state_path);
 
 // Reads and decodes a session file; the JSON reader's and the system's errors
 // are returned unchanged.

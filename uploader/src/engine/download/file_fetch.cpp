@@ -1,0 +1,387 @@
+#include "file_fetch.h"
+
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "base/src/digest.h"
+#include "base/src/url.h"
+#include "platform/src/append_file.h"
+#include "uploader/src/dcp/file_reader.h"
+#include "uploader/src/engine/download/listing.h"
+#include "uploader/src/engine/errors.h"
+#include "uploader/src/engine/retry.h"
+
+namespace orvanta::engine {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ev = download_events;
+
+constexpr std::size_t kWriteBlock = 1 << 20;  // appended to the partial file at a time
+constexpr std::size_t kHashBlock = 8 << 20;   // read for the SHA-1 at a time
+constexpr int kMaxAttempts = 2;
+constexpr int kMaxForbiddenInARow = 3;  // the fourth 403 in a row ends the fetch
+
+base::Failure os_failure(const std::error_code& ec) { return base::Failure::os(ec.value()); }
+
+base::Failure interrupted() {
+  return base::Failure::of(NetworkError{NetworkIssue::Unreachable, "Download interrupted"});
+}
+
+bool paused(const std::atomic<bool>& pause) { return pause.load(std::memory_order_relaxed); }
+
+std::string decimal(std::uint64_t value) { return std::to_string(value); }
+
+// Appends an answer's body to the partial file through one 1 MiB buffer,
+// never past `limit` bytes, and stops at a raised pause flag. Each full block
+// is handed to the disk at once, so that the flush at the end of the range
+// finds little left to write.
+class PartialAppender {
+ public:
+  PartialAppender(platform::AppendFile file, std::uint64_t limit, const std::atomic<bool>& pause)
+      : file_(std::move(file)), limit_(limit), pause_(pause), buffer_(new char[kWriteBlock]) {}
+
+  // False stops the transfer: a write failed, the flag was raised, or the
+  // body went past the range.
+  bool accept(std::string_view piece) {
+    if (received_ + piece.size() > limit_) {
+      piece = piece.substr(0, static_cast<std::size_t>(limit_ - received_));
+      overlong_ = true;
+    }
+    received_ += piece.size();
+    while (!piece.empty()) {
+      const std::size_t take = std::min(piece.size(), kWriteBlock - used_);
+      std::memcpy(buffer_.get() + used_, piece.data(), take);
+      used_ += take;
+      piece.remove_prefix(take);
+      if (used_ < kWriteBlock) continue;
+      if (!write_buffer()) return false;
+      file_.start_writeback();
+      if (paused(pause_)) {
+        paused_ = true;
+        return false;
+      }
+    }
+    return !overlong_;
+  }
+
+  // Writes what is buffered and flushes the file to the disk; a write
+  // failure met earlier is the result.
+  base::Result<void> flush() {
+    if (!failure_) write_buffer();
+    if (failure_) return base::fail(*failure_);
+    return file_.flush_to_disk();
+  }
+
+  std::uint64_t received() const { return received_; }
+  bool overlong() const { return overlong_; }
+  bool paused_now() const { return paused_; }
+
+ private:
+  bool write_buffer() {
+    auto written = file_.append(std::string_view(buffer_.get(), used_));
+    used_ = 0;
+    if (!written) failure_ = std::move(written.error());
+    return written.has_value();
+  }
+
+  platform::AppendFile file_;
+  std::uint64_t limit_;
+  const std::atomic<bool>& pause_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  std::uint64_t received_ = 0;
+  bool overlong_ = false;
+  bool paused_ = false;
+  std::optional<base::Failure> failure_;
+};
+
+bool is_visible_ascii_or_tab(std::string_view text) {
+  for (char c : text) {
+    if (c != '\t' && (c < 0x20 || c > 0x7e)) return false;
+  }
+  return true;
+}
+
+bool equals_decimal(std::string_view text, std::uint64_t value) {
+  std::uint64_t parsed = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  return ec == std::errc() && end == text.data() + text.size() && parsed == value;
+}
+
+// How many bytes a 206 or 200 answer must carry, or why it is refused.
+base::Result<std::uint64_t> expected_body(const base::HttpHead& head, const RangeRequest& request) {
+  if (head.status == 206) {
+    const auto range = head.header("Content-Range");
+    const std::string wanted = "bytes " + decimal(request.start) + "-" + decimal(request.end) +
+                               "/" + decimal(request.size);
+    if (!range || !is_visible_ascii_or_tab(*range) || *range != wanted) {
+      return base::fail("The storage answered a different range");
+    }
+    return request.end - request.start + 1;
+  }
+  const auto length = head.header("Content-Length");
+  if (request.start != 0 || (length && !equals_decimal(*length, request.size))) {
+    return base::fail("The storage does not support ranges");
+  }
+  return request.end + 1;
+}
+
+base::Result<void> check_download_address(const std::string& address, bool allow_http) {
+  auto url = base::parse_url(address);
+  if (!url) {
+    return base::fail(
+        base::Failure::message("Invalid download URL").caused_by(url.error().full_text()));
+  }
+  if (url->scheme == "https" || (allow_http && url->scheme == "http")) return {};
+  return base::fail("Receiver supplied a non-HTTPS download URL");
+}
+
+}  // namespace
+
+fs::path part_path(const fs::path& target) {
+  fs::path partial = target;
+  partial += std::string(kPartSuffix);
+  return partial;
+}
+
+base::Result<void> remove_if_present(const fs::path& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) return base::fail(os_failure(ec));
+  return {};
+}
+
+std::uint64_t existing_size(const fs::path& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+base::Result<bool> file_matches_sha1(const PlannedFile& file, const fs::path& location,
+                                     const std::atomic<bool>& pause) {
+  if (!file.sha1) return true;
+  auto reader = dcp::FileReader::open(location);
+  if (!reader) return base::fail(std::move(reader.error()));
+  std::unique_ptr<std::byte[]> buffer(new std::byte[kHashBlock]);
+  base::Sha1 sha1;
+  for (;;) {
+    auto n = reader->read(std::span(buffer.get(), kHashBlock));
+    if (!n) return base::fail(std::move(n.error()));
+    if (*n == 0) break;
+    sha1.update(std::span<const std::byte>(buffer.get(), *n));
+    if (paused(pause)) return base::fail(pause_requested());
+  }
+  return base::to_hex(sha1.finish()) == *file.sha1;
+}
+
+base::Result<RangeOutcome> fetch_range(base::HttpClient& client, const RangeRequest& request,
+                                       const fs::path& partial, bool allow_http,
+                                       const std::atomic<bool>& pause) {
+  if (auto checked = check_download_address(request.address, allow_http); !checked) {
+    return base::fail(checked.error());
+  }
+  std::optional<base::Failure> refused_head;
+  std::optional<RangeOutcome> refused;
+  std::unique_ptr<PartialAppender> appender;
+  std::uint64_t expected = 0;
+
+  // The head decides before any byte is written; a refusal writes nothing.
+  auto on_head = [&](const base::HttpHead& head) -> bool {
+    if (head.status != 206 && head.status != 200) {
+      auto failure = http_status_error(head.status, "Storage refused the file");
+      if (failure.is<NetworkError>()) {
+        refused_head = std::move(failure);
+      } else {
+        refused = RangeOutcome{false, head.status};
+      }
+      return false;
+    }
+    auto wanted = expected_body(head, request);
+    if (!wanted) {
+      refused_head = wanted.error();
+      return false;
+    }
+    expected = *wanted;
+    auto file = platform::AppendFile::open(partial);
+    if (!file) {
+      refused_head = std::move(file.error());
+      return false;
+    }
+    appender = std::make_unique<PartialAppender>(std::move(*file), expected, pause);
+    return true;
+  };
+  auto on_body = [&](std::string_view piece) -> bool { return appender->accept(piece); };
+
+  base::HttpRequest get;
+  get.url = request.address;
+  get.headers = {{"Range", "bytes=" + decimal(request.start) + "-" + decimal(request.end)}};
+  get.limit = base::TimeLimit::stall;
+  auto sent = client.send(get, base::BodySink{on_head, on_body});
+
+  // No head: the request got no answer (or was not sent at all).
+  if (!sent) return base::fail(request_failure(std::move(sent.error())));
+  if (refused) return *refused;
+  if (refused_head) return base::fail(*refused_head);
+  // A flush failure is the result instead of whatever was on its way.
+  if (auto flushed = appender->flush(); !flushed) return base::fail(flushed.error());
+  if (appender->paused_now()) return base::fail(pause_requested());
+  if (sent->body_state != base::HttpResponse::BodyState::complete || appender->overlong() ||
+      appender->received() < expected) {
+    return base::fail(interrupted());
+  }
+  return RangeOutcome{true, 0};
+}
+
+namespace {
+
+// The signed address of the current attempt, reused until a minute before
+// it expires.
+class AddressCache {
+ public:
+  void clear() { url_.reset(); }
+  const SignedUrl* valid(std::int64_t now_secs) const {
+    if (url_ && url_->expires_at - 60 > now_secs) return &*url_;
+    return nullptr;
+  }
+  const SignedUrl& keep(SignedUrl url) { return *(url_ = std::move(url)); }
+
+ private:
+  std::optional<SignedUrl> url_;
+};
+
+// Whole seconds since 1970, 0 for a clock set before.
+std::int64_t now_secs(const base::Clock& clock) {
+  return std::max<std::int64_t>(0, base::unix_seconds(clock.now()));
+}
+
+void give_progress(const RunContext& run, const PlannedFile& file, const PassTotals& totals,
+                   std::uint64_t file_bytes) {
+  run.sink.emit(ev::Progress{file.path, totals.done_bytes + file_bytes, totals.total,
+                             totals.done_count, totals.file_count, file_bytes, file.size});
+}
+
+base::Result<void> create_empty(const fs::path& partial) {
+  auto file = platform::AppendFile::open(partial, platform::AppendFile::Mode::truncate);
+  if (!file) return base::fail(std::move(file.error()));
+  return file->flush_to_disk();
+}
+
+// Whether the file must be fetched, or is already in place.
+base::Result<bool> needs_fetch(const RunContext& run, const PlannedFile& file,
+                               const fs::path& target, const fs::path& partial) {
+  if (!file.sha1) {
+    // Without a digest a partial file cannot be trusted: start again.
+    if (auto removed = remove_if_present(partial); !removed) return base::fail(removed.error());
+    return true;
+  }
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(partial, ec))) return true;
+  const auto status = fs::symlink_status(target, ec);
+  if (ec || !fs::is_regular_file(status) || existing_size(target) != file.size) return true;
+  auto matches = file_matches_sha1(file, target, run.pause);
+  if (!matches) return base::fail(matches.error());
+  return !*matches;
+}
+
+// Appends ranges until the partial file holds the listed size.
+base::Result<void> fetch_ranges(const RunContext& run, const PlannedFile& file,
+                                const PassTotals& totals, const fs::path& partial) {
+  AddressCache cache;
+  int forbidden_in_a_row = 0;
+  bool not_found_seen = false;
+  for (;;) {
+    if (paused(run.pause)) return base::fail(pause_requested());
+    const std::uint64_t have = existing_size(partial);
+    if (have >= file.size) return {};
+    const std::uint64_t end = std::min(have + run.range_size, file.size) - 1;
+
+    auto one_try = [&]() -> base::Result<RangeOutcome> {
+      const SignedUrl* url = cache.valid(now_secs(run.clock));
+      if (url == nullptr) {
+        auto fresh = request_file_url(run.net, run.session, file.file_id);
+        if (!fresh) return base::fail(fresh.error());
+        url = &cache.keep(std::move(*fresh));
+      }
+      const std::uint64_t start = existing_size(partial);
+      if (end < start) return RangeOutcome{true, 0};
+      return fetch_range(run.net.client, {url->url, start, end, file.size}, partial, run.allow_http,
+                         run.pause);
+    };
+    auto outcome = through_network_waits(run.net, one_try);
+    if (!outcome) return base::fail(outcome.error());
+
+    if (outcome->stored) {
+      forbidden_in_a_row = 0;
+      give_progress(run, file, totals, existing_size(partial));
+      continue;
+    }
+    const std::uint16_t status = outcome->status;
+    if (status == 403 && ++forbidden_in_a_row <= kMaxForbiddenInARow) {
+      cache.clear();  // the address has probably expired: ask for a new one
+      continue;
+    }
+    if (status == 404 && !not_found_seen) {
+      not_found_seen = true;
+      cache.clear();
+      continue;
+    }
+    return base::fail(base::Failure::of(StorageRefused{file.path, status}));
+  }
+}
+
+base::Result<void> mark_done(const RunContext& run, const PlannedFile& file, PassTotals& totals) {
+  if (auto marked = run.state.mark_file_done(file.file_id); !marked) {
+    return base::fail(marked.error());
+  }
+  run.sink.emit(ev::FileDownloaded{file.path});
+  totals.done_bytes += file.size;
+  totals.done_count += 1;
+  run.sink.emit(ev::Progress{file.path, totals.done_bytes, totals.total, totals.done_count,
+                             totals.file_count, file.size, file.size});
+  return {};
+}
+
+}  // namespace
+
+base::Result<void> fetch_file(const RunContext& run, const PlannedFile& file, PassTotals& totals) {
+  const fs::path target = run.dcp_folder / fs::path(file.path);
+  const fs::path partial = part_path(target);
+  std::error_code ec;
+  fs::create_directories(target.parent_path(), ec);
+  if (ec) return base::fail(os_failure(ec));
+
+  auto fetch = needs_fetch(run, file, target, partial);
+  if (!fetch) return base::fail(fetch.error());
+  if (!*fetch) return mark_done(run, file, totals);
+
+  for (int attempt = 1;; ++attempt) {
+    if (existing_size(partial) > file.size) {
+      if (auto removed = remove_if_present(partial); !removed) return base::fail(removed.error());
+    }
+    if (file.size == 0) {
+      if (auto created = create_empty(partial); !created) return base::fail(created.error());
+    } else {
+      give_progress(run, file, totals, existing_size(partial));
+      if (auto fetched = fetch_ranges(run, file, totals, partial); !fetched) {
+        return base::fail(fetched.error());
+      }
+    }
+    auto matches = file_matches_sha1(file, partial, run.pause);
+    if (!matches) return base::fail(matches.error());
+    if (*matches) {
+      fs::rename(partial, target, ec);
+      if (ec) return base::fail(os_failure(ec));
+      return mark_done(run, file, totals);
+    }
+    if (auto removed = remove_if_present(partial); !removed) return base::fail(removed.error());
+    if (attempt == kMaxAttempts) return base::fail(base::Failure::of(ChecksumMismatch{file.path}));
+    run.sink.emit(ev::ChecksumRetry{file.path});
+  }
+}
+
+}  // namespace orvanta::engine
