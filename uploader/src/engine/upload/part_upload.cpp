@@ -108,16 +108,11 @@ Result<PutOutcome> send_part(const UploadRoutine& run, const FileJob& job, std::
   });
 }
 
-// Waits 2^refusals seconds in slices of 200 ms, checking the pause flag
-// before each slice.
+// Waits 2^refusals seconds (2, 4, then 8 s) in slices of 200 ms, checking
+// the pause flag before each slice.
 Result<void> wait_after_refusal(const UploadRoutine& run, unsigned refusals) {
-  const base::Milliseconds total{1000 << refusals};
-  const base::Milliseconds slice{200};
-  for (base::Milliseconds slept{0}; slept < total; slept += slice) {
-    if (auto paused = run.pause_check(); !paused) return paused;
-    run.sleeper->sleep_for(slice);
-  }
-  return {};
+  const PauseCheck pause = [&run] { return run.pause_check(); };
+  return wait_unless_paused(base::Milliseconds(1000 << refusals), pause, *run.sleeper);
 }
 
 // Sends one part until storage takes it; returns its ETag.
