@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "desktop/core/src/text/rate_meter.h"
 #include "desktop/core/tests/text/text_test_support.h"
 
 namespace orvanta::text {
@@ -180,17 +181,25 @@ struct LanguageCase {
   const char* duration_3630;
   const char* date;
   const char* date_leap;
+  const char* size_short_1_2_gb;
+  const char* sending;
+  const char* remaining_3725;
+  const char* remaining_unknown;
 };
 
 const LanguageCase kLanguageCases[] = {
     {Language::fr, "1,5 Mo", "1,23 Go", "512 octets", "2,3 Mo/s", "2 min 05", "1 h 01",
-     "14 novembre 2023", "29 février 2000"},
+     "14 novembre 2023", "29 février 2000", "1,2 Go", "Envoi · 3/12 fichiers · 1,23/40,00 Go",
+     "environ 1 h 02 min", "calcul en cours…"},
     {Language::en, "1.5 MB", "1.23 GB", "512 bytes", "2.3 MB/s", "2 min 05", "1 h 01",
-     "November 14, 2023", "February 29, 2000"},
+     "November 14, 2023", "February 29, 2000", "1.2 GB", "Sending · 3/12 files · 1.23/40.00 GB",
+     "about 1 h 02 min", "calculating…"},
     {Language::es, "1,5 MB", "1,23 GB", "512 bytes", "2,3 MB/s", "2 min 05", "1 h 01",
-     "14 de noviembre de 2023", "29 de febrero de 2000"},
+     "14 de noviembre de 2023", "29 de febrero de 2000", "1,2 GB",
+     "Enviando · 3/12 archivos · 1,23/40,00 GB", "aprox. 1 h 02 min", "calculando…"},
     {Language::de, "1,5 MB", "1,23 GB", "512 Byte", "2,3 MB/s", "2 Min. 05", "1 Std. 01",
-     "14. November 2023", "29. Februar 2000"},
+     "14. November 2023", "29. Februar 2000", "1,2 GB", "Senden · 3/12 Dateien · 1,23/40,00 GB",
+     "etwa 1 Std. 02 Min.", "wird berechnet…"},
 };
 
 void PrintTo(const LanguageCase& c, std::ostream* out) { PrintTo(c.language, out); }
@@ -209,6 +218,10 @@ TEST_P(FormatIn, UsesTheLanguagesSeparatorUnitsAndForms) {
   EXPECT_EQ(format_duration(3630), c.duration_3630);
   EXPECT_EQ(format_date(1'700'000'000), c.date);
   EXPECT_EQ(format_date(951'782'400), c.date_leap);
+  EXPECT_EQ(format_size_short(1'234'567'890), c.size_short_1_2_gb);
+  EXPECT_EQ(format_sending_progress(3, 12, 1'234'567'890, 40'000'000'000), c.sending);
+  EXPECT_EQ(remaining_time_text(std::chrono::seconds(3725)), c.remaining_3725);
+  EXPECT_EQ(remaining_time_text(std::nullopt), c.remaining_unknown);
   EXPECT_EQ(format_clock(5025), "01:23:45");  // the same in every language
 }
 

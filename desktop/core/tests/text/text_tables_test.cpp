@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "desktop/core/tests/text/expected_text_keys.h"
@@ -227,13 +228,25 @@ TEST_P(TableFile, FixedTextsHaveTheirExactForm) {
   }
 }
 
-TEST(TableKeys, EnglishMonthNames) {
-  const char* const months[] = {"January",   "February", "March",    "April",
-                                "May",       "June",     "July",     "August",
-                                "September", "October",  "November", "December"};
-  const TextTable& table = language_table(Language::en);
-  for (int month = 1; month <= 12; ++month) {
-    EXPECT_EQ(table.at("month." + std::to_string(month)), months[month - 1]);
+TEST(TableKeys, MonthNames) {
+  struct Case {
+    Language language;
+    std::array<const char*, 12> months;
+  };
+  const Case cases[] = {
+      {Language::en,
+       {"January", "February", "March", "April", "May", "June", "July", "August", "September",
+        "October", "November", "December"}},
+      {Language::fr,
+       {"janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août", "septembre",
+        "octobre", "novembre", "décembre"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(language_code(c.language));
+    const TextTable& table = language_table(c.language);
+    for (int month = 1; month <= 12; ++month) {
+      EXPECT_EQ(table.at("month." + std::to_string(month)), c.months[month - 1]);
+    }
   }
 }
 
