@@ -106,6 +106,18 @@ class TreeBuilder {
   std::string error_;
 };
 
+// "parse error at line L, column C: syntax error while parsing value - ",
+// worded like the reader's own messages, for the byte at `offset`.
+std::string position_text(std::string_view text, std::size_t offset) {
+  const std::string_view before = text.substr(0, offset);
+  const std::size_t line =
+      1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t newline = before.rfind('\n');
+  const std::size_t line_start = newline == std::string_view::npos ? 0 : newline + 1;
+  return "parse error at line " + std::to_string(line) + ", column " +
+         std::to_string(offset - line_start + 1) + ": syntax error while parsing value - ";
+}
+
 void write_value(std::string& out, const JsonValue& v);
 
 void write_object_sorted(std::string& out, const JsonValue& v) {
@@ -238,9 +250,21 @@ bool operator==(const JsonValue& a, const JsonValue& b) {
 }
 
 Result<JsonValue> parse_json(std::string_view text) {
+  // The reader skips a leading byte order mark and takes a NUL byte for the
+  // end of the input; neither is JSON, and text after a NUL must not pass
+  // unseen. The reader gets the text up to the first NUL, and a NUL after a
+  // whole value is refused as text after the value.
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    return fail(position_text(text, 0) + "a byte order mark is not JSON");
+  }
+  const std::size_t nul = text.find('\0');
+  const std::string_view readable = text.substr(0, nul);
   TreeBuilder builder;
-  const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
+  const bool ok = nlohmann::json::sax_parse(readable.begin(), readable.end(), &builder);
   if (!ok) return fail(builder.error().empty() ? "invalid JSON" : builder.error());
+  if (nul != std::string_view::npos) {
+    return fail(position_text(text, nul) + "unexpected NUL byte; expected end of input");
+  }
   return builder.take();
 }
 
