@@ -104,7 +104,9 @@ Result<JsonValue> parse_json(std::string_view text);
 // byte order, a repeated key keeping its last value; numbers as their text.
 std::string to_json(const JsonValue& value);
 
-// Appends `s` as a JSON string literal (quotes included). `s` is UTF-8.
+// Appends `s` as a JSON string literal (quotes included). `s` is meant to be
+// UTF-8; each broken sequence in it is written as U+FFFD, so that the output
+// stays readable JSON.
 void append_json_string(std::string& out, std::string_view s);
 
 // A streaming compact writer for JSON whose keys must come in a fixed order

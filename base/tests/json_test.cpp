@@ -142,5 +142,31 @@ TEST(JsonWriter, WritesKeysInTheOrderGiven) {
             R"("opt":null,"v":{"a":["p"],"b":1}})");
 }
 
+TEST(JsonWriter, WritesBrokenUtf8AsReplacementCharacters) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  struct Case {
+    std::string input;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"caf\xE9 au lait", "caf" + r + " au lait"},
+      {"\xC3", r},                          // cut short at the end
+      {"\xE2\x82x", r + "x"},               // cut short before another character
+      {"\xED\xA0\x80", r + r + r},          // a surrogate
+      {"\xC0\xAF", r + r},                  // an overlong form
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+      {"\xF0\x9F\x8E\xAC \xC3\xA9", "\xF0\x9F\x8E\xAC \xC3\xA9"},  // well formed: kept
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    std::string out;
+    append_json_string(out, c.input);
+    EXPECT_EQ(out, "\"" + c.written + "\"");
+    auto back = parse_json(out);
+    ASSERT_TRUE(back) << back.error().text();
+    EXPECT_EQ(back->text(), c.written);
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::base
