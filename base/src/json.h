@@ -1,13 +1,14 @@
 // Strict JSON reading and compact JSON writing.
 //
 // `parse_json` reads one whole JSON text into a JsonValue tree. It refuses
-// anything that is not exactly one JSON value surrounded by white space,
-// invalid UTF-8, and nesting deeper than `kJsonMaxDepth`. It keeps what the
-// record decoders need to be strict: every member of an object in document
-// order with repeated keys kept (json_record.h refuses them where a record
-// says so), and each number's text as written, so that integer form ("12")
-// and decimal form ("12.0", "1e3") stay apart and integers of any size stay
-// exact.
+// anything that is not exactly one JSON value surrounded by white space
+// (space, tab, line feed, carriage return: a byte order mark or a NUL byte is
+// refused), invalid UTF-8, and nesting deeper than `kJsonMaxDepth`. It keeps
+// what the record decoders need to be strict: every member of an object in
+// document order with repeated keys kept (json_record.h refuses them where a
+// record says so), and each number's text as written, so that integer form
+// ("12") and decimal form ("12.0", "1e3") stay apart and integers of any size
+// stay exact.
 //
 // The writer produces compact JSON (no white space between tokens): strings
 // escape only '"', '\\' and control characters (short forms \b \f \n \r \t,
@@ -103,7 +104,9 @@ Result<JsonValue> parse_json(std::string_view text);
 // byte order, a repeated key keeping its last value; numbers as their text.
 std::string to_json(const JsonValue& value);
 
-// Appends `s` as a JSON string literal (quotes included). `s` is UTF-8.
+// Appends `s` as a JSON string literal (quotes included). `s` is meant to be
+// UTF-8; each broken sequence in it is written as U+FFFD, so that the output
+// stays readable JSON.
 void append_json_string(std::string& out, std::string_view s);
 
 // A streaming compact writer for JSON whose keys must come in a fixed order

@@ -129,11 +129,13 @@ Result<void> read_record(const JsonValue& value, const RecordShape<Record>& shap
   const auto& fields = shape.fields;
   if (value.type() == JsonValue::Type::array) {
     const auto& items = value.items();
+    // Elements are decoded in order, so an element's error comes before
+    // the refusal of elements beyond the last field.
+    for (std::size_t i = 0; i < items.size() && i < fields.size(); ++i) {
+      if (auto r = fields[i].read(items[i], record); !r) return r;
+    }
     if (items.size() > fields.size()) {
       return fail(d::invalid_length(items.size(), shape.positional));
-    }
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (auto r = fields[i].read(items[i], record); !r) return r;
     }
     for (std::size_t i = items.size(); i < fields.size(); ++i) {
       if (fields[i].presence != FieldPresence::defaulted) {

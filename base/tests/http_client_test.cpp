@@ -4,6 +4,8 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -14,10 +16,42 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A key and a certificate for 127.0.0.1 that no authority signed.
+struct SelfSigned {
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+  X509* cert = X509_new();
+
+  SelfSigned() {
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509_set_pubkey(cert, key);
+    X509_sign(cert, key, EVP_sha256());
+  }
+  ~SelfSigned() {
+    X509_free(cert);
+    EVP_PKEY_free(key);
+  }
+  SelfSigned(const SelfSigned&) = delete;
+  SelfSigned& operator=(const SelfSigned&) = delete;
+};
+
 // One loopback server for a test; handlers are set before `start`.
 class LoopbackServer {
+  std::unique_ptr<httplib::Server> owned_ = std::make_unique<httplib::Server>();
+
  public:
-  httplib::Server server;
+  LoopbackServer() = default;
+  // A server that speaks TLS only, with `tls`'s certificate.
+  explicit LoopbackServer(const SelfSigned& tls)
+      : owned_(std::make_unique<httplib::SSLServer>(tls.cert, tls.key)) {}
+
+  httplib::Server& server = *owned_;
 
   ~LoopbackServer() { stop(); }
 
@@ -239,6 +273,12 @@ TEST(HttpClient, TransportFailuresNeverNameTheAddress) {
     res.set_content("plain", "text/plain");
   });
   plain.start();
+  const SelfSigned untrusted;
+  LoopbackServer tls(untrusted);
+  tls.server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("secret", "text/plain");
+  });
+  tls.start();
   // A port that nothing listens on: bind one, note it, close it.
   int closed_port = 0;
   {
@@ -257,6 +297,9 @@ TEST(HttpClient, TransportFailuresNeverNameTheAddress) {
       // TLS spoken to a plain HTTP server fails in the handshake.
       {plain.url("/secret-path?sig=abc", "https"), CURLE_SSL_CONNECT_ERROR,
        "The TLS handshake failed"},
+      // Certificates are verified.
+      {tls.url("/secret-path?sig=abc", "https"), CURLE_PEER_FAILED_VERIFICATION,
+       "The TLS certificate was refused"},
   };
   auto c = client();
   for (const auto& test : cases) {

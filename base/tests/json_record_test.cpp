@@ -80,6 +80,8 @@ TEST(JsonRecord, RefusesWithExactMessages) {
       {R"(["x","n",null])", "invalid length 3, expected struct View with 4 elements"},
       {R"([])", "invalid length 0, expected struct View with 4 elements"},
       {R"(["x","n",null,[],5])", "invalid length 5, expected struct View with 4 elements"},
+      // Elements are decoded before the extra ones are refused.
+      {R"([5,"n",null,[],5])", "invalid type: integer `5`, expected a string"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -73,10 +73,21 @@ TEST(Json, RefusesWhatIsNotExactlyOneValue) {
       std::string(kJsonMaxDepth + 1, '[') + std::string(kJsonMaxDepth + 1, ']');
   EXPECT_TRUE(parse_json(deep_ok));
   const std::string cases[] = {
-      "",         "   ",    "{} {}",
-      "{}x",      "[1,]",   "{'a':1}",
+      "",
+      "   ",
+      "{} {}",
+      "{}x",
+      "[1,]",
+      "{'a':1}",
       "\"\xff\"",  // invalid UTF-8
-      "nul",      too_deep, std::string(1'000'000, '['),
+      "nul",
+      too_deep,
+      std::string(1'000'000, '['),
+      // The reader would skip a byte order mark and stop at a NUL byte.
+      "\xEF\xBB\xBF{}",
+      std::string("{}\0x", 4),
+      std::string("[1]\0", 4),
+      std::string("[1,\0]", 5),
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.substr(0, 40));
@@ -84,6 +95,19 @@ TEST(Json, RefusesWhatIsNotExactlyOneValue) {
     ASSERT_FALSE(v);
     EXPECT_FALSE(v.error().text().empty());
   }
+}
+
+TEST(Json, RefusalsAfterTheValueNameTheirPlace) {
+  auto nul = parse_json(std::string("{\"a\":1}\n  \0", 11));
+  ASSERT_FALSE(nul);
+  EXPECT_EQ(nul.error().text(),
+            "parse error at line 2, column 3: syntax error while parsing value - unexpected NUL "
+            "byte; expected end of input");
+  auto bom = parse_json("\xEF\xBB\xBF[]");
+  ASSERT_FALSE(bom);
+  EXPECT_EQ(bom.error().text(),
+            "parse error at line 1, column 1: syntax error while parsing value - a byte order "
+            "mark is not JSON");
 }
 
 TEST(Json, ReaderMessagesNeverQuoteTheInput) {
@@ -116,6 +140,32 @@ TEST(JsonWriter, WritesKeysInTheOrderGiven) {
   EXPECT_EQ(w.text(),
             R"({"z":18446744073709551615,"a":-9223372036854775808,"list":["x\"y",null,false,{}],)"
             R"("opt":null,"v":{"a":["p"],"b":1}})");
+}
+
+TEST(JsonWriter, WritesBrokenUtf8AsReplacementCharacters) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  struct Case {
+    std::string input;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"caf\xE9 au lait", "caf" + r + " au lait"},
+      {"\xC3", r},                          // cut short at the end
+      {"\xE2\x82x", r + "x"},               // cut short before another character
+      {"\xED\xA0\x80", r + r + r},          // a surrogate
+      {"\xC0\xAF", r + r},                  // an overlong form
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+      {"\xF0\x9F\x8E\xAC \xC3\xA9", "\xF0\x9F\x8E\xAC \xC3\xA9"},  // well formed: kept
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    std::string out;
+    append_json_string(out, c.input);
+    EXPECT_EQ(out, "\"" + c.written + "\"");
+    auto back = parse_json(out);
+    ASSERT_TRUE(back) << back.error().text();
+    EXPECT_EQ(back->text(), c.written);
+  }
 }
 
 }  // namespace

@@ -126,6 +126,22 @@ TEST_F(JournalSendingTest, BatchBodyHasTheRowMembersInOrder) {
   EXPECT_EQ(entries[1].find("at")->as_i64(), 7);
 }
 
+TEST_F(JournalSendingTest, AFolderNameThatIsNotUtf8DoesNotBlockTheJournal) {
+  // A folder named in another encoding: its name reaches the messages.
+  const fs::path folder = dir / "caf\xE9";
+  auto opened = open_journal(dir / "other.sqlite", folder);
+  ASSERT_TRUE(opened) << opened.error().full_text();
+  opened->record(JournalLevel::error, "transfer.error", "Cannot read " + folder.string() + "/x");
+  opened->record(JournalLevel::info, "later", "");
+  ASSERT_TRUE(opened->attach_sender(service->receiver_url(),
+                                    "/v1/deliveries/" + delivery.delivery_id + "/journal",
+                                    delivery.upload_token, true));
+  opened->send_pending();
+  const auto rows = service->journal_rows(delivery.delivery_id);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].message, "Cannot read <caf\xEF\xBF\xBD>/x");
+}
+
 TEST_F(JournalSendingTest, RefusedBatchesStayUnsentAndGoAgain) {
   store(25);
   attach();

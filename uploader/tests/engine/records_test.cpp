@@ -92,6 +92,7 @@ TEST(Records, RefusalsCarryTheExactMessage) {
       {signed_part, R"({"url":"a","headers":{},"url":"b"})", "duplicate field `url`"},
       {signed_part, R"({"url":"a","headers":{}} {})", ""},
       {signed_part, R"({"url":"a","headers":{}} x)", ""},
+      {signed_part, std::string(R"({"url":"a","headers":{}})") + '\0' + "x", ""},
       {signed_part, "", ""},
   };
   for (const auto& c : cases) {
