@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/src/clock.h"
 #include "download_test_support.h"
 #include "uploader/src/engine/download/session.h"
 #include "uploader/src/engine/download/state_db.h"
@@ -181,6 +182,48 @@ TEST(DownloadRun, ExpiredSignedAddressIsReplaced) {
       1);
   EXPECT_EQ(share.service().requests_to(Endpoint::file_url).size() - before,
             share.files().size() + 1);
+}
+
+TEST(DownloadRun, SignedAddressIsReusedUntilAMinuteBeforeItsExpiry) {
+  struct Case {
+    std::string name;
+    std::int64_t lifetime_secs;  // of the service's addresses
+    bool earliest_expiry;        // the first address of the big file expires at the smallest time
+    std::size_t big_url_requests;
+  };
+  const std::vector<Case> cases = {
+      {"61 s left: reused for every range", 61, false, 1},
+      {"58 s left: a new one for every range", 58, false, 3},
+      {"expiry at the smallest time: replaced at the next try", 900, true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShareFixture share;
+    // The client's clock reads the service's time.
+    share.clock().advance(
+        std::chrono::seconds(share.service().now() - base::unix_seconds(share.clock().now())));
+    share.service().set_url_lifetime(std::chrono::seconds(c.lifetime_secs));
+    const std::string big_id = share.file_id(kBig);
+    if (c.earliest_expiry) {
+      // The address itself is refused by the storage's busy answer first, so
+      // the next try looks at the cached expiry.
+      share.service().add_fault(
+          Endpoint::file_url,
+          Fault::answer_body(200, R"({"url":")" + share.service().storage_url() +
+                                      "/files/download-1/" + big_id +
+                                      R"(","expires_at":-9223372036854775808})")
+              .on_path("/files/" + big_id + "/"));
+      share.service().add_fault(Endpoint::get_file,
+                                Fault::answer(503).on_path(share.storage_path(kBig)));
+    }
+    ASSERT_TRUE(share.run()) << "run failed";
+    share.expect_identical_copy();
+    const auto urls = share.service().requests_to(Endpoint::file_url);
+    EXPECT_EQ(std::count_if(
+                  urls.begin(), urls.end(),
+                  [&](const auto& r) { return r.path.find("/" + big_id + "/") != r.path.npos; }),
+              static_cast<std::ptrdiff_t>(c.big_url_requests));
+  }
 }
 
 TEST(DownloadRun, ChecksumMismatchIsFetchedOnceMore) {

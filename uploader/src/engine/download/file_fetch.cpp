@@ -244,8 +244,10 @@ namespace {
 class AddressCache {
  public:
   void clear() { url_.reset(); }
+  // `now_secs` is never negative, so adding the minute cannot overflow where
+  // subtracting it from a receiver's expiry near the smallest time would.
   const SignedUrl* valid(std::int64_t now_secs) const {
-    if (url_ && url_->expires_at - 60 > now_secs) return &*url_;
+    if (url_ && url_->expires_at > now_secs + 60) return &*url_;
     return nullptr;
   }
   const SignedUrl& keep(SignedUrl url) { return *(url_ = std::move(url)); }
