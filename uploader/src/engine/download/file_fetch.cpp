@@ -70,11 +70,15 @@ class PartialAppender {
   }
 
   // Writes what is buffered and flushes the file to the disk; a write
-  // failure met earlier is the result.
+  // failure met earlier is the result. What is buffered is the range's last
+  // block, so the pause flag is looked at after it as after every other.
   base::Result<void> flush() {
+    const bool last_block = used_ > 0;
     if (!failure_) write_buffer();
     if (failure_) return base::fail(*failure_);
-    return file_.flush_to_disk();
+    if (auto flushed = file_.flush_to_disk(); !flushed) return flushed;
+    if (last_block && paused(pause_)) paused_ = true;
+    return {};
   }
 
   std::uint64_t received() const { return received_; }
