@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/src/clock.h"
 #include "download_test_support.h"
 #include "uploader/src/engine/download/session.h"
 #include "uploader/src/engine/download/state_db.h"
@@ -183,6 +185,48 @@ TEST(DownloadRun, ExpiredSignedAddressIsReplaced) {
             share.files().size() + 1);
 }
 
+TEST(DownloadRun, SignedAddressIsReusedUntilAMinuteBeforeItsExpiry) {
+  struct Case {
+    std::string name;
+    std::int64_t lifetime_secs;  // of the service's addresses
+    bool earliest_expiry;        // the first address of the big file expires at the smallest time
+    std::size_t big_url_requests;
+  };
+  const std::vector<Case> cases = {
+      {"61 s left: reused for every range", 61, false, 1},
+      {"58 s left: a new one for every range", 58, false, 3},
+      {"expiry at the smallest time: replaced at the next try", 900, true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShareFixture share;
+    // The client's clock reads the service's time.
+    share.clock().advance(
+        std::chrono::seconds(share.service().now() - base::unix_seconds(share.clock().now())));
+    share.service().set_url_lifetime(std::chrono::seconds(c.lifetime_secs));
+    const std::string big_id = share.file_id(kBig);
+    if (c.earliest_expiry) {
+      // The address itself is refused by the storage's busy answer first, so
+      // the next try looks at the cached expiry.
+      share.service().add_fault(
+          Endpoint::file_url,
+          Fault::answer_body(200, R"({"url":")" + share.service().storage_url() +
+                                      "/files/download-1/" + big_id +
+                                      R"(","expires_at":-9223372036854775808})")
+              .on_path("/files/" + big_id + "/"));
+      share.service().add_fault(Endpoint::get_file,
+                                Fault::answer(503).on_path(share.storage_path(kBig)));
+    }
+    ASSERT_TRUE(share.run()) << "run failed";
+    share.expect_identical_copy();
+    const auto urls = share.service().requests_to(Endpoint::file_url);
+    EXPECT_EQ(std::count_if(
+                  urls.begin(), urls.end(),
+                  [&](const auto& r) { return r.path.find("/" + big_id + "/") != r.path.npos; }),
+              static_cast<std::ptrdiff_t>(c.big_url_requests));
+  }
+}
+
 TEST(DownloadRun, ChecksumMismatchIsFetchedOnceMore) {
   ShareFixture share;
   share.corrupt_source(kBig);
@@ -247,25 +291,60 @@ TEST(DownloadRun, PackageFailureIsFetchedOnceMorePerStateDatabase) {
 }
 
 TEST(DownloadRun, PauseKeepsThePartialFileAndTheNextRunContinuesIt) {
-  ShareFixture share;
-  share.on_event = [&](const DownloadRunEvent& e) {
-    const auto* progress = std::get_if<ev::Progress>(&e);
-    if (progress && progress->path == kBig && progress->file_bytes_done == kRange) {
-      share.pause() = true;
-    }
+  struct Case {
+    std::string name;
+    bool during_the_range;  // else raised by the Progress that ends the first range
   };
-  ASSERT_TRUE(share.run());
-  EXPECT_TRUE(std::holds_alternative<ev::Paused>(share.events().back()));
-  EXPECT_EQ(share.journal_codes().back(), "download.paused");
-  EXPECT_EQ(partial_files(share.destination()), std::vector<std::string>{"big.mxf.orvanta-part"});
+  for (const auto& c : {Case{"between two ranges", false}, Case{"during a range", true}}) {
+    SCOPED_TRACE(c.name);
+    ShareFixture share;
+    std::thread raiser;
+    if (c.during_the_range) {
+      // The first range of the big file stops for a moment after 100 KiB;
+      // the flag goes up once its address was asked for, so while its GET runs.
+      share.service().add_fault(Endpoint::get_file,
+                                Fault::stall(std::chrono::milliseconds(300), 100 * 1024)
+                                    .on_path(share.storage_path(kBig)));
+      const std::string big_url = "/files/" + share.file_id(kBig) + "/";
+      raiser = std::thread([&share, big_url] {
+        for (int i = 0; i < 2500 && !share.pause(); ++i) {
+          for (const auto& r : share.service().requests_to(Endpoint::file_url)) {
+            if (r.path.find(big_url) != r.path.npos) share.pause() = true;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+      });
+    } else {
+      share.on_event = [&](const DownloadRunEvent& e) {
+        const auto* progress = std::get_if<ev::Progress>(&e);
+        if (progress && progress->path == kBig && progress->file_bytes_done == kRange) {
+          share.pause() = true;
+        }
+      };
+    }
+    const auto result = share.run();
+    if (raiser.joinable()) raiser.join();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(std::holds_alternative<ev::Paused>(share.events().back()));
+    EXPECT_EQ(share.journal_codes().back(), "download.paused");
+    // A pause during a range ends it after the block in hand: the range is
+    // stored but not reported.
+    const bool range_reported =
+        std::any_of(share.events().begin(), share.events().end(), [](const auto& e) {
+          const auto* progress = std::get_if<ev::Progress>(&e);
+          return progress && progress->path == kBig && progress->file_bytes_done == kRange;
+        });
+    EXPECT_EQ(range_reported, !c.during_the_range);
+    EXPECT_EQ(partial_files(share.destination()), std::vector<std::string>{"big.mxf.orvanta-part"});
 
-  share.pause() = false;
-  share.on_event = nullptr;
-  share.service().clear_requests();
-  ASSERT_TRUE(share.run());
-  share.expect_identical_copy();
-  EXPECT_EQ(share.ranges_of(kBig),
-            (std::vector<std::string>{"bytes=262144-524287", "bytes=524288-716799"}));
+    share.pause() = false;
+    share.on_event = nullptr;
+    share.service().clear_requests();
+    ASSERT_TRUE(share.run());
+    share.expect_identical_copy();
+    EXPECT_EQ(share.ranges_of(kBig),
+              (std::vector<std::string>{"bytes=262144-524287", "bytes=524288-716799"}));
+  }
 }
 
 TEST(DownloadRun, PauseBeforeTheStartWritesNothing) {

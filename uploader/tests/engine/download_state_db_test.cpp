@@ -177,6 +177,11 @@ TEST(DownloadStateDb, ReadDestinationNeverFailsNorCreates) {
   const fs::path state_path = dir / "x.download.sqlite";
   ASSERT_TRUE(open_state(state_path, Binding{}));
   EXPECT_EQ(read_download_destination(state_path), fs::path("/data/Downloads/Fixture"));
+  // A destination whose bytes are not UTF-8 is stored as text, with U+FFFD.
+  Binding latin1;
+  latin1.destination = "/data/Caf\xE9";
+  ASSERT_TRUE(open_state(dir / "latin1.sqlite", latin1));
+  EXPECT_EQ(read_download_destination(dir / "latin1.sqlite"), fs::path("/data/Caf\xEF\xBF\xBD"));
 
   testing::write_file(dir / "not a database", "hello, this is text");
   fs::create_directory(dir / "folder");

@@ -1,5 +1,7 @@
 #include "events.h"
 
+#include "platform/src/build_target.h"
+
 namespace orvanta::engine {
 namespace {
 
@@ -11,8 +13,10 @@ DownloadJournalRow row(JournalLevel level, std::string code, std::string message
   return {std::move(level), std::move(code), std::move(message), std::move(data), true};
 }
 
-// The platform that built this client, as the receiver's journal names it.
-constexpr const char* kPlatform = "linux/x86_64";
+// The platform this client was built for, as the receiver's journal names it.
+std::string platform_name() {
+  return std::string(platform::target_os_name()) + "/" + std::string(platform::target_arch_name());
+}
 
 }  // namespace
 
@@ -82,7 +86,7 @@ DownloadJournalRow download_started_row(std::uint64_t file_count, std::uint64_t 
                                         bool resumed) {
   return row(JournalLevel::info, "download.started", {},
              JsonValue::object({{"file_count", file_count},
-                                {"platform", JsonValue(kPlatform)},
+                                {"platform", JsonValue(platform_name())},
                                 {"resumed", resumed},
                                 {"total_bytes", total_bytes}}));
 }

@@ -70,11 +70,15 @@ class PartialAppender {
   }
 
   // Writes what is buffered and flushes the file to the disk; a write
-  // failure met earlier is the result.
+  // failure met earlier is the result. What is buffered is the range's last
+  // block, so the pause flag is looked at after it as after every other.
   base::Result<void> flush() {
+    const bool last_block = used_ > 0;
     if (!failure_) write_buffer();
     if (failure_) return base::fail(*failure_);
-    return file_.flush_to_disk();
+    if (auto flushed = file_.flush_to_disk(); !flushed) return flushed;
+    if (last_block && paused(pause_)) paused_ = true;
+    return {};
   }
 
   std::uint64_t received() const { return received_; }
@@ -244,8 +248,10 @@ namespace {
 class AddressCache {
  public:
   void clear() { url_.reset(); }
+  // `now_secs` is never negative, so adding the minute cannot overflow where
+  // subtracting it from a receiver's expiry near the smallest time would.
   const SignedUrl* valid(std::int64_t now_secs) const {
-    if (url_ && url_->expires_at - 60 > now_secs) return &*url_;
+    if (url_ && url_->expires_at > now_secs + 60) return &*url_;
     return nullptr;
   }
   const SignedUrl& keep(SignedUrl url) { return *(url_ = std::move(url)); }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "uploader/src/engine/download/listing.h"
+#include "uploader/src/engine/upload/source_walk.h"
 
 namespace orvanta::engine {
 namespace {
@@ -92,7 +93,10 @@ base::Result<DownloadState> DownloadState::open(const fs::path& path, const std:
   DownloadState state(std::move(*db));
   if (auto r = state.bind("download", download_id); !r) return base::fail(r.error());
   if (auto r = state.bind("receiver", receiver); !r) return base::fail(r.error());
-  if (auto r = state.bind("destination", destination.string()); !r) return base::fail(r.error());
+  // Stored as text: bytes of the path that are not UTF-8 become U+FFFD.
+  if (auto r = state.bind("destination", to_utf8_lossy(destination.native())); !r) {
+    return base::fail(r.error());
+  }
   if (auto r = state.db_.run("INSERT OR REPLACE INTO config (key, value) VALUES ('session', ?1)",
                              session_id);
       !r) {
