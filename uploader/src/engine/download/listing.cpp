@@ -48,12 +48,17 @@ base::Result<void> check_listing(const std::vector<ShareFile>& files) {
   // Two paths that differ only in letter case would land in one file on a
   // case-insensitive volume.
   std::set<std::string> lowered;
+  // The state database keys its rows by file id: two entries with one id
+  // would overwrite each other on every pass and the run would never end.
+  std::set<std::string_view> ids;
   for (const auto& file : files) {
     const bool unsafe = !dcp::check_dcp_path(file.path).has_value() ||
                         ends_with_part_suffix(file.path) ||
                         !lowered.insert(base::to_lower_full(file.path)).second;
     if (unsafe) return base::fail("The share lists an unsafe file path");
-    if (!is_valid_identifier(file.file_id)) return base::fail("The share lists an invalid file id");
+    if (!is_valid_identifier(file.file_id) || !ids.insert(file.file_id).second) {
+      return base::fail("The share lists an invalid file id");
+    }
     if (file.sha1 && !is_valid_sha1(*file.sha1)) {
       return base::fail("The share lists an invalid SHA-1: " + file.path);
     }

@@ -16,7 +16,8 @@ inline constexpr std::string_view kPartSuffix = ".orvanta-part";
 // Refuses the first entry, in listing order, whose path is unsafe (by the
 // DCP path rule, ending in the partial-file suffix, or equal to an earlier
 // path under full lower-case mapping), whose file id is not 1 to 64 of
-// [A-Za-z0-9_-], or whose SHA-1 is not 40 hexadecimal digits.
+// [A-Za-z0-9_-] or repeats an earlier entry's id, or whose SHA-1 is not 40
+// hexadecimal digits.
 base::Result<void> check_listing(const std::vector<ShareFile>& files);
 
 // True when `id` is 1 to 64 bytes of ASCII letters, digits, "-" or "_".
