@@ -149,8 +149,7 @@ TEST(UploadRun, SecondRunWithTheSameFilesSkipsTheHashing) {
   EXPECT_EQ(Strings(kinds.begin(), kinds.begin() + 4),
             (Strings{"SourceCheckStarted", "ScanProgress", "FactsReady", "SourceCheckPassed"}));
 
-  // Touched files are hashed again: the same bytes, another fingerprint. A
-  // file touched since the first scan is refused, so the run starts afresh.
+  // With the check turned off it is skipped, whatever was verified before.
   h.options().local_validation = false;
   ASSERT_TRUE(h.run());
   EXPECT_EQ(h.kinds()[2], "SourceCheckSkipped");
