@@ -2,13 +2,17 @@
 
 namespace orvanta::platform {
 
+// A target without a name here must be named before it is built: a guessed
+// name would tell peers the wrong platform.
 std::string_view target_os_name() {
 #if defined(_WIN32)
   return "windows";
 #elif defined(__APPLE__)
   return "macos";
-#else
+#elif defined(__linux__)
   return "linux";
+#else
+#error "name this operating system for peers"
 #endif
 }
 
@@ -17,8 +21,10 @@ std::string_view target_arch_name() {
   return "x86_64";
 #elif defined(__aarch64__) || defined(_M_ARM64)
   return "aarch64";
-#else
+#elif defined(__i386__) || defined(_M_IX86)
   return "x86";
+#else
+#error "name this architecture for peers"
 #endif
 }
 

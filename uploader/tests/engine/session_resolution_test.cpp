@@ -191,6 +191,8 @@ TEST(RunUpload, ChecksPathsAndPauseBeforeAnythingElse) {
   ASSERT_EQ(h.events().size(), 1u);
   EXPECT_EQ(kind_of(h.events()[0]), "TransferPaused");
   EXPECT_FALSE(fs::exists(h.state().parent_path()));
+  // A caller without a callback gets the same quiet success.
+  EXPECT_TRUE(run_upload(h.options(), h.pause(), {}));
   h.pause() = false;
 
   struct Case {

@@ -39,10 +39,8 @@ bool run_child_if_asked() {
   options.allow_http = true;
   options.local_validation = false;
   const std::atomic<bool> pause{false};
-  UploadEnvironment environment;
-  environment.console = Console{.out = [](std::string_view) {}, .err = [](std::string_view) {}};
-  auto result = run_upload(
-      options, pause, [](TransferEvent) {}, environment);
+  // The real console: standard output is a pipe nobody reads (start_child).
+  auto result = run_upload(options, pause, [](TransferEvent) {});
   std::_Exit(result ? 0 : 1);
 }
 
@@ -58,8 +56,29 @@ pid_t start_child(UploadHarness& h) {
   env.push_back(nullptr);
   std::string self = fs::read_symlink("/proc/self/exe").string();
   char* argv[] = {self.data(), nullptr};
+  // The child's standard output is a pipe without a reader, and SIGPIPE has
+  // its default action there (this process may ignore it): its console lines
+  // must neither end it nor fail its upload.
+  int out[2] = {-1, -1};
+  EXPECT_EQ(::pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t default_signals;
+  sigemptyset(&default_signals);
+  sigaddset(&default_signals, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &default_signals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, env.data()), 0);
+  EXPECT_EQ(posix_spawn(&pid, self.c_str(), &actions, &attributes, argv, env.data()), 0);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[0]);
+  ::close(out[1]);
   return pid;
 }
 
@@ -79,13 +98,14 @@ TEST(UploadKill, AProcessKilledInTheMiddleOfAPartResumesWithoutResending) {
   const pid_t child = start_child(h);
   ASSERT_GT(child, 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int status = 0;
   while (!part_two_signed(h) && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the child ended early: " << status;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_TRUE(part_two_signed(h));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(::kill(child, SIGKILL), 0);
-  int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
 

@@ -74,6 +74,10 @@ TEST(UploadRun, FreshUploadEndsReceivedWithEveryStepJournaled) {
   EXPECT_EQ(last.sent_bytes, source_bytes(h));
   EXPECT_EQ(last.completed_files, kFileCount);
   EXPECT_EQ(h.stored_puts(), kPartCount);
+  // One row per accepted part, its ETag kept as storage sent it (quotes included).
+  EXPECT_EQ(first_value(h.state(), "SELECT COUNT(*) FROM parts"), std::to_string(kPartCount));
+  EXPECT_EQ(first_value(h.state(), "SELECT COUNT(*) FROM parts WHERE etag LIKE '\"%\"'"),
+            std::to_string(kPartCount));
 
   Strings expected_rows = {"transfer.started", "source_check.started", "inventory.content_kinds",
                            "source_check.passed", "inventory.ready"};
@@ -149,8 +153,7 @@ TEST(UploadRun, SecondRunWithTheSameFilesSkipsTheHashing) {
   EXPECT_EQ(Strings(kinds.begin(), kinds.begin() + 4),
             (Strings{"SourceCheckStarted", "ScanProgress", "FactsReady", "SourceCheckPassed"}));
 
-  // Touched files are hashed again: the same bytes, another fingerprint. A
-  // file touched since the first scan is refused, so the run starts afresh.
+  // With the check turned off it is skipped, whatever was verified before.
   h.options().local_validation = false;
   ASSERT_TRUE(h.run());
   EXPECT_EQ(h.kinds()[2], "SourceCheckSkipped");
@@ -427,6 +430,78 @@ TEST(UploadRun, AFailedArrivalCheckIsReported) {
   auto again = h.run();
   ASSERT_FALSE(again);
   EXPECT_TRUE(again.error().text().starts_with("Delivery failed: ")) << again.error().text();
+}
+
+TEST(UploadRun, TheArrivalCheckFollowsTheReceiversWord) {
+  using Pairs = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+  struct Case {
+    const char* name;
+    Strings polls;        // the delivery's state and figures at each poll
+    Pairs reported;       // ArrivalCheckStarted (verified, total), in order
+    const char* message;  // nullptr: received
+    base::Milliseconds slept;
+    bool validation_failed = false;  // a ValidationFailed at arrival came first
+  };
+  const auto record = [](const std::string& members) {
+    return "{\"distributor\":\"D\",\"files\":[]," + members + "}";
+  };
+  const std::string passed = "\"verification\":{\"level\":2,\"status\":\"passed\"}";
+  const Case cases[] = {
+      {"figures change, repeat, then vanish",
+       {record("\"state\":\"verifying\",\"verified_bytes\":150,\"verify_total_bytes\":100"),
+        record("\"state\":\"verifying\",\"verified_bytes\":150,\"verify_total_bytes\":100"),
+        record("\"state\":\"verifying\",\"verified_bytes\":7"),
+        record("\"state\":\"received\"," + passed)},
+       {{0, 0}, {100, 100}, {0, 0}},
+       nullptr,
+       base::Milliseconds(6000)},
+      {"another state",
+       {record("\"state\":\"verifying\""), record("\"state\":\"uploading\",\"error\":\"oops\"")},
+       {{0, 0}},
+       "Delivery is uploading: oops",
+       base::Milliseconds(2000)},
+      {"received at level 1",
+       {record("\"state\":\"received\",\"verification\":{\"level\":1,\"status\":\"passed\"}")},
+       {{0, 0}},
+       "Destination has not confirmed DCP hash validation; this delivery needs a new validation",
+       base::Milliseconds(0)},
+      {"failed without a reason",
+       {record("\"state\":\"failed\"")},
+       {{0, 0}},
+       "Destination DCP validation failed: ",
+       base::Milliseconds(0),
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UploadHarness h;
+    // The first read finds the delivery being verified: no scan, straight to the check.
+    h.service().add_fault(Endpoint::delivery,
+                          Fault::answer_body(200, record("\"state\":\"verifying\"")));
+    for (const auto& poll : c.polls) {
+      h.service().add_fault(Endpoint::delivery, Fault::answer_body(200, poll));
+    }
+    auto result = h.run();
+    Pairs reported;
+    for (const auto& check : events_of<TransferEvent::ArrivalCheckStarted>(h.events())) {
+      reported.emplace_back(check.verified_bytes, check.total);
+    }
+    EXPECT_EQ(reported, c.reported);
+    EXPECT_EQ(h.clock().total_slept(), c.slept);
+    if (c.message == nullptr) {
+      ASSERT_TRUE(result) << result.error().full_text();
+      EXPECT_EQ(kind_of(h.events().back()), "DeliveryReceived");
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().text(), c.message);
+    }
+    const auto refused = events_of<TransferEvent::ValidationFailed>(h.events());
+    ASSERT_EQ(refused.size(), c.validation_failed ? 1u : 0u);
+    if (c.validation_failed) {
+      EXPECT_EQ(refused[0].detail, "");
+      EXPECT_TRUE(refused[0].at_arrival);
+    }
+  }
 }
 
 }  // namespace

@@ -125,7 +125,8 @@ Result<void> run_upload(const UploadOptions& options, const std::atomic<bool>& p
                              ? Result<void>(fail(pause_requested()))
                              : run_checked(options, pause, callback, environment);
   if (!outcome && outcome.error().is<PauseRequested>()) {
-    callback(TransferEvent{TransferEvent::TransferPaused{}});
+    // The sink also lets a run without a callback through.
+    if (callback) callback(TransferEvent{TransferEvent::TransferPaused{}});
     return {};
   }
   return outcome;
