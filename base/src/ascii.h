@@ -1,5 +1,6 @@
 // ASCII-only case handling, for protocol texts (schemes, header names,
-// phrases) where Unicode case rules must not apply.
+// phrases) and file-format codes where Unicode case rules must not apply.
+// Bytes other than ASCII letters are left unchanged.
 #pragma once
 
 #include <string>
@@ -11,10 +12,21 @@ constexpr char ascii_lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// `s` with every ASCII capital letter made small; other bytes unchanged.
+constexpr char ascii_upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// `s` with every ASCII capital letter made small.
 inline std::string ascii_lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+// `s` with every ASCII small letter made capital.
+inline std::string ascii_upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = ascii_upper(c);
   return out;
 }
 

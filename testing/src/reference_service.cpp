@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 
+#include "base/src/ascii.h"
 #include "base/src/check.h"
 #include "base/src/digest.h"
 #include "testing/src/reference/exchange.h"
@@ -98,7 +99,7 @@ RecordedRequest start_record(Role role, const httplib::Request& request) {
         name == "LOCAL_PORT") {
       continue;
     }
-    const bool secret = reference::same_header_name(name, "Authorization");
+    const bool secret = base::ascii_iequals(name, "Authorization");
     record.headers.emplace_back(name, secret ? "<hidden>" : value);
   }
   return record;
@@ -331,7 +332,7 @@ const char* endpoint_name(Endpoint endpoint) {
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (reference::same_header_name(key, name)) return value;
+    if (base::ascii_iequals(key, name)) return value;
   }
   return std::nullopt;
 }

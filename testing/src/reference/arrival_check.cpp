@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/src/ascii.h"
 #include "base/src/base64.h"
 #include "base/src/digest.h"
 
@@ -114,10 +115,8 @@ std::optional<XmlDocument> read_xml(const std::filesystem::path& location) {
 }
 
 // "urn:uuid:ABC" and "abc" name the same asset.
-std::string asset_key(std::string id) {
-  for (char& c : id) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+std::string asset_key(std::string_view text) {
+  std::string id = base::ascii_lower(text);
   constexpr std::string_view urn = "urn:uuid:";
   if (id.compare(0, urn.size(), urn) == 0) id.erase(0, urn.size());
   return id;

@@ -242,12 +242,6 @@ void shut_down_connections(int local_port, std::optional<int> remote_port) {
   }
 }
 
-bool same_header_name(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 nlohmann::json context_json(const ContextSetup& context) {
   auto text = [](const std::optional<std::string>& value) -> nlohmann::json {
     if (value) return *value;

@@ -108,9 +108,6 @@ void handle_get_file(Exchange& exchange);
 // `remote_port` when given), so that their clients see them close.
 void shut_down_connections(int local_port, std::optional<int> remote_port);
 
-// Header names compare without regard to ASCII case.
-bool same_header_name(std::string_view a, std::string_view b);
-
 // JSON forms shared by the handlers.
 nlohmann::json context_json(const ContextSetup& context);
 

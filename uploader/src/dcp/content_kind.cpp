@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "base/src/ascii.h"
 #include "base/src/unicode.h"
 
 namespace orvanta::dcp {
@@ -98,7 +99,7 @@ std::optional<std::string> known_content_kind_code(std::string_view field) {
   std::string run;
   for (char c : field) {
     if (!is_ascii_letter(c)) break;
-    run += static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
+    run += base::ascii_upper(c);
     if (run.size() > 3) return std::nullopt;
   }
   if (const auto code = look_up(kNameCodes, run)) return std::string(*code);
@@ -119,10 +120,7 @@ std::optional<std::string> content_kind_from_name(std::string_view name) {
 }
 
 std::string normalize_asset_id(std::string_view text) {
-  std::string id(base::trim_white_space(text));
-  for (char& c : id) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  std::string id = base::ascii_lower(base::trim_white_space(text));
   constexpr std::string_view kPrefix = "urn:uuid:";
   if (id.starts_with(kPrefix)) id.erase(0, kPrefix.size());
   return id;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <set>
 
+#include "base/src/ascii.h"
 #include "base/src/unicode.h"
 #include "content_kind.h"
 #include "path_rule.h"
@@ -198,11 +199,7 @@ bool has_xml_extension(std::string_view path) {
   const std::string_view name = path.substr(path.rfind('/') + 1);
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;  // ".xml" has no extension
-  std::string extension(name.substr(dot + 1));
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return extension == "xml";
+  return base::ascii_iequals(name.substr(dot + 1), "xml");
 }
 
 std::optional<CompositionFacts> read_composition(const std::string& path,

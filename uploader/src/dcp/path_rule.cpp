@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/src/ascii.h"
 #include "base/src/unicode.h"
 
 namespace orvanta::dcp {
@@ -13,19 +14,11 @@ constexpr std::string_view kForbidden = "\\:*?\"<>|";
 
 base::Result<void> unsafe() { return base::fail("Unsafe DCP asset path"); }
 
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 bool is_device_name(std::string_view component) {
   static constexpr std::array<std::string_view, 22> kDevices = {
       "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
       "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
-  const std::string stem = ascii_upper(component.substr(0, component.find('.')));
+  const std::string stem = base::ascii_upper(component.substr(0, component.find('.')));
   return std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end();
 }
 

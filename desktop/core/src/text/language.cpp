@@ -1,5 +1,6 @@
 #include "desktop/core/src/text/language.h"
 
+#include "base/src/ascii.h"
 #include "base/src/unicode.h"
 #include "desktop/core/src/text/translate.h"
 #include "platform/src/system_languages.h"
@@ -48,11 +49,7 @@ std::optional<Language> language_from_code(std::string_view code) {
 Language parse_language(std::string_view tag) {
   std::string_view code = base::trim_white_space(tag);
   code = code.substr(0, code.find_first_of("-_.@"));
-  std::string lowered(code);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return language_from_code(lowered).value_or(kFallbackLanguage);
+  return language_from_code(base::ascii_lower(code)).value_or(kFallbackLanguage);
 }
 
 Language first_preferred_language(const std::vector<std::string>& tags) {
