@@ -7,16 +7,21 @@
 namespace orvanta::base {
 namespace {
 
-std::string unsigned_text(std::uint64_t n) {
+template <std::integral I>
+std::string decimal_text(I n) {
   char buffer[24];
   auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
   return std::string(buffer, end);
 }
 
-std::string signed_text(std::int64_t n) {
-  char buffer[24];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
-  return std::string(buffer, end);
+// The whole of `text` as an I; nothing when it is not one or out of range.
+template <std::integral I>
+std::optional<I> parse_decimal(const std::string& text) {
+  I n = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, n);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return n;
 }
 
 // Builds a JsonValue tree from the reader's events. Containers under
@@ -241,25 +246,17 @@ JsonValue JsonValue::number(std::string text, bool integer_form) {
   return v;
 }
 
-JsonValue JsonValue::from_signed(std::int64_t n) { return number(signed_text(n), true); }
-JsonValue JsonValue::from_unsigned(std::uint64_t n) { return number(unsigned_text(n), true); }
+JsonValue JsonValue::from_signed(std::int64_t n) { return number(decimal_text(n), true); }
+JsonValue JsonValue::from_unsigned(std::uint64_t n) { return number(decimal_text(n), true); }
 
 std::optional<std::uint64_t> JsonValue::as_u64() const {
   if (type_ != Type::integer) return std::nullopt;
-  std::uint64_t n = 0;
-  const char* end = text_.data() + text_.size();
-  auto [ptr, ec] = std::from_chars(text_.data(), end, n);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return n;
+  return parse_decimal<std::uint64_t>(text_);
 }
 
 std::optional<std::int64_t> JsonValue::as_i64() const {
   if (type_ != Type::integer) return std::nullopt;
-  std::int64_t n = 0;
-  const char* end = text_.data() + text_.size();
-  auto [ptr, ec] = std::from_chars(text_.data(), end, n);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return n;
+  return parse_decimal<std::int64_t>(text_);
 }
 
 const JsonValue* JsonValue::find(std::string_view key) const {
@@ -423,13 +420,13 @@ JsonWriter& JsonWriter::boolean(bool b) {
 
 JsonWriter& JsonWriter::unsigned_integer(std::uint64_t n) {
   separate();
-  out_ += unsigned_text(n);
+  out_ += decimal_text(n);
   return *this;
 }
 
 JsonWriter& JsonWriter::signed_integer(std::int64_t n) {
   separate();
-  out_ += signed_text(n);
+  out_ += decimal_text(n);
   return *this;
 }
 

@@ -32,6 +32,18 @@ Failure out_of_range(const JsonValue& v, std::string_view expected) {
                            std::string(expected));
 }
 
+// Reads an integer-form value through `convert`, which gives nothing when
+// the integer is out of the type's range.
+template <class T, class Convert>
+Result<void> read_integer(const JsonValue& value, std::string_view expected, Convert convert,
+                          T& out) {
+  if (value.type() != JsonValue::Type::integer) return fail(invalid_type(value, expected));
+  const std::optional<T> n = convert(value);
+  if (!n) return fail(out_of_range(value, expected));
+  out = *n;
+  return {};
+}
+
 }  // namespace
 
 Failure json_decode_error(std::string message) {
@@ -72,27 +84,22 @@ Result<void> read_value(const JsonValue& value, std::string& out) {
 }
 
 Result<void> read_value(const JsonValue& value, std::uint64_t& out) {
-  if (value.type() != JsonValue::Type::integer) return fail(invalid_type(value, "u64"));
-  auto n = value.as_u64();
-  if (!n) return fail(out_of_range(value, "u64"));
-  out = *n;
-  return {};
+  return read_integer(
+      value, "u64", [](const JsonValue& v) { return v.as_u64(); }, out);
 }
 
 Result<void> read_value(const JsonValue& value, std::int64_t& out) {
-  if (value.type() != JsonValue::Type::integer) return fail(invalid_type(value, "i64"));
-  auto n = value.as_i64();
-  if (!n) return fail(out_of_range(value, "i64"));
-  out = *n;
-  return {};
+  return read_integer(
+      value, "i64", [](const JsonValue& v) { return v.as_i64(); }, out);
 }
 
 Result<void> read_value(const JsonValue& value, std::uint8_t& out) {
-  if (value.type() != JsonValue::Type::integer) return fail(invalid_type(value, "u8"));
-  auto n = value.as_u64();
-  if (!n || *n > 255) return fail(out_of_range(value, "u8"));
-  out = static_cast<std::uint8_t>(*n);
-  return {};
+  const auto as_u8 = [](const JsonValue& v) -> std::optional<std::uint8_t> {
+    const auto n = v.as_u64();
+    if (!n || *n > 255) return std::nullopt;
+    return static_cast<std::uint8_t>(*n);
+  };
+  return read_integer(value, "u8", as_u8, out);
 }
 
 Result<void> read_value(const JsonValue& value, bool& out) {

@@ -13,7 +13,8 @@
 //
 // FOUND describes the value met: string "text", integer `12`, floating point
 // `1.5`, boolean `true`, null, sequence, map. EXPECTED is "a string", "u64",
-// "i64", "u8", "a sequence", "a map" or the record's type-name text.
+// "i64", "u8", "a boolean", "a sequence", "a map" or the record's type-name
+// text.
 //
 // Value readers: `read_value(value, out)` overloads for the value types below;
 // a record type provides its own overload in its namespace (found by
