@@ -250,10 +250,7 @@ class FactsCollector {
     }
     if (composition.cpl.duration) facts.durations.push_back(*composition.cpl.duration);
     if (const auto version = version_of(composition, path, packages_, all_ids_)) {
-      if (std::find(facts.versions.begin(), facts.versions.end(), *version) ==
-          facts.versions.end()) {
-        facts.versions.push_back(*version);
-      }
+      push_unique(facts.versions, *version);
     }
     facts.cpls.push_back(std::move(composition.cpl));
   }

@@ -75,8 +75,4 @@ std::optional<std::string> parent_folder_name(std::string_view path) {
   return std::string(folder.substr(folder.rfind('/') + 1));
 }
 
-void push_unique(std::vector<std::string>& list, std::string text) {
-  if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(std::move(text));
-}
-
 }  // namespace orvanta::dcp

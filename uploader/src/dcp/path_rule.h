@@ -5,9 +5,11 @@
 // be safe to join under a folder on any system and portable to Windows.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/src/failure.h"
@@ -39,7 +41,10 @@ bool is_asset_map_name(std::string_view path);
 // name. "MOVIE_A/CPL_x.xml" -> "MOVIE_A".
 std::optional<std::string> parent_folder_name(std::string_view path);
 
-// Appends `text` unless an equal text is already in `list`.
-void push_unique(std::vector<std::string>& list, std::string text);
+// Appends `item` unless an equal item is already in `list`.
+template <class T>
+void push_unique(std::vector<T>& list, std::type_identity_t<T> item) {
+  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
+}
 
 }  // namespace orvanta::dcp
