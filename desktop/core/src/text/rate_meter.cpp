@@ -16,16 +16,13 @@ void RateMeter::start(Clock::time_point now) {
 
 void RateMeter::sample(std::uint64_t bytes, Clock::time_point now) {
   if (!start_) return;
+  if (bytes <= last_bytes_) return;
   const Clock::duration elapsed = now - *start_;
-  if (last_elapsed_) {
-    if (bytes <= last_bytes_) return;
-    const double dt =
-        std::max(0.0, std::chrono::duration<double>(elapsed - *last_elapsed_).count());
-    if (dt < 0.001) return;
-    const double instant_rate = static_cast<double>(bytes - last_bytes_) / dt;
-    rate_ = has_rate_ ? 0.3 * instant_rate + 0.7 * rate_ : instant_rate;
-    has_rate_ = true;
-  }
+  const double dt = std::max(0.0, std::chrono::duration<double>(elapsed - last_elapsed_).count());
+  if (dt < 0.001) return;
+  const double instant_rate = static_cast<double>(bytes - last_bytes_) / dt;
+  rate_ = has_rate_ ? 0.3 * instant_rate + 0.7 * rate_ : instant_rate;
+  has_rate_ = true;
   last_elapsed_ = elapsed;
   last_bytes_ = bytes;
 }

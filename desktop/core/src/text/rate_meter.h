@@ -32,9 +32,9 @@ class RateMeter {
  private:
   bool has_rate_ = false;
   double rate_ = 0.0;
-  std::optional<Clock::duration> last_elapsed_;  // since start_, at the last accepted sample
+  std::optional<Clock::time_point> start_;  // none before the first start
+  Clock::duration last_elapsed_{};          // since start_, at the last accepted sample
   std::uint64_t last_bytes_ = 0;
-  std::optional<Clock::time_point> start_;
 };
 
 // The longest estimate given: ten years of 365 days.
