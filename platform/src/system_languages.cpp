@@ -41,9 +41,8 @@ std::optional<std::string> messages_locale(const EnvironmentLookup& lookup) {
 
 std::vector<std::string> system_languages(const EnvironmentLookup& lookup) {
   std::vector<std::string> entries;
-  if (const std::optional<std::string> list = lookup("LANGUAGE")) add_language_list(entries, *list);
-  if (const std::optional<std::string> locale = messages_locale(lookup))
-    add_entry(entries, *locale);
+  if (const auto list = lookup("LANGUAGE")) add_language_list(entries, *list);
+  if (const auto locale = messages_locale(lookup)) add_entry(entries, *locale);
   return entries;
 }
 
