@@ -98,30 +98,41 @@ std::string join(std::string_view folder, std::string_view name) {
   return std::string(folder) + "/" + std::string(name);
 }
 
+// Hands `size` copies of `fill` to `consume` in blocks of at most kBlock.
+template <class Consume>
+void for_each_fill_block(std::uint64_t size, char fill, Consume consume) {
+  const std::string block(kBlock, fill);
+  for (std::uint64_t left = size; left > 0;) {
+    const std::uint64_t n = std::min(left, kBlock);
+    consume(std::string_view(block.data(), n));
+    left -= n;
+  }
+}
+
 std::string hash_of(const DcpAsset& asset) {
   if (!asset.size) return sha1_base64(asset.bytes);
   base::Sha1 sha1;
-  const std::string block(kBlock, asset.fill);
-  for (std::uint64_t left = *asset.size; left > 0;) {
-    const std::uint64_t n = std::min(left, kBlock);
-    sha1.update(std::string_view(block.data(), n));
-    left -= n;
-  }
-  const base::Sha1Digest digest = sha1.finish();
-  return base::base64_encode(digest);
+  for_each_fill_block(*asset.size, asset.fill, [&](std::string_view b) { sha1.update(b); });
+  return base::base64_encode(sha1.finish());
 }
 
 void write_sized(const fs::path& path, std::uint64_t size, char fill) {
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  const std::string block(kBlock, fill);
-  for (std::uint64_t left = size; left > 0;) {
-    const std::uint64_t n = std::min(left, kBlock);
-    out.write(block.data(), static_cast<std::streamsize>(n));
-    left -= n;
-  }
+  for_each_fill_block(size, fill, [&](std::string_view b) {
+    out.write(b.data(), static_cast<std::streamsize>(b.size()));
+  });
   ORVANTA_CHECK(out.good());
 }
+
+// `text` with the first `from` replaced by `to`; aborts when `from` is not there.
+std::string replace_first(std::string text, std::string_view from, std::string_view to) {
+  const std::size_t at = text.find(from);
+  ORVANTA_CHECK(at != std::string::npos);
+  return text.replace(at, from.size(), to);
+}
+
+std::string pkl_name(int index) { return "PKL_" + std::to_string(index + 1) + ".xml"; }
 
 std::string type_of(std::string_view path) {
   return path.ends_with(".xml") ? "text/xml" : "application/mxf";
@@ -145,12 +156,103 @@ void write_track(XmlWriter& xml, std::string_view name, const std::string& id,
   xml.close(name);
 }
 
+constexpr std::string_view kIssueDate = "2024-01-01T00:00:00+00:00";
+constexpr std::string_view kIssuer = "orvanta tests";
+
+std::string xmlns(std::string_view uri) { return "xmlns=\"" + std::string(uri) + "\""; }
+
+void write_asset_file(const DcpPackage& dcp, const DcpAsset& asset, const fs::path& root) {
+  const fs::path path = root / dcp.path_of(asset.path);
+  if (asset.size) {
+    write_sized(path, *asset.size, asset.fill);
+  } else {
+    write_file(path, asset.bytes);
+  }
+}
+
+// Packing list `index`, with `hashes[i]` the true hash of asset i.
+std::string packing_list_xml(const DcpPackage& dcp, int index,
+                             const std::vector<std::string>& hashes) {
+  XmlWriter xml;
+  xml.open("PackingList", xmlns(namespaces_of(dcp.standard).pkl));
+  xml.element("Id", stable_uuid(dcp.pkl_path(index)));
+  xml.element("AnnotationText", "Fixture");
+  xml.element("IssueDate", kIssueDate);
+  xml.element("Issuer", kIssuer);
+  xml.element("Creator", kIssuer);
+  xml.open("AssetList");
+  for (std::size_t i = 0; i < dcp.assets.size(); ++i) {
+    const DcpAsset& asset = dcp.assets[i];
+    if (std::find(asset.pkls.begin(), asset.pkls.end(), index) == asset.pkls.end()) continue;
+    xml.open("Asset");
+    xml.element("Id", asset.id);
+    if (!dcp.hash_algorithm.empty()) {
+      xml.raw_line("<HashAlgorithm Algorithm=\"" + escaped(dcp.hash_algorithm) + "\"/>");
+    }
+    if (asset.hash_written) xml.element("Hash", asset.declared_hash.value_or(hashes[i]));
+    xml.element("Size", asset.declared_size.value_or(asset.true_size()));
+    xml.element("Type", type_of(asset.path));
+    xml.close("Asset");
+  }
+  xml.close("AssetList");
+  xml.close("PackingList");
+  return xml.take();
+}
+
+void write_asset_map_entry(XmlWriter& xml, const std::string& id, const std::string& path,
+                           bool packing_list, std::optional<std::uint64_t> length) {
+  xml.open("Asset");
+  xml.element("Id", id);
+  if (packing_list) xml.element("PackingList", "true");
+  xml.open("ChunkList");
+  xml.open("Chunk");
+  xml.element("Path", path);
+  xml.element("VolumeIndex", 1);
+  xml.element("Offset", 0);
+  if (length) xml.element("Length", *length);
+  xml.close("Chunk");
+  xml.close("ChunkList");
+  xml.close("Asset");
+}
+
+// The ASSETMAP: the packing lists (of the written sizes) first, then the assets.
+std::string asset_map_xml(const DcpPackage& dcp, const std::vector<std::uint64_t>& pkl_sizes) {
+  XmlWriter xml;
+  xml.open("AssetMap", xmlns(namespaces_of(dcp.standard).asset_map));
+  xml.element("Id", stable_uuid(dcp.asset_map_path()));
+  if (!dcp.annotation.empty()) xml.element("AnnotationText", dcp.annotation);
+  xml.element("Creator", kIssuer);
+  xml.element("VolumeCount", 1);
+  xml.element("IssueDate", kIssueDate);
+  xml.element("Issuer", kIssuer);
+  xml.open("AssetList");
+  for (int p = 0; p < dcp.pkl_count; ++p) {
+    write_asset_map_entry(xml, stable_uuid(dcp.pkl_path(p)), pkl_name(p), true,
+                          pkl_sizes[static_cast<std::size_t>(p)]);
+  }
+  for (const DcpAsset& asset : dcp.assets) {
+    std::optional<std::uint64_t> length;
+    if (asset.length_written) length = asset.declared_length.value_or(asset.true_size());
+    write_asset_map_entry(xml, asset.id, asset.path, false, length);
+  }
+  xml.close("AssetList");
+  xml.close("AssetMap");
+  return xml.take();
+}
+
+std::string volindex_xml(DcpStandard standard) {
+  XmlWriter xml;
+  xml.open("VolumeIndex", xmlns(namespaces_of(standard).volindex));
+  xml.element("Index", 1);
+  xml.close("VolumeIndex");
+  return xml.take();
+}
+
 }  // namespace
 
 std::string composition_xml(const Composition& composition) {
   XmlWriter xml;
-  xml.open("CompositionPlaylist",
-           "xmlns=\"" + std::string(namespaces_of(composition.standard).cpl) + "\"");
+  xml.open("CompositionPlaylist", xmlns(namespaces_of(composition.standard).cpl));
   if (!composition.id.empty()) xml.element("Id", composition.id);
   xml.element("ContentTitleText", composition.title);
   if (!composition.content_kind.empty()) xml.element("ContentKind", composition.content_kind);
@@ -214,113 +316,34 @@ std::string DcpPackage::volindex_path() const {
   return path_of(standard == DcpStandard::interop ? "VOLINDEX" : "VOLINDEX.xml");
 }
 
-std::string DcpPackage::pkl_path(int index) const {
-  return path_of("PKL_" + std::to_string(index + 1) + ".xml");
-}
+std::string DcpPackage::pkl_path(int index) const { return path_of(pkl_name(index)); }
 
 void DcpPackage::write(const fs::path& root) const {
-  const Namespaces ns = namespaces_of(standard);
-  const std::string date = "2024-01-01T00:00:00+00:00";
-
   std::vector<std::string> hashes;
   for (const DcpAsset& asset : assets) {
     hashes.push_back(hash_of(asset));
-    if (!asset.file_written) continue;
-    if (asset.size) {
-      write_sized(root / path_of(asset.path), *asset.size, asset.fill);
-    } else {
-      write_file(root / path_of(asset.path), asset.bytes);
-    }
+    if (asset.file_written) write_asset_file(*this, asset, root);
   }
-
-  std::vector<std::string> pkls;
+  std::vector<std::uint64_t> pkl_sizes;
   for (int p = 0; p < pkl_count; ++p) {
-    XmlWriter xml;
-    xml.open("PackingList", "xmlns=\"" + std::string(ns.pkl) + "\"");
-    xml.element("Id", stable_uuid(pkl_path(p)));
-    xml.element("AnnotationText", "Fixture");
-    xml.element("IssueDate", date);
-    xml.element("Issuer", "orvanta tests");
-    xml.element("Creator", "orvanta tests");
-    xml.open("AssetList");
-    for (std::size_t i = 0; i < assets.size(); ++i) {
-      const DcpAsset& asset = assets[i];
-      if (std::find(asset.pkls.begin(), asset.pkls.end(), p) == asset.pkls.end()) continue;
-      xml.open("Asset");
-      xml.element("Id", asset.id);
-      if (!hash_algorithm.empty()) {
-        xml.raw_line("<HashAlgorithm Algorithm=\"" + escaped(hash_algorithm) + "\"/>");
-      }
-      if (asset.hash_written) xml.element("Hash", asset.declared_hash.value_or(hashes[i]));
-      xml.element("Size", asset.declared_size.value_or(asset.true_size()));
-      xml.element("Type", type_of(asset.path));
-      xml.close("Asset");
-    }
-    xml.close("AssetList");
-    xml.close("PackingList");
-    pkls.push_back(xml.take());
-    write_file(root / pkl_path(p), pkls.back());
+    const std::string pkl = packing_list_xml(*this, p, hashes);
+    pkl_sizes.push_back(pkl.size());
+    write_file(root / pkl_path(p), pkl);
   }
-
-  XmlWriter xml;
-  xml.open("AssetMap", "xmlns=\"" + std::string(ns.asset_map) + "\"");
-  xml.element("Id", stable_uuid(asset_map_path()));
-  if (!annotation.empty()) xml.element("AnnotationText", annotation);
-  xml.element("Creator", "orvanta tests");
-  xml.element("VolumeCount", 1);
-  xml.element("IssueDate", date);
-  xml.element("Issuer", "orvanta tests");
-  xml.open("AssetList");
-  auto write_asset = [&](const std::string& id, const std::string& path, bool packing_list,
-                         std::optional<std::uint64_t> length) {
-    xml.open("Asset");
-    xml.element("Id", id);
-    if (packing_list) xml.element("PackingList", "true");
-    xml.open("ChunkList");
-    xml.open("Chunk");
-    xml.element("Path", path);
-    xml.element("VolumeIndex", 1);
-    xml.element("Offset", 0);
-    if (length) xml.element("Length", *length);
-    xml.close("Chunk");
-    xml.close("ChunkList");
-    xml.close("Asset");
-  };
-  for (int p = 0; p < pkl_count; ++p) {
-    write_asset(stable_uuid(pkl_path(p)), "PKL_" + std::to_string(p + 1) + ".xml", true,
-                pkls[static_cast<std::size_t>(p)].size());
-  }
-  for (const DcpAsset& asset : assets) {
-    std::optional<std::uint64_t> length;
-    if (asset.length_written) length = asset.declared_length.value_or(asset.true_size());
-    write_asset(asset.id, asset.path, false, length);
-  }
-  xml.close("AssetList");
-  xml.close("AssetMap");
-  write_file(root / asset_map_path(), xml.take());
-
-  if (volindex_written) {
-    XmlWriter volindex;
-    volindex.open("VolumeIndex", "xmlns=\"" + std::string(ns.volindex) + "\"");
-    volindex.element("Index", 1);
-    volindex.close("VolumeIndex");
-    write_file(root / volindex_path(), volindex.take());
-  }
+  write_file(root / asset_map_path(), asset_map_xml(*this, pkl_sizes));
+  if (volindex_written) write_file(root / volindex_path(), volindex_xml(standard));
 }
 
 void DcpPackage::edit_pkl(const fs::path& root, int index, std::string_view from,
                           std::string_view to) const {
-  std::string text = read_file(root / pkl_path(index));
-  const std::size_t at = text.find(from);
-  ORVANTA_CHECK(at != std::string::npos);
-  rewrite_pkl(root, index, text.replace(at, from.size(), to));
+  rewrite_pkl(root, index, replace_first(read_file(root / pkl_path(index)), from, to));
 }
 
 void DcpPackage::rewrite_pkl(const fs::path& root, int index, std::string_view pkl) const {
   write_file(root / pkl_path(index), pkl);
   const fs::path asset_map = root / asset_map_path();
   std::string text = read_file(asset_map);
-  const std::size_t path = text.find("<Path>PKL_" + std::to_string(index + 1) + ".xml</Path>");
+  const std::size_t path = text.find("<Path>" + pkl_name(index) + "</Path>");
   ORVANTA_CHECK(path != std::string::npos);
   const std::size_t begin = text.find("<Length>", path) + std::string_view("<Length>").size();
   const std::size_t end = text.find("</Length>", begin);
@@ -378,11 +401,7 @@ std::string read_file(const fs::path& path) {
 }
 
 void replace_in_file(const fs::path& path, std::string_view from, std::string_view to) {
-  std::string text = read_file(path);
-  const std::size_t at = text.find(from);
-  ORVANTA_CHECK(at != std::string::npos);
-  text.replace(at, from.size(), to);
-  write_file(path, text);
+  write_file(path, replace_first(read_file(path), from, to));
 }
 
 }  // namespace orvanta::testing
