@@ -8,6 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANTA_BENCH_BUILD:-$root/build/bench}
 
+"$root/scripts/install-deps"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_TESTS=OFF \
   -DORVANTA_SANITIZE=OFF -DORVANTA_BENCH=ON >/dev/null
 cmake --build "$build" --target orvanta_bench_hash_verify >/dev/null

@@ -34,8 +34,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BENCH=ON \
-  -DORVANTA_TESTS=OFF -DORVANTA_SANITIZE=OFF >/dev/null
+"$root/scripts/install-deps"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_TESTS=OFF \
+  -DORVANTA_SANITIZE=OFF -DORVANTA_BENCH=ON >/dev/null
 cmake --build "$build" --target orvanta_bench_upload >/dev/null
 bin=$build/bench/orvanta_bench_upload
 
