@@ -1,5 +1,6 @@
 #include "base64.h"
 
+#include <algorithm>
 #include <array>
 
 namespace orvanta::base {
@@ -20,26 +21,17 @@ constexpr std::array<int, 256> reverse = make_reverse();
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    // A short last group is read as if zeros followed; its missing symbols
+    // are written as padding.
+    const std::size_t have = std::min<std::size_t>(3, bytes.size() - i);
+    const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) |
+                            (have > 1 ? std::uint32_t{bytes[i + 1]} << 8 : 0) |
+                            (have > 2 ? std::uint32_t{bytes[i + 2]} : 0);
     out += alphabet[(v >> 18) & 63];
     out += alphabet[(v >> 12) & 63];
-    out += alphabet[(v >> 6) & 63];
-    out += alphabet[v & 63];
-  }
-  const std::size_t rest = bytes.size() - i;
-  if (rest == 1) {
-    const std::uint32_t v = bytes[i] << 16;
-    out += alphabet[(v >> 18) & 63];
-    out += alphabet[(v >> 12) & 63];
-    out += "==";
-  } else if (rest == 2) {
-    const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8);
-    out += alphabet[(v >> 18) & 63];
-    out += alphabet[(v >> 12) & 63];
-    out += alphabet[(v >> 6) & 63];
-    out += '=';
+    out += have > 1 ? alphabet[(v >> 6) & 63] : '=';
+    out += have > 2 ? alphabet[v & 63] : '=';
   }
   return out;
 }
