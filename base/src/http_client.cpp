@@ -29,9 +29,6 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Texts of a transport failure. Fixed texts only: the library's error buffer
-// can hold the address, so it is never read; curl_easy_strerror gives a
-// fixed text per code.
 bool is_tls_code(int code) {
   switch (code) {
     case CURLE_SSL_CONNECT_ERROR:
@@ -64,6 +61,8 @@ bool is_certificate_code(int code) {
 
 }  // namespace
 
+// Fixed texts only: the library's error buffer can hold the address, so it
+// is never read; curl_easy_strerror gives a fixed text per code.
 Failure transport_failure(int curl_code, int os_error, int proxy_status, bool stalled) {
   auto make = [&](std::string summary) {
     return Failure::of(TransportFailure{curl_code, os_error, proxy_status, std::move(summary)});

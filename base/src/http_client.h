@@ -139,9 +139,8 @@ HttpRequest json_request(std::string method, std::string url, std::string_view b
 // it still moves).
 HttpRequest range_request(std::string url, std::uint64_t first, std::uint64_t last);
 
-// Whether `value` holds only visible ASCII (0x20 to 0x7E) and tabs; other
-// header values are refused by `header_text` with the failure
-// "header value holds characters other than visible ASCII".
+// `value` itself when it holds only visible ASCII (0x20 to 0x7E) and tabs;
+// else the failure "header value holds characters other than visible ASCII".
 Result<std::string_view> header_text(std::string_view value);
 
 }  // namespace orvanta::base

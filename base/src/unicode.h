@@ -35,6 +35,8 @@ bool is_alphanumeric(char32_t c);
 
 // Decodes `text` into code points; nothing for invalid UTF-8.
 std::optional<std::u32string> decode_utf8(std::string_view text);
+// Encodes code points as UTF-8; those UTF-8 cannot hold (surrogates, values
+// above U+10FFFF) are left out.
 std::string encode_utf8(std::u32string_view text);
 
 }  // namespace orvanta::base
