@@ -17,6 +17,7 @@
 #include "uploader/src/engine/journal.h"
 #include "uploader/src/engine/retry.h"
 #include "uploader/src/engine/service.h"
+#include "uploader/src/engine/state_files.h"
 
 namespace orvanta::engine {
 namespace {
@@ -301,14 +302,6 @@ struct RunPaths {
   fs::path state_path;
 };
 
-bool lies_within(const fs::path& inner, const fs::path& outer) {
-  auto i = inner.begin();
-  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-    if (i == inner.end() || *i != *o) return false;
-  }
-  return true;
-}
-
 base::Result<RunPaths> prepare_paths(const DownloadOptions& options) {
   std::error_code ec;
   fs::create_directories(options.dcp_folder, ec);
@@ -316,19 +309,16 @@ base::Result<RunPaths> prepare_paths(const DownloadOptions& options) {
   RunPaths paths;
   paths.dcp_folder = fs::canonical(options.dcp_folder, ec);
   if (ec) return base::fail(os_failure(ec));
-  paths.state_path = options.state_path;
-  if (paths.state_path.is_relative()) {
-    const auto current = fs::current_path(ec);
-    if (ec) return base::fail(os_failure(ec));
-    paths.state_path = current / paths.state_path;
-  }
+  auto state_path = absolute_path(options.state_path);
+  if (!state_path) return base::fail(state_path.error());
+  paths.state_path = std::move(*state_path);
   const fs::path parent = paths.state_path.parent_path();
   if (parent.empty() || !paths.state_path.has_filename()) return base::fail("Invalid state path");
   // The state folder holds the session token: private to this user.
   if (auto made = base::create_private_folder(parent); !made) return base::fail(made.error());
   const fs::path canonical_parent = fs::canonical(parent, ec);
   if (ec) return base::fail(os_failure(ec));
-  if (lies_within(canonical_parent, paths.dcp_folder)) {
+  if (is_within(canonical_parent, paths.dcp_folder)) {
     return base::fail("The download state must be outside the DCP folder");
   }
   return paths;

@@ -1,13 +1,12 @@
 #include "session.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "base/src/atomic_file.h"
 #include "uploader/src/engine/download/listing.h"
 #include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/service.h"
+#include "uploader/src/engine/state_files.h"
 
 namespace orvanta::engine {
 namespace {
@@ -46,11 +45,9 @@ base::Result<T> json_call(const NetworkContext& net, const std::string& method,
 }
 
 base::Result<SavedDownloadSession> read_saved(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return base::fail(base::Failure::os(errno ? errno : EIO));
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return base::fail(base::Failure::os(EIO));
-  return decode_saved_download_session(text);
+  auto text = read_session_file(file);
+  if (!text) return base::fail(std::move(text.error()));
+  return decode_saved_download_session(*text);
 }
 
 // The session file holds the token: 0600, in a folder this program made 0700.
@@ -107,12 +104,6 @@ base::Result<ReceiverSession> open_new_session(const NetworkContext& net,
 }
 
 }  // namespace
-
-fs::path session_file_path(const fs::path& state_path) {
-  fs::path file = state_path;
-  file.replace_extension("session.json");
-  return file;
-}
 
 base::Result<ReceiverSession> open_or_resume_download_session(const NetworkContext& net,
                                                               const DownloadOptions& options) {

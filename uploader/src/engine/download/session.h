@@ -15,6 +15,7 @@
 #include "uploader/src/engine/download/events.h"
 #include "uploader/src/engine/download/records.h"
 #include "uploader/src/engine/retry.h"
+#include "uploader/src/engine/state_files.h"
 
 namespace orvanta::engine {
 
@@ -29,10 +30,6 @@ struct NetworkContext {
   std::function<void(DownloadRunEvent)> events;
   base::Sleeper& sleeper;
 };
-
-// The session file beside a state database: x.download.sqlite gives
-// x.download.session.json.
-std::filesystem::path session_file_path(const std::filesystem::path& state_path);
 
 // Prepares a download before it starts: opens (or takes up) the session and
 // returns what the desktop shows. Makes each request once, reports no

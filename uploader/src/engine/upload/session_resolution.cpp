@@ -2,9 +2,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <system_error>
 
 #include "base/src/atomic_file.h"
@@ -46,14 +43,6 @@ constexpr std::array<base::RecordField<SavedSession>, 7> kSavedSessionFields = {
 
 constexpr base::RecordShape<SavedSession> kSavedSessionShape{
     "struct SavedSession", "struct SavedSession with 7 elements", kSavedSessionFields};
-
-Result<std::string> read_whole_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return fail(Failure::os(errno == 0 ? ENOENT : errno));
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return fail(Failure::os(EIO));
-  return text;
-}
 
 // The central service's address: the options', else the environment's.
 Result<std::string> central_address(const UploadOptions& options) {
@@ -137,7 +126,7 @@ Result<void> read_value(const base::JsonValue& value, SavedSession& out) {
 }
 
 Result<SavedSession> read_saved_session(const fs::path& file) {
-  auto text = read_whole_file(file);
+  auto text = read_session_file(file);
   if (!text) return fail(std::move(text.error()));
   return base::decode_json<SavedSession>(*text);
 }
