@@ -15,6 +15,7 @@
 #include "uploader/src/engine/download/state_db.h"
 #include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/journal.h"
+#include "uploader/src/engine/path_segment.h"
 #include "uploader/src/engine/retry.h"
 #include "uploader/src/engine/service.h"
 #include "uploader/src/engine/state_files.h"
@@ -344,8 +345,9 @@ base::Result<void> run_prepared(const DownloadOptions& options, const RunPaths& 
   auto journal = Journal::open(paths.state_path, paths.dcp_folder, clock);
   if (!journal) return base::fail(journal.error());
   if (auto attached = journal->attach_sender(
-          session->receiver_url, "/v1/download-sessions/" + session->session_id + "/journal",
-          session->token, options.allow_http);
+          session->receiver_url,
+          "/v1/download-sessions/" + path_segment(session->session_id) + "/journal", session->token,
+          options.allow_http);
       !attached) {
     return base::fail(attached.error());
   }

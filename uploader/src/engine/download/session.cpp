@@ -5,6 +5,7 @@
 #include "base/src/atomic_file.h"
 #include "uploader/src/engine/download/listing.h"
 #include "uploader/src/engine/errors.h"
+#include "uploader/src/engine/path_segment.h"
 #include "uploader/src/engine/service.h"
 #include "uploader/src/engine/state_files.h"
 
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 namespace ev = download_events;
 
 std::string session_base(const ReceiverSession& session) {
-  return session.receiver_url + "/v1/download-sessions/" + session.session_id;
+  return session.receiver_url + "/v1/download-sessions/" + path_segment(session.session_id);
 }
 
 std::vector<base::HttpHeader> bearer(const std::string& token) {
@@ -158,7 +159,8 @@ base::Result<SessionView> fetch_session_view(const NetworkContext& net,
 
 base::Result<SignedUrl> request_file_url(const NetworkContext& net, const ReceiverSession& session,
                                          const std::string& file_id) {
-  return json_call<SignedUrl>(net, "POST", session_base(session) + "/files/" + file_id + "/url",
+  return json_call<SignedUrl>(net, "POST",
+                              session_base(session) + "/files/" + path_segment(file_id) + "/url",
                               session.token, "{}", &decode_signed_url);
 }
 

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "uploader/src/engine/download/listing.h"
+#include "uploader/src/engine/lossy_utf8.h"
 #include "uploader/src/engine/state_store.h"
-#include "uploader/src/engine/upload/source_walk.h"
 
 namespace orvanta::engine {
 namespace {

@@ -8,11 +8,11 @@
 #include "platform/src/console.h"
 #include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/journal.h"
+#include "uploader/src/engine/lossy_utf8.h"
+#include "uploader/src/engine/path_segment.h"
 #include "uploader/src/engine/service.h"
 #include "uploader/src/engine/state_files.h"
-#include "uploader/src/engine/upload/path_segment.h"
 #include "uploader/src/engine/upload/session_resolution.h"
-#include "uploader/src/engine/upload/source_walk.h"
 #include "uploader/src/engine/upload/state_db.h"
 #include "uploader/src/engine/upload/upload_routine.h"
 

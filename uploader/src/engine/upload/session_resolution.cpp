@@ -11,8 +11,8 @@
 #include "base/src/unicode.h"
 #include "platform/src/build_target.h"
 #include "platform/src/console.h"
+#include "uploader/src/engine/path_segment.h"
 #include "uploader/src/engine/service.h"
-#include "uploader/src/engine/upload/path_segment.h"
 #include "uploader/src/engine/upload/receiver_request.h"
 #include "uploader/src/engine/upload/state_db.h"
 

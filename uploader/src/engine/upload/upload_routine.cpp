@@ -4,8 +4,8 @@
 
 #include "base/src/http_client.h"
 #include "uploader/src/engine/errors.h"
+#include "uploader/src/engine/path_segment.h"
 #include "uploader/src/engine/service.h"
-#include "uploader/src/engine/upload/path_segment.h"
 #include "uploader/src/engine/upload/receiver_request.h"
 
 namespace orvanta::engine {
