@@ -306,9 +306,8 @@ bool Journal::send_batch(bool& full) {
   if (rows == 0 || last_seq < 0) return false;
 
   const std::string text = body.take();
-  base::HttpRequest request = base::json_request("POST", sender_->address, text);
-  request.headers.push_back({"Authorization", "Bearer " + sender_->token});
-  auto answer = sender_->client.send(request);
+  auto answer = sender_->client.send(
+      with_bearer(base::json_request("POST", sender_->address, text), sender_->token));
   if (!answer || answer->status < 200 || answer->status > 299) return false;
 
   if (!db_.run(kMarkSent, last_seq)) return false;

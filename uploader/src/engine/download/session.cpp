@@ -19,10 +19,6 @@ std::string session_base(const ReceiverSession& session) {
   return session.receiver_url + "/v1/download-sessions/" + path_segment(session.session_id);
 }
 
-std::vector<base::HttpHeader> bearer(const std::string& token) {
-  return {{"Authorization", "Bearer " + token}};
-}
-
 // One request of the session, finished by the JSON answer rule and decoded
 // with `decode`; through the network waits when the context has a policy.
 template <class T>
@@ -31,16 +27,8 @@ base::Result<T> json_call(const NetworkContext& net, const std::string& method,
                           std::optional<std::string_view> body,
                           base::Result<T> (*decode)(std::string_view)) {
   return through_network_waits(net, [&]() -> base::Result<T> {
-    base::HttpRequest request;
-    if (body) {
-      request = base::json_request(method, url, *body);
-    } else {
-      request.method = method;
-      request.url = url;
-    }
-    if (!token.empty()) {
-      for (auto& header : bearer(token)) request.headers.push_back(std::move(header));
-    }
+    base::HttpRequest request = service_request(method, url, body);
+    if (!token.empty()) request = with_bearer(std::move(request), token);
     return finish_json_answer(net.client.send(request), decode);
   });
 }

@@ -12,7 +12,6 @@
 #include "base/src/digest.h"
 #include "base/src/http_client.h"
 #include "base/src/json.h"
-#include "base/src/url.h"
 #include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/service.h"
 #include "uploader/src/engine/upload/receiver_request.h"
@@ -297,10 +296,8 @@ std::uint64_t part_length(std::uint64_t size, std::uint64_t part_size, std::uint
 
 Result<PutOutcome> put_part(base::HttpClient& client, const SignedPart& signed_part,
                             std::string_view bytes, bool allow_http) {
-  auto url = base::parse_url(signed_part.url);
-  if (!url) return fail(Failure::message("Invalid upload URL").caused_by(url.error().full_text()));
-  if (url->scheme != "https" && !(url->scheme == "http" && allow_http)) {
-    return fail("Receiver supplied a non-HTTPS upload URL");
+  if (auto checked = check_storage_address(signed_part.url, allow_http, "upload"); !checked) {
+    return fail(std::move(checked.error()));
   }
   base::HttpRequest request;
   request.method = "PUT";

@@ -203,14 +203,10 @@ Result<DeliveryOverview> fetch_delivery_state(const UploadOptions& options,
   if (!saved) return fail(std::move(saved.error()));
 
   DeliveryOverview overview{saved->company, saved->context, {}};
-  base::HttpRequest request{
-      .method = "GET",
-      .url = trim_trailing_slashes(saved->receiver_url) + "/v1/deliveries/" +
-             path_segment(saved->delivery_id),
-      .headers = {{"Authorization", "Bearer " + saved->upload_token}},
-      .body = std::nullopt,
-      .limit = base::TimeLimit::whole_request,
-  };
+  const base::HttpRequest request =
+      with_bearer(service_request("GET", trim_trailing_slashes(saved->receiver_url) +
+                                             "/v1/deliveries/" + path_segment(saved->delivery_id)),
+                  saved->upload_token);
   if (auto delivery = request_record<ReceiverDelivery>(*client, request)) {
     overview.state = state_of(*delivery);
   }
