@@ -148,12 +148,7 @@ std::string saved_session_json(const SavedSession& session) {
 }
 
 std::string client_description(const UploadOptions& options) {
-  std::string text = options.client;
-  text += ' ';
-  text += platform::target_os_name();
-  text += '/';
-  text += platform::target_arch_name();
-  return text;
+  return options.client + " " + platform::target_platform_name();
 }
 
 Result<ResolvedSession> resolve_upload_session(const UploadOptions& options, const fs::path& state,
