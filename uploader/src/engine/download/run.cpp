@@ -351,8 +351,8 @@ base::Result<void> run_prepared(const DownloadOptions& options, const RunPaths& 
       !attached) {
     return base::fail(attached.error());
   }
-  write_row(*journal, download_started_row(session->view.dcp.files.size(),
-                                           session->view.dcp.total_bytes, resumed));
+  journal->write(
+      download_started_row(session->view.dcp.files.size(), session->view.dcp.total_bytes, resumed));
 
   DownloadEventSink sink(&*journal, callback);
   NetworkContext run_net{policy, *client, pause,
