@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 namespace ev = download_events;
 
 constexpr std::uint64_t kMaxPollSecs = 300;
-constexpr auto kPollSlice = std::chrono::milliseconds(200);
 
 base::Failure os_failure(const std::error_code& ec) { return base::Failure::os(ec.value()); }
 bool paused(const std::atomic<bool>& pause) { return pause.load(std::memory_order_relaxed); }
@@ -44,17 +43,16 @@ std::uint64_t poll_secs(const SessionView& view) {
   return std::clamp<std::uint64_t>(view.poll_after, 1, kMaxPollSecs);
 }
 
-// Sleeps the poll interval in 200 ms slices, testing the pause flag before
-// each slice and once more at the end.
+// Sleeps the poll interval through the pause-checked wait, and tests the
+// pause flag once more at its end.
 base::Result<void> wait_poll_interval(const RunContext& run, std::uint64_t secs,
                                       base::Sleeper& sleeper) {
-  const auto interval = std::chrono::milliseconds(secs * 1000);
-  for (std::chrono::milliseconds slept{0}; slept < interval; slept += kPollSlice) {
-    if (paused(run.pause)) return base::fail(pause_requested());
-    sleeper.sleep_for(std::min<std::chrono::milliseconds>(kPollSlice, interval - slept));
+  const PauseCheck pause = pause_check_for(run.pause);
+  if (auto waited = wait_unless_paused(std::chrono::milliseconds(secs * 1000), pause, sleeper);
+      !waited) {
+    return waited;
   }
-  if (paused(run.pause)) return base::fail(pause_requested());
-  return {};
+  return pause();
 }
 
 base::Result<void> remove_partials_of(const fs::path& dcp_folder, const std::string& stored,
@@ -136,10 +134,7 @@ base::Result<void> check_package(const RunContext& run, const std::vector<Planne
   std::uint64_t total = 0;
   for (const auto& file : planned) total += file.size;
   run.sink.emit(ev::Verifying{0, total});
-  auto pause_check = [&run]() -> base::Result<void> {
-    if (paused(run.pause)) return base::fail(pause_requested());
-    return {};
-  };
+  const PauseCheck pause_check = pause_check_for(run.pause);
   auto hashes = dcp::check_dcp_package(sizes, locations, pause_check);
   if (!hashes) return base::fail(hashes.error());
   return dcp::verify_dcp_hashes(*hashes, sizes, locations, pause_check,

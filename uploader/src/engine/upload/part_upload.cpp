@@ -110,8 +110,8 @@ Result<PutOutcome> send_part(const UploadRoutine& run, const FileJob& job, std::
 // Waits 2^refusals seconds (2, 4, then 8 s) in slices of 200 ms, checking
 // the pause flag before each slice.
 Result<void> wait_after_refusal(const UploadRoutine& run, unsigned refusals) {
-  const PauseCheck pause = [&run] { return run.pause_check(); };
-  return wait_unless_paused(base::Milliseconds(1000 << refusals), pause, *run.sleeper);
+  return wait_unless_paused(base::Milliseconds(1000 << refusals), pause_check_for(*run.pause),
+                            *run.sleeper);
 }
 
 // Sends one part until storage takes it; returns its ETag.
