@@ -356,6 +356,8 @@ base::Result<void> run_prepared(const DownloadOptions& options, const RunPaths& 
       tuning.free_space ? tuning.free_space : FreeSpaceQuery(platform::free_space);
   RunContext run{*session, paths.dcp_folder,   run_net,           *state,     pause,
                  sink,     options.allow_http, tuning.range_size, free_space, clock};
+  // Ends met from here on are journaled through the sink; run_download
+  // turns those met before the journal was open into events.
   auto result = finish_download(download_files(run, session->view, sleeper),
                                 [&sink](DownloadRunEvent e) { sink.emit(std::move(e)); });
   if (result) {

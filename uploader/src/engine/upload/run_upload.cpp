@@ -115,7 +115,8 @@ Result<void> run_upload(const UploadOptions& options, const std::atomic<bool>& p
                              ? Result<void>(fail(pause_requested()))
                              : run_checked(options, pause, callback, environment);
   if (!outcome && outcome.error().is<PauseRequested>()) {
-    // The sink also lets a run without a callback through.
+    // Given after the journal and the state database were closed; a run
+    // without a callback has nobody to tell.
     if (callback) callback(TransferEvent{TransferEvent::TransferPaused{}});
     return {};
   }
