@@ -28,4 +28,8 @@ std::string_view target_arch_name() {
 #endif
 }
 
+std::string target_platform_name() {
+  return std::string(target_os_name()) + "/" + std::string(target_arch_name());
+}
+
 }  // namespace orvanta::platform

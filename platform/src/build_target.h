@@ -1,6 +1,7 @@
 // Names of the platform the program is built for, as sent to peers.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace orvanta::platform {
@@ -9,5 +10,7 @@ namespace orvanta::platform {
 std::string_view target_os_name();
 // "x86_64", "aarch64" or "x86".
 std::string_view target_arch_name();
+// "{os}/{arch}", for instance "linux/x86_64".
+std::string target_platform_name();
 
 }  // namespace orvanta::platform

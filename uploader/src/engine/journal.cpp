@@ -53,14 +53,6 @@ void write_row(base::JsonWriter& w, base::Statement& row) {
 using E = TransferEvent;
 using base::JsonValue;
 
-// A journal row of an upload event.
-struct EventRow {
-  JournalLevel level;
-  std::string_view code;
-  std::string message;
-  JsonValue data = JsonValue::object();
-};
-
 JsonValue facts_data(const dcp::DcpFacts& facts) {
   std::vector<JsonValue> durations;
   for (auto d : facts.durations) durations.emplace_back(d);
@@ -80,40 +72,40 @@ JsonValue facts_data(const dcp::DcpFacts& facts) {
 // wrote (highest completed files, last network issue).
 struct RowOf {
   std::uint64_t& highest_completed_files;
-  std::optional<NetworkIssue>& last_network_issue;
+  NetworkRows& network_rows;
 
-  using Row = std::optional<EventRow>;
+  using Row = std::optional<JournalRow>;
   Row operator()(const E::SourceCheckStarted&) const {
-    return EventRow{JournalLevel::info, "source_check.started", {}};
+    return JournalRow{JournalLevel::info, "source_check.started", {}};
   }
   Row operator()(const E::SourceCheckPassed&) const {
-    return EventRow{JournalLevel::info, "source_check.passed", {}};
+    return JournalRow{JournalLevel::info, "source_check.passed", {}};
   }
   Row operator()(const E::SourceCheckSkipped&) const {
-    return EventRow{JournalLevel::warning, "source_check.skipped",
-                    "Source check disabled by the user"};
+    return JournalRow{JournalLevel::warning, "source_check.skipped",
+                      "Source check disabled by the user"};
   }
   Row operator()(const E::SourceHashProgress&) const { return std::nullopt; }
   Row operator()(const E::ScanProgress&) const { return std::nullopt; }
   Row operator()(const E::InventoryReady& e) const {
-    return EventRow{
+    return JournalRow{
         JournalLevel::info,
         "inventory.ready",
         {},
         JsonValue::object({{"file_count", e.file_count}, {"total_bytes", e.total_bytes}})};
   }
   Row operator()(const E::FactsReady& e) const {
-    return EventRow{JournalLevel::info, "inventory.content_kinds", {}, facts_data(e.facts)};
+    return JournalRow{JournalLevel::info, "inventory.content_kinds", {}, facts_data(e.facts)};
   }
   Row operator()(const E::InventoryIgnored& e) const {
-    return EventRow{
+    return JournalRow{
         JournalLevel::info,
         "inventory.ignored",
         {},
         JsonValue::object({{"count", e.count}, {"paths", JsonValue::strings(e.paths)}})};
   }
   Row operator()(const E::InventoryInCloud& e) const {
-    return EventRow{
+    return JournalRow{
         JournalLevel::warning,
         "inventory.in_cloud",
         {},
@@ -121,57 +113,64 @@ struct RowOf {
             {{"count", e.count}, {"bytes", e.bytes}, {"paths", JsonValue::strings(e.paths)}})};
   }
   Row operator()(const E::SourceCloudDownload& e) const {
-    return EventRow{JournalLevel::info, "source.cloud_download", e.path};
+    return JournalRow{JournalLevel::info, "source.cloud_download", e.path};
   }
   Row operator()(const E::UploadProgress& e) const {
     // One row per finished file, although progress comes many times per file.
     if (e.completed_files <= highest_completed_files) return std::nullopt;
     highest_completed_files = e.completed_files;
-    return EventRow{
+    return JournalRow{
         JournalLevel::info, "file.uploaded", e.path,
         JsonValue::object({{"completed_files", e.completed_files}, {"size", e.file_size}})};
   }
   Row operator()(const E::ValidationFailed& e) const {
-    return EventRow{JournalLevel::error, "validation.failed", e.detail,
-                    JsonValue::object({{"stage", e.at_arrival ? "arrival" : "source"}})};
+    return JournalRow{JournalLevel::error, "validation.failed", e.detail,
+                      JsonValue::object({{"stage", e.at_arrival ? "arrival" : "source"}})};
   }
   Row operator()(const E::PartRefused& e) const {
-    return EventRow{
+    return JournalRow{
         e.retrying ? JournalLevel::warning : JournalLevel::error, "storage.refused", e.path,
         JsonValue::object(
             {{"part", e.part}, {"http_status", e.http_status}, {"retrying", e.retrying}})};
   }
   Row operator()(const E::ArrivalCheckStarted& e) const {
     if (e.total != 0) return std::nullopt;
-    return EventRow{JournalLevel::info, "arrival_check.started", {}};
+    return JournalRow{JournalLevel::info, "arrival_check.started", {}};
   }
   Row operator()(const E::DeliveryReceived&) const {
-    return EventRow{JournalLevel::info, "delivery.received", {}};
+    return JournalRow{JournalLevel::info, "delivery.received", {}};
   }
   Row operator()(const E::TransferPaused&) const {
-    return EventRow{JournalLevel::info, "transfer.paused", {}};
+    return JournalRow{JournalLevel::info, "transfer.paused", {}};
   }
   Row operator()(const E::NetworkWaiting& e) const {
-    // The first wait of an outage and each change of issue.
-    if (last_network_issue == e.issue) return std::nullopt;
-    last_network_issue = e.issue;
-    return EventRow{JournalLevel::warning,
-                    "network.waiting",
-                    {},
-                    JsonValue::object({{"issue", issue_json_value(e.issue)},
-                                       {"retry_in_secs", e.retry_in_secs},
-                                       {"waited_secs", e.waited_secs}})};
+    return network_rows.waiting(e.issue, e.retry_in_secs, e.waited_secs);
   }
-  Row operator()(const E::NetworkRestored& e) const {
-    last_network_issue.reset();
-    return EventRow{JournalLevel::info,
-                    "network.restored",
-                    {},
-                    JsonValue::object({{"waited_secs", e.waited_secs}})};
-  }
+  Row operator()(const E::NetworkRestored& e) const { return network_rows.restored(e.waited_secs); }
 };
 
 }  // namespace
+
+std::optional<JournalRow> NetworkRows::waiting(NetworkIssue issue, std::uint64_t retry_in_secs,
+                                               std::uint64_t waited_secs) {
+  if (last_issue_ == issue) return std::nullopt;
+  last_issue_ = issue;
+  return JournalRow{JournalLevel::warning,
+                    "network.waiting",
+                    {},
+                    JsonValue::object({{"issue", issue_json_value(issue)},
+                                       {"retry_in_secs", retry_in_secs},
+                                       {"waited_secs", waited_secs}}),
+                    false};
+}
+
+JournalRow NetworkRows::restored(std::uint64_t waited_secs) {
+  last_issue_.reset();
+  return JournalRow{JournalLevel::info,
+                    "network.restored",
+                    {},
+                    JsonValue::object({{"waited_secs", waited_secs}})};
+}
 
 std::string_view level_text(JournalLevel level) {
   switch (level) {
@@ -251,11 +250,15 @@ void Journal::store_pending() {
   }
 }
 
+void Journal::write(const JournalRow& row) {
+  record(row.level, row.code, row.message, row.data);
+  if (row.send) send_pending();
+}
+
 void Journal::record_event(const TransferEvent& event) {
-  auto row = std::visit(RowOf{highest_completed_files, last_network_issue}, event.value);
-  if (!row) return;
-  record(row->level, row->code, row->message, row->data);
-  if (row->code != "network.waiting") send_pending();
+  if (auto row = std::visit(RowOf{highest_completed_files_, network_rows_}, event.value)) {
+    write(*row);
+  }
 }
 
 void forward_event(const EventSink& sink, TransferEvent event) {
@@ -306,9 +309,8 @@ bool Journal::send_batch(bool& full) {
   if (rows == 0 || last_seq < 0) return false;
 
   const std::string text = body.take();
-  base::HttpRequest request = base::json_request("POST", sender_->address, text);
-  request.headers.push_back({"Authorization", "Bearer " + sender_->token});
-  auto answer = sender_->client.send(request);
+  auto answer = sender_->client.send(
+      with_bearer(base::json_request("POST", sender_->address, text), sender_->token));
   if (!answer || answer->status < 200 || answer->status > 299) return false;
 
   if (!db_.run(kMarkSent, last_seq)) return false;

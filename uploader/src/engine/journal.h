@@ -41,6 +41,29 @@ inline constexpr std::size_t kJournalBatch = 20;
 // Characters kept of a message.
 inline constexpr std::size_t kJournalMessageChars = 500;
 
+// One row as a run writes it.
+struct JournalRow {
+  JournalLevel level = JournalLevel::info;
+  std::string code;
+  std::string message;
+  base::JsonValue data = base::JsonValue::object();
+  bool send = true;  // false: the row waits for the next sending
+  bool operator==(const JournalRow&) const = default;
+};
+
+// The rows of a run's network notices: "network.waiting" (warning, unsent:
+// the network is down) for the first wait of an outage and for each change
+// of issue, "network.restored" when a request gets through again.
+class NetworkRows {
+ public:
+  std::optional<JournalRow> waiting(NetworkIssue issue, std::uint64_t retry_in_secs,
+                                    std::uint64_t waited_secs);
+  JournalRow restored(std::uint64_t waited_secs);
+
+ private:
+  std::optional<NetworkIssue> last_issue_;
+};
+
 class Journal {
  public:
   // Opens (creating when missing, mode 0600) the journal of `state_path` for
@@ -67,9 +90,11 @@ class Journal {
   void record(JournalLevel level, std::string_view code, std::string_view message,
               const base::JsonValue& data = base::JsonValue::object());
 
+  // Records `row`, then sends the pending rows when the row asks for it.
+  void write(const JournalRow& row);
+
   // The row of an upload event, when its kind has one (see the table in
-  // journal.cpp), followed by send_pending unless it is a network wait (those
-  // rows go with the next sending rather than into a network that is down).
+  // journal.cpp), written as by `write`.
   void record_event(const TransferEvent& event);
 
   // An error row for `failure`: level error, code `code`, the failure's full
@@ -84,10 +109,6 @@ class Journal {
 
   // Rows not yet stored in the database (for tests and diagnostics).
   std::size_t pending_rows() const { return pending_.size(); }
-
-  // State kept for the event tables of the runs.
-  std::uint64_t highest_completed_files = 0;
-  std::optional<NetworkIssue> last_network_issue;
 
  private:
   struct Row {
@@ -116,6 +137,9 @@ class Journal {
   const base::Clock* clock_;
   std::optional<Sender> sender_;
   std::deque<Row> pending_;
+  // What the upload's event rows remember between events.
+  std::uint64_t highest_completed_files_ = 0;
+  NetworkRows network_rows_;
 };
 
 // The event sink of an upload run: every event is journaled first, then

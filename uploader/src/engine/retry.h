@@ -63,6 +63,18 @@ std::uint64_t retry_in_secs(Milliseconds retry_in);
 // Whole seconds waited.
 std::uint64_t waited_secs(Milliseconds waited);
 
+// A notice as a run's event, in whole seconds: Waiting becomes
+// `WaitingEvent{retry_in_secs, waited_secs, issue}` (the wait at least 1 s),
+// Restored becomes `RestoredEvent{waited_secs}`; either is wrapped in `Event`.
+template <class Event, class WaitingEvent, class RestoredEvent>
+Event notice_event(const RetryNotice& notice) {
+  if (const auto* waiting = std::get_if<RetryNotice::Waiting>(&notice.value)) {
+    return Event{WaitingEvent{retry_in_secs(waiting->retry_in), waited_secs(waiting->waited),
+                              waiting->issue}};
+  }
+  return Event{RestoredEvent{waited_secs(std::get<RetryNotice::Restored>(notice.value).waited)}};
+}
+
 // What one request's loop needs besides the request. All references must
 // outlive the loop.
 struct NetworkWaits {

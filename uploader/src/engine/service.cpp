@@ -50,6 +50,31 @@ EngineResult<void> check_service_url(std::string_view url, bool allow_http) {
   return {};
 }
 
+base::HttpRequest service_request(std::string method, std::string url,
+                                  std::optional<std::string_view> json_body) {
+  if (json_body) return base::json_request(std::move(method), std::move(url), *json_body);
+  base::HttpRequest request;
+  request.method = std::move(method);
+  request.url = std::move(url);
+  return request;
+}
+
+base::HttpRequest with_bearer(base::HttpRequest request, std::string_view token) {
+  request.headers.push_back({"Authorization", "Bearer " + std::string(token)});
+  return request;
+}
+
+EngineResult<void> check_storage_address(std::string_view address, bool allow_http,
+                                         std::string_view what) {
+  auto url = base::parse_url(address);
+  if (!url) {
+    return base::fail(base::Failure::message("Invalid " + std::string(what) + " URL")
+                          .caused_by(url.error().full_text()));
+  }
+  if (url->scheme == "https" || (allow_http && url->scheme == "http")) return {};
+  return base::fail("Receiver supplied a non-HTTPS " + std::string(what) + " URL");
+}
+
 EngineResult<base::HttpClient> build_http_client(bool allow_http) {
   return client_with(15s, 600s, allow_http);
 }
@@ -85,9 +110,11 @@ EngineResult<Grant> request_delivery_grant(std::string_view central_url,
   auto client = build_http_client(allow_http);
   if (!client) return base::fail(std::move(client.error()));
 
-  base::HttpRequest request = base::json_request(
-      "POST", central + "/v1/deliveries/" + std::string(invitation_id) + "/authorization", "{}");
-  request.headers.push_back({"Authorization", "Bearer " + std::string(bearer_token)});
+  const base::HttpRequest request = with_bearer(
+      base::json_request(
+          "POST", central + "/v1/deliveries/" + std::string(invitation_id) + "/authorization",
+          "{}"),
+      bearer_token);
   auto grant = send_for_json(*client, request, decode_grant);
   if (!grant) return grant;
   if (auto ok = check_service_url(grant->receiver_url, allow_http); !ok) {

@@ -3,6 +3,7 @@
 // rule of a received delivery.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,21 @@ std::string trim_trailing_slashes(std::string_view url);
 // fragment, empty ones included (else "Service URL must not include
 // credentials, a query or a fragment").
 EngineResult<void> check_service_url(std::string_view url, bool allow_http);
+
+// A request to a service: with `json_body` a JSON request, else one without
+// a body.
+base::HttpRequest service_request(std::string method, std::string url,
+                                  std::optional<std::string_view> json_body = std::nullopt);
+
+// `request` with "Authorization: Bearer {token}" added.
+base::HttpRequest with_bearer(base::HttpRequest request, std::string_view token);
+
+// Judges a signed storage address before anything is sent to it: it must
+// parse (else "Invalid {what} URL", the parser's text as its cause) and be
+// https, or http when `allow_http` is set (else "Receiver supplied a
+// non-HTTPS {what} URL").
+EngineResult<void> check_storage_address(std::string_view address, bool allow_http,
+                                         std::string_view what);
 
 // The client of the upload and download runs: no redirects, TLS verified,
 // connect time-out 15 s, 600 s per request (requests that move a part or a

@@ -4,7 +4,8 @@
 #include <sys/stat.h>
 
 #include "testing/src/temp_dir.h"
-#include "uploader/src/engine/upload/path_segment.h"
+#include "uploader/src/engine/lossy_utf8.h"
+#include "uploader/src/engine/path_segment.h"
 
 namespace orvanta::engine {
 namespace {

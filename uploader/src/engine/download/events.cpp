@@ -10,12 +10,7 @@ using base::JsonValue;
 
 DownloadJournalRow row(JournalLevel level, std::string code, std::string message = {},
                        JsonValue data = JsonValue::object()) {
-  return {std::move(level), std::move(code), std::move(message), std::move(data), true};
-}
-
-// The platform this client was built for, as the receiver's journal names it.
-std::string platform_name() {
-  return std::string(platform::target_os_name()) + "/" + std::string(platform::target_arch_name());
+  return {level, std::move(code), std::move(message), std::move(data), true};
 }
 
 }  // namespace
@@ -48,18 +43,9 @@ std::optional<DownloadJournalRow> DownloadEventSink::row_for(const DownloadRunEv
         } else if constexpr (std::is_same_v<E, ev::Paused>) {
           return row(JournalLevel::info, "download.paused");
         } else if constexpr (std::is_same_v<E, ev::NetworkWaiting>) {
-          if (last_issue_ == e.issue) return std::nullopt;
-          last_issue_ = e.issue;
-          auto r = row(JournalLevel::warning, "network.waiting", {},
-                       JsonValue::object({{"issue", JsonValue(issue_json_value(e.issue))},
-                                          {"retry_in_secs", e.retry_in_secs},
-                                          {"waited_secs", e.waited_secs}}));
-          r.send = false;
-          return r;
+          return network_rows_.waiting(e.issue, e.retry_in_secs, e.waited_secs);
         } else if constexpr (std::is_same_v<E, ev::NetworkRestored>) {
-          last_issue_.reset();
-          return row(JournalLevel::info, "network.restored", {},
-                     JsonValue::object({{"waited_secs", e.waited_secs}}));
+          return network_rows_.restored(e.waited_secs);
         } else if constexpr (std::is_same_v<E, ev::Revoked>) {
           return row(JournalLevel::warning, "download.revoked");
         } else if constexpr (std::is_same_v<E, ev::Expired>) {
@@ -78,7 +64,7 @@ std::optional<DownloadJournalRow> DownloadEventSink::row_for(const DownloadRunEv
 
 void DownloadEventSink::emit(DownloadRunEvent event) {
   auto journal_row = row_for(event);
-  if (journal_row && journal_ != nullptr) write_row(*journal_, *journal_row);
+  if (journal_row && journal_ != nullptr) journal_->write(*journal_row);
   if (callback_) callback_(std::move(event));
 }
 
@@ -86,14 +72,9 @@ DownloadJournalRow download_started_row(std::uint64_t file_count, std::uint64_t 
                                         bool resumed) {
   return row(JournalLevel::info, "download.started", {},
              JsonValue::object({{"file_count", file_count},
-                                {"platform", JsonValue(platform_name())},
+                                {"platform", JsonValue(platform::target_platform_name())},
                                 {"resumed", resumed},
                                 {"total_bytes", total_bytes}}));
-}
-
-void write_row(Journal& journal, const DownloadJournalRow& row) {
-  journal.record(row.level, row.code, row.message, row.data);
-  if (row.send) journal.send_pending();
 }
 
 }  // namespace orvanta::engine

@@ -110,14 +110,7 @@ using DownloadRunEvent =
 using DownloadCallback = std::function<void(DownloadRunEvent)>;
 
 // One journal row as the download writes it.
-struct DownloadJournalRow {
-  JournalLevel level = JournalLevel::info;
-  std::string code;
-  std::string message;
-  base::JsonValue data = base::JsonValue::object();
-  bool send = true;  // false: the row waits for the next sending
-  bool operator==(const DownloadJournalRow&) const = default;
-};
+using DownloadJournalRow = JournalRow;
 
 // The journaling sink of one run. It remembers what it journaled last so
 // that repeated waits and repeated checks give one row.
@@ -141,15 +134,12 @@ class DownloadEventSink {
   Journal* journal_;
   DownloadCallback callback_;
   std::optional<download_events::Waiting> last_waiting_;
-  std::optional<NetworkIssue> last_issue_;
+  NetworkRows network_rows_;
   bool verifying_recorded_ = false;
 };
 
 // The row "download.started" that a run writes once its journal is open.
 DownloadJournalRow download_started_row(std::uint64_t file_count, std::uint64_t total_bytes,
                                         bool resumed);
-
-// Writes `row` into `journal` and sends the pending rows when the row asks.
-void write_row(Journal& journal, const DownloadJournalRow& row);
 
 }  // namespace orvanta::engine

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "base/src/digest.h"
-#include "base/src/url.h"
 #include "platform/src/append_file.h"
 #include "uploader/src/dcp/file_reader.h"
 #include "uploader/src/engine/download/listing.h"
 #include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/retry.h"
+#include "uploader/src/engine/service.h"
 
 namespace orvanta::engine {
 namespace {
@@ -33,8 +33,6 @@ base::Failure interrupted() {
 }
 
 bool paused(const std::atomic<bool>& pause) { return pause.load(std::memory_order_relaxed); }
-
-std::string decimal(std::uint64_t value) { return std::to_string(value); }
 
 // Appends an answer's body to the partial file through one 1 MiB buffer,
 // never past `limit` bytes, and stops at a raised pause flag. Each full block
@@ -104,13 +102,6 @@ class PartialAppender {
   std::optional<base::Failure> failure_;
 };
 
-bool is_visible_ascii_or_tab(std::string_view text) {
-  for (char c : text) {
-    if (c != '\t' && (c < 0x20 || c > 0x7e)) return false;
-  }
-  return true;
-}
-
 bool equals_decimal(std::string_view text, std::uint64_t value) {
   std::uint64_t parsed = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
@@ -121,9 +112,9 @@ bool equals_decimal(std::string_view text, std::uint64_t value) {
 base::Result<std::uint64_t> expected_body(const base::HttpHead& head, const RangeRequest& request) {
   if (head.status == 206) {
     const auto range = head.header("Content-Range");
-    const std::string wanted = "bytes " + decimal(request.start) + "-" + decimal(request.end) +
-                               "/" + decimal(request.size);
-    if (!range || !is_visible_ascii_or_tab(*range) || *range != wanted) {
+    const std::string wanted = "bytes " + std::to_string(request.start) + "-" +
+                               std::to_string(request.end) + "/" + std::to_string(request.size);
+    if (!range || !base::header_text(*range) || *range != wanted) {
       return base::fail("The storage answered a different range");
     }
     return request.end - request.start + 1;
@@ -133,16 +124,6 @@ base::Result<std::uint64_t> expected_body(const base::HttpHead& head, const Rang
     return base::fail("The storage does not support ranges");
   }
   return request.end + 1;
-}
-
-base::Result<void> check_download_address(const std::string& address, bool allow_http) {
-  auto url = base::parse_url(address);
-  if (!url) {
-    return base::fail(
-        base::Failure::message("Invalid download URL").caused_by(url.error().full_text()));
-  }
-  if (url->scheme == "https" || (allow_http && url->scheme == "http")) return {};
-  return base::fail("Receiver supplied a non-HTTPS download URL");
 }
 
 }  // namespace
@@ -186,7 +167,7 @@ base::Result<bool> file_matches_sha1(const PlannedFile& file, const fs::path& lo
 base::Result<RangeOutcome> fetch_range(base::HttpClient& client, const RangeRequest& request,
                                        const fs::path& partial, bool allow_http,
                                        const std::atomic<bool>& pause) {
-  if (auto checked = check_download_address(request.address, allow_http); !checked) {
+  if (auto checked = check_storage_address(request.address, allow_http, "download"); !checked) {
     return base::fail(checked.error());
   }
   std::optional<base::Failure> refused_head;
@@ -221,11 +202,8 @@ base::Result<RangeOutcome> fetch_range(base::HttpClient& client, const RangeRequ
   };
   auto on_body = [&](std::string_view piece) -> bool { return appender->accept(piece); };
 
-  base::HttpRequest get;
-  get.url = request.address;
-  get.headers = {{"Range", "bytes=" + decimal(request.start) + "-" + decimal(request.end)}};
-  get.limit = base::TimeLimit::stall;
-  auto sent = client.send(get, base::BodySink{on_head, on_body});
+  auto sent = client.send(base::range_request(request.address, request.start, request.end),
+                          base::BodySink{on_head, on_body});
 
   // No head: the request got no answer (or was not sent at all).
   if (!sent) return base::fail(request_failure(std::move(sent.error())));

@@ -15,8 +15,10 @@
 #include "uploader/src/engine/download/state_db.h"
 #include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/journal.h"
+#include "uploader/src/engine/path_segment.h"
 #include "uploader/src/engine/retry.h"
 #include "uploader/src/engine/service.h"
+#include "uploader/src/engine/state_files.h"
 
 namespace orvanta::engine {
 namespace {
@@ -25,7 +27,6 @@ namespace fs = std::filesystem;
 namespace ev = download_events;
 
 constexpr std::uint64_t kMaxPollSecs = 300;
-constexpr auto kPollSlice = std::chrono::milliseconds(200);
 
 base::Failure os_failure(const std::error_code& ec) { return base::Failure::os(ec.value()); }
 bool paused(const std::atomic<bool>& pause) { return pause.load(std::memory_order_relaxed); }
@@ -42,17 +43,16 @@ std::uint64_t poll_secs(const SessionView& view) {
   return std::clamp<std::uint64_t>(view.poll_after, 1, kMaxPollSecs);
 }
 
-// Sleeps the poll interval in 200 ms slices, testing the pause flag before
-// each slice and once more at the end.
+// Sleeps the poll interval through the pause-checked wait, and tests the
+// pause flag once more at its end.
 base::Result<void> wait_poll_interval(const RunContext& run, std::uint64_t secs,
                                       base::Sleeper& sleeper) {
-  const auto interval = std::chrono::milliseconds(secs * 1000);
-  for (std::chrono::milliseconds slept{0}; slept < interval; slept += kPollSlice) {
-    if (paused(run.pause)) return base::fail(pause_requested());
-    sleeper.sleep_for(std::min<std::chrono::milliseconds>(kPollSlice, interval - slept));
+  const PauseCheck pause = pause_check_for(run.pause);
+  if (auto waited = wait_unless_paused(std::chrono::milliseconds(secs * 1000), pause, sleeper);
+      !waited) {
+    return waited;
   }
-  if (paused(run.pause)) return base::fail(pause_requested());
-  return {};
+  return pause();
 }
 
 base::Result<void> remove_partials_of(const fs::path& dcp_folder, const std::string& stored,
@@ -134,10 +134,7 @@ base::Result<void> check_package(const RunContext& run, const std::vector<Planne
   std::uint64_t total = 0;
   for (const auto& file : planned) total += file.size;
   run.sink.emit(ev::Verifying{0, total});
-  auto pause_check = [&run]() -> base::Result<void> {
-    if (paused(run.pause)) return base::fail(pause_requested());
-    return {};
-  };
+  const PauseCheck pause_check = pause_check_for(run.pause);
   auto hashes = dcp::check_dcp_package(sizes, locations, pause_check);
   if (!hashes) return base::fail(hashes.error());
   return dcp::verify_dcp_hashes(*hashes, sizes, locations, pause_check,
@@ -301,14 +298,6 @@ struct RunPaths {
   fs::path state_path;
 };
 
-bool lies_within(const fs::path& inner, const fs::path& outer) {
-  auto i = inner.begin();
-  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-    if (i == inner.end() || *i != *o) return false;
-  }
-  return true;
-}
-
 base::Result<RunPaths> prepare_paths(const DownloadOptions& options) {
   std::error_code ec;
   fs::create_directories(options.dcp_folder, ec);
@@ -316,19 +305,16 @@ base::Result<RunPaths> prepare_paths(const DownloadOptions& options) {
   RunPaths paths;
   paths.dcp_folder = fs::canonical(options.dcp_folder, ec);
   if (ec) return base::fail(os_failure(ec));
-  paths.state_path = options.state_path;
-  if (paths.state_path.is_relative()) {
-    const auto current = fs::current_path(ec);
-    if (ec) return base::fail(os_failure(ec));
-    paths.state_path = current / paths.state_path;
-  }
+  auto state_path = absolute_path(options.state_path);
+  if (!state_path) return base::fail(state_path.error());
+  paths.state_path = std::move(*state_path);
   const fs::path parent = paths.state_path.parent_path();
   if (parent.empty() || !paths.state_path.has_filename()) return base::fail("Invalid state path");
   // The state folder holds the session token: private to this user.
   if (auto made = base::create_private_folder(parent); !made) return base::fail(made.error());
   const fs::path canonical_parent = fs::canonical(parent, ec);
   if (ec) return base::fail(os_failure(ec));
-  if (lies_within(canonical_parent, paths.dcp_folder)) {
+  if (is_within(canonical_parent, paths.dcp_folder)) {
     return base::fail("The download state must be outside the DCP folder");
   }
   return paths;
@@ -354,13 +340,14 @@ base::Result<void> run_prepared(const DownloadOptions& options, const RunPaths& 
   auto journal = Journal::open(paths.state_path, paths.dcp_folder, clock);
   if (!journal) return base::fail(journal.error());
   if (auto attached = journal->attach_sender(
-          session->receiver_url, "/v1/download-sessions/" + session->session_id + "/journal",
-          session->token, options.allow_http);
+          session->receiver_url,
+          "/v1/download-sessions/" + path_segment(session->session_id) + "/journal", session->token,
+          options.allow_http);
       !attached) {
     return base::fail(attached.error());
   }
-  write_row(*journal, download_started_row(session->view.dcp.files.size(),
-                                           session->view.dcp.total_bytes, resumed));
+  journal->write(
+      download_started_row(session->view.dcp.files.size(), session->view.dcp.total_bytes, resumed));
 
   DownloadEventSink sink(&*journal, callback);
   NetworkContext run_net{policy, *client, pause,
@@ -369,6 +356,8 @@ base::Result<void> run_prepared(const DownloadOptions& options, const RunPaths& 
       tuning.free_space ? tuning.free_space : FreeSpaceQuery(platform::free_space);
   RunContext run{*session, paths.dcp_folder,   run_net,           *state,     pause,
                  sink,     options.allow_http, tuning.range_size, free_space, clock};
+  // Ends met from here on are journaled through the sink; run_download
+  // turns those met before the journal was open into events.
   auto result = finish_download(download_files(run, session->view, sleeper),
                                 [&sink](DownloadRunEvent e) { sink.emit(std::move(e)); });
   if (result) {

@@ -1,13 +1,13 @@
 #include "session.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "base/src/atomic_file.h"
 #include "uploader/src/engine/download/listing.h"
 #include "uploader/src/engine/errors.h"
+#include "uploader/src/engine/path_segment.h"
 #include "uploader/src/engine/service.h"
+#include "uploader/src/engine/state_files.h"
 
 namespace orvanta::engine {
 namespace {
@@ -16,11 +16,7 @@ namespace fs = std::filesystem;
 namespace ev = download_events;
 
 std::string session_base(const ReceiverSession& session) {
-  return session.receiver_url + "/v1/download-sessions/" + session.session_id;
-}
-
-std::vector<base::HttpHeader> bearer(const std::string& token) {
-  return {{"Authorization", "Bearer " + token}};
+  return session.receiver_url + "/v1/download-sessions/" + path_segment(session.session_id);
 }
 
 // One request of the session, finished by the JSON answer rule and decoded
@@ -31,26 +27,16 @@ base::Result<T> json_call(const NetworkContext& net, const std::string& method,
                           std::optional<std::string_view> body,
                           base::Result<T> (*decode)(std::string_view)) {
   return through_network_waits(net, [&]() -> base::Result<T> {
-    base::HttpRequest request;
-    if (body) {
-      request = base::json_request(method, url, *body);
-    } else {
-      request.method = method;
-      request.url = url;
-    }
-    if (!token.empty()) {
-      for (auto& header : bearer(token)) request.headers.push_back(std::move(header));
-    }
+    base::HttpRequest request = service_request(method, url, body);
+    if (!token.empty()) request = with_bearer(std::move(request), token);
     return finish_json_answer(net.client.send(request), decode);
   });
 }
 
 base::Result<SavedDownloadSession> read_saved(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return base::fail(base::Failure::os(errno ? errno : EIO));
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return base::fail(base::Failure::os(EIO));
-  return decode_saved_download_session(text);
+  auto text = read_session_file(file);
+  if (!text) return base::fail(std::move(text.error()));
+  return decode_saved_download_session(*text);
 }
 
 // The session file holds the token: 0600, in a folder this program made 0700.
@@ -108,12 +94,6 @@ base::Result<ReceiverSession> open_new_session(const NetworkContext& net,
 
 }  // namespace
 
-fs::path session_file_path(const fs::path& state_path) {
-  fs::path file = state_path;
-  file.replace_extension("session.json");
-  return file;
-}
-
 base::Result<ReceiverSession> open_or_resume_download_session(const NetworkContext& net,
                                                               const DownloadOptions& options) {
   const std::string central = trim_trailing_slashes(options.central_url);
@@ -167,7 +147,8 @@ base::Result<SessionView> fetch_session_view(const NetworkContext& net,
 
 base::Result<SignedUrl> request_file_url(const NetworkContext& net, const ReceiverSession& session,
                                          const std::string& file_id) {
-  return json_call<SignedUrl>(net, "POST", session_base(session) + "/files/" + file_id + "/url",
+  return json_call<SignedUrl>(net, "POST",
+                              session_base(session) + "/files/" + path_segment(file_id) + "/url",
                               session.token, "{}", &decode_signed_url);
 }
 

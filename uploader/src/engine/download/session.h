@@ -15,6 +15,7 @@
 #include "uploader/src/engine/download/events.h"
 #include "uploader/src/engine/download/records.h"
 #include "uploader/src/engine/retry.h"
+#include "uploader/src/engine/state_files.h"
 
 namespace orvanta::engine {
 
@@ -29,10 +30,6 @@ struct NetworkContext {
   std::function<void(DownloadRunEvent)> events;
   base::Sleeper& sleeper;
 };
-
-// The session file beside a state database: x.download.sqlite gives
-// x.download.session.json.
-std::filesystem::path session_file_path(const std::filesystem::path& state_path);
 
 // Prepares a download before it starts: opens (or takes up) the session and
 // returns what the desktop shows. Makes each request once, reports no
@@ -53,13 +50,8 @@ std::invoke_result_t<Attempt&> through_network_waits(const NetworkContext& net, 
   const PauseCheck pause = pause_check_for(net.pause);
   const RetryObserver notice = [&net](const RetryNotice& n) {
     if (!net.events) return;
-    if (const auto* waiting = std::get_if<RetryNotice::Waiting>(&n.value)) {
-      net.events(download_events::NetworkWaiting{retry_in_secs(waiting->retry_in),
-                                                 waited_secs(waiting->waited), waiting->issue});
-    } else {
-      net.events(download_events::NetworkRestored{
-          waited_secs(std::get<RetryNotice::Restored>(n.value).waited)});
-    }
+    net.events(notice_event<DownloadRunEvent, download_events::NetworkWaiting,
+                            download_events::NetworkRestored>(n));
   };
   return retry_on_network(NetworkWaits{*net.policy, pause, notice, net.sleeper}, attempt);
 }

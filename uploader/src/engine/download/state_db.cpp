@@ -2,10 +2,10 @@
 
 #include <map>
 #include <system_error>
-#include <utility>
 
 #include "uploader/src/engine/download/listing.h"
-#include "uploader/src/engine/upload/source_walk.h"
+#include "uploader/src/engine/lossy_utf8.h"
+#include "uploader/src/engine/state_store.h"
 
 namespace orvanta::engine {
 namespace {
@@ -33,29 +33,6 @@ struct StoredRow {
   std::uint64_t size = 0;
   std::optional<std::string> sha1;
   std::string state;
-};
-
-// A deferred transaction, rolled back unless committed.
-class Deferred {
- public:
-  static base::Result<Deferred> begin(base::Database& db) {
-    if (auto r = db.execute("BEGIN DEFERRED"); !r) return base::fail(r.error());
-    return Deferred(db);
-  }
-  Deferred(Deferred&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
-  Deferred& operator=(Deferred&&) = delete;
-  ~Deferred() {
-    if (db_ != nullptr) (void)db_->execute("ROLLBACK");
-  }
-  base::Result<void> commit() {
-    auto r = db_->execute("COMMIT");
-    if (r) db_ = nullptr;
-    return r;
-  }
-
- private:
-  explicit Deferred(base::Database& db) : db_(&db) {}
-  base::Database* db_;
 };
 
 base::Result<std::map<std::string, StoredRow>> stored_rows(base::Database& db) {
@@ -106,26 +83,14 @@ base::Result<DownloadState> DownloadState::open(const fs::path& path, const std:
 }
 
 base::Result<void> DownloadState::bind(const char* key, const std::string& value) {
-  if (auto r = db_.run("INSERT OR IGNORE INTO config (key, value) VALUES (?1, ?2)",
-                       std::string_view(key), value);
-      !r) {
-    return r;
-  }
-  auto select = db_.prepare("SELECT value FROM config WHERE key = ?1");
-  if (!select) return base::fail(select.error());
-  if (auto bound = select->bind(1, key); !bound) return bound;
-  auto row = select->step();
-  if (!row) return base::fail(row.error());
-  if (!*row || select->column_text(0) != value) {
-    return base::fail(std::string("State belongs to a different ") + key +
-                      "; use a separate state file");
-  }
-  return {};
+  return bind_config(
+      db_, key, value,
+      std::string("State belongs to a different ") + key + "; use a separate state file");
 }
 
 base::Result<std::vector<PlannedFile>> DownloadState::apply_listing(
     const std::vector<ShareFile>& files, const RemovePartials& remove_partials) {
-  auto transaction = Deferred::begin(db_);
+  auto transaction = DeferredTransaction::begin(db_);
   if (!transaction) return base::fail(transaction.error());
   auto rows = stored_rows(db_);
   if (!rows) return base::fail(rows.error());
@@ -199,7 +164,7 @@ base::Result<void> DownloadState::set_mark(const std::string& key) {
 }
 
 base::Result<void> DownloadState::mark_for_refetch(const std::string& file_id) {
-  auto transaction = Deferred::begin(db_);
+  auto transaction = DeferredTransaction::begin(db_);
   if (!transaction) return base::fail(transaction.error());
   if (auto r = db_.run(kSetMark, "refetched:" + file_id); !r) return r;
   if (auto r = db_.run("UPDATE files SET state = 'pending' WHERE file_id = ?1", file_id); !r) {

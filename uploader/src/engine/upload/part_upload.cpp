@@ -12,7 +12,6 @@
 #include "base/src/digest.h"
 #include "base/src/http_client.h"
 #include "base/src/json.h"
-#include "base/src/url.h"
 #include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/service.h"
 #include "uploader/src/engine/upload/receiver_request.h"
@@ -111,8 +110,8 @@ Result<PutOutcome> send_part(const UploadRoutine& run, const FileJob& job, std::
 // Waits 2^refusals seconds (2, 4, then 8 s) in slices of 200 ms, checking
 // the pause flag before each slice.
 Result<void> wait_after_refusal(const UploadRoutine& run, unsigned refusals) {
-  const PauseCheck pause = [&run] { return run.pause_check(); };
-  return wait_unless_paused(base::Milliseconds(1000 << refusals), pause, *run.sleeper);
+  return wait_unless_paused(base::Milliseconds(1000 << refusals), pause_check_for(*run.pause),
+                            *run.sleeper);
 }
 
 // Sends one part until storage takes it; returns its ETag.
@@ -297,10 +296,8 @@ std::uint64_t part_length(std::uint64_t size, std::uint64_t part_size, std::uint
 
 Result<PutOutcome> put_part(base::HttpClient& client, const SignedPart& signed_part,
                             std::string_view bytes, bool allow_http) {
-  auto url = base::parse_url(signed_part.url);
-  if (!url) return fail(Failure::message("Invalid upload URL").caused_by(url.error().full_text()));
-  if (url->scheme != "https" && !(url->scheme == "http" && allow_http)) {
-    return fail("Receiver supplied a non-HTTPS upload URL");
+  if (auto checked = check_storage_address(signed_part.url, allow_http, "upload"); !checked) {
+    return fail(std::move(checked.error()));
   }
   base::HttpRequest request;
   request.method = "PUT";

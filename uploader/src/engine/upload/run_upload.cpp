@@ -8,10 +8,11 @@
 #include "platform/src/console.h"
 #include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/journal.h"
+#include "uploader/src/engine/lossy_utf8.h"
+#include "uploader/src/engine/path_segment.h"
 #include "uploader/src/engine/service.h"
-#include "uploader/src/engine/upload/path_segment.h"
+#include "uploader/src/engine/state_files.h"
 #include "uploader/src/engine/upload/session_resolution.h"
-#include "uploader/src/engine/upload/source_walk.h"
 #include "uploader/src/engine/upload/state_db.h"
 #include "uploader/src/engine/upload/upload_routine.h"
 
@@ -28,15 +29,6 @@ struct CheckedPaths {
   fs::path state;   // absolute state path
 };
 
-// True when `inner` is `outer` or lies inside it, component by component.
-bool is_within(const fs::path& inner, const fs::path& outer) {
-  auto i = inner.begin();
-  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-    if (i == inner.end() || *i != *o) return false;
-  }
-  return true;
-}
-
 Result<CheckedPaths> check_paths(const UploadOptions& options) {
   std::error_code error;
   fs::path folder = fs::canonical(options.folder, error);
@@ -45,11 +37,9 @@ Result<CheckedPaths> check_paths(const UploadOptions& options) {
         Failure::message("Source folder not found").caused_by(Failure::os(error.value()).text()));
   }
   if (!fs::is_directory(folder, error)) return fail("--folder must be a directory");
-  fs::path state = options.state;
-  if (!state.is_absolute()) {
-    state = fs::current_path(error) / state;
-    if (error) return fail(Failure::os(error.value()));
-  }
+  auto absolute = absolute_path(options.state);
+  if (!absolute) return fail(std::move(absolute.error()));
+  fs::path state = std::move(*absolute);
   if (!state.has_parent_path() || !state.has_filename()) return fail("Invalid state path");
   // Judged once before the missing folders are made, so that a refused state
   // path leaves no folder behind inside the source folder.
@@ -68,7 +58,7 @@ Result<CheckedPaths> check_paths(const UploadOptions& options) {
   return CheckedPaths{std::move(folder), std::move(state)};
 }
 
-// Steps 2 to 14: everything but the handling of a pause.
+// The whole run but for the handling of a pause.
 Result<void> run_checked(const UploadOptions& options, const std::atomic<bool>& pause,
                          const TransferCallback& callback, const UploadEnvironment& environment) {
   auto paths = check_paths(options);
@@ -125,7 +115,8 @@ Result<void> run_upload(const UploadOptions& options, const std::atomic<bool>& p
                              ? Result<void>(fail(pause_requested()))
                              : run_checked(options, pause, callback, environment);
   if (!outcome && outcome.error().is<PauseRequested>()) {
-    // The sink also lets a run without a callback through.
+    // Given after the journal and the state database were closed; a run
+    // without a callback has nobody to tell.
     if (callback) callback(TransferEvent{TransferEvent::TransferPaused{}});
     return {};
   }

@@ -2,9 +2,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <system_error>
 
 #include "base/src/atomic_file.h"
@@ -14,8 +11,8 @@
 #include "base/src/unicode.h"
 #include "platform/src/build_target.h"
 #include "platform/src/console.h"
+#include "uploader/src/engine/path_segment.h"
 #include "uploader/src/engine/service.h"
-#include "uploader/src/engine/upload/path_segment.h"
 #include "uploader/src/engine/upload/receiver_request.h"
 #include "uploader/src/engine/upload/state_db.h"
 
@@ -46,14 +43,6 @@ constexpr std::array<base::RecordField<SavedSession>, 7> kSavedSessionFields = {
 
 constexpr base::RecordShape<SavedSession> kSavedSessionShape{
     "struct SavedSession", "struct SavedSession with 7 elements", kSavedSessionFields};
-
-Result<std::string> read_whole_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return fail(Failure::os(errno == 0 ? ENOENT : errno));
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return fail(Failure::os(EIO));
-  return text;
-}
 
 // The central service's address: the options', else the environment's.
 Result<std::string> central_address(const UploadOptions& options) {
@@ -137,7 +126,7 @@ Result<void> read_value(const base::JsonValue& value, SavedSession& out) {
 }
 
 Result<SavedSession> read_saved_session(const fs::path& file) {
-  auto text = read_whole_file(file);
+  auto text = read_session_file(file);
   if (!text) return fail(std::move(text.error()));
   return base::decode_json<SavedSession>(*text);
 }
@@ -159,12 +148,7 @@ std::string saved_session_json(const SavedSession& session) {
 }
 
 std::string client_description(const UploadOptions& options) {
-  std::string text = options.client;
-  text += ' ';
-  text += platform::target_os_name();
-  text += '/';
-  text += platform::target_arch_name();
-  return text;
+  return options.client + " " + platform::target_platform_name();
 }
 
 Result<ResolvedSession> resolve_upload_session(const UploadOptions& options, const fs::path& state,
@@ -214,14 +198,10 @@ Result<DeliveryOverview> fetch_delivery_state(const UploadOptions& options,
   if (!saved) return fail(std::move(saved.error()));
 
   DeliveryOverview overview{saved->company, saved->context, {}};
-  base::HttpRequest request{
-      .method = "GET",
-      .url = trim_trailing_slashes(saved->receiver_url) + "/v1/deliveries/" +
-             path_segment(saved->delivery_id),
-      .headers = {{"Authorization", "Bearer " + saved->upload_token}},
-      .body = std::nullopt,
-      .limit = base::TimeLimit::whole_request,
-  };
+  const base::HttpRequest request =
+      with_bearer(service_request("GET", trim_trailing_slashes(saved->receiver_url) +
+                                             "/v1/deliveries/" + path_segment(saved->delivery_id)),
+                  saved->upload_token);
   if (auto delivery = request_record<ReceiverDelivery>(*client, request)) {
     overview.state = state_of(*delivery);
   }

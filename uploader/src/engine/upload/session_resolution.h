@@ -11,6 +11,7 @@
 
 #include "base/src/failure.h"
 #include "uploader/src/engine/records.h"
+#include "uploader/src/engine/state_files.h"
 #include "uploader/src/engine/upload/console.h"
 #include "uploader/src/engine/upload/upload_options.h"
 
@@ -50,10 +51,6 @@ struct SavedSession {
   Company company;
   BusinessContext context;
 };
-
-// "{state}" with its extension replaced by "session.json"; the download side
-// names its session file by the same rule and defines it (download/session.cpp).
-std::filesystem::path session_file_path(const std::filesystem::path& state_path);
 
 // Reads and decodes a session file; the JSON reader's and the system's errors
 // are returned unchanged.

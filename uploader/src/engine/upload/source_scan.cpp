@@ -13,6 +13,7 @@
 #include "uploader/src/dcp/package_check.h"
 #include "uploader/src/dcp/path_rule.h"
 #include "uploader/src/engine/errors.h"
+#include "uploader/src/engine/lossy_utf8.h"
 #include "uploader/src/engine/upload/source_walk.h"
 #include "uploader/src/engine/upload/upload_routine.h"
 

@@ -39,9 +39,6 @@ bool is_skipped_directory(std::string_view name);
 // or are "Thumbs.db" or "desktop.ini" in any ASCII case.
 bool is_system_file(std::string_view name);
 
-// `text` as UTF-8, each invalid sequence replaced by U+FFFD.
-std::string to_utf8_lossy(std::string_view text);
-
 // Walks `folder` (an absolute, canonical directory) in the order the file
 // system lists it, without entering skipped directories or following links.
 // `pause` is called before each entry; its failure ends the walk unchanged.

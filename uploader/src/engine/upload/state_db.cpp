@@ -70,21 +70,6 @@ Result<std::optional<std::string>> first_text(Database& db, std::string_view sql
   return std::optional<std::string>(statement->column_text(0));
 }
 
-// Insert if absent, then compare: a stored value that differs is refused
-// with `refusal` and stays as it was.
-Result<void> bind_config(Database& db, std::string_view key, std::string_view value,
-                         std::string_view refusal) {
-  if (auto inserted =
-          db.run("INSERT OR IGNORE INTO config (key, value) VALUES (?1, ?2)", key, value);
-      !inserted) {
-    return inserted;
-  }
-  auto stored = first_text(db, "SELECT value FROM config WHERE key = ?1", key);
-  if (!stored) return fail(std::move(stored.error()));
-  if (*stored != value) return fail(std::string(refusal));
-  return {};
-}
-
 }  // namespace
 
 Result<UploadState> UploadState::open(const fs::path& path, std::string_view receiver,
@@ -104,7 +89,7 @@ Result<UploadState> UploadState::open(const fs::path& path, std::string_view rec
       !bound) {
     return fail(std::move(bound.error()));
   }
-  auto bound_folder = first_text(*db, "SELECT value FROM config WHERE key = ?1", "folder");
+  auto bound_folder = config_value(*db, "folder");
   if (!bound_folder) return fail(std::move(bound_folder.error()));
   if (*bound_folder && **bound_folder != folder) {
     return fail("State belongs to a different folder; use a separate state file");
@@ -159,7 +144,7 @@ Result<std::string> UploadState::stored_modified(std::string_view key) {
 }
 
 Result<std::optional<std::string>> UploadState::stored_fingerprint() {
-  return first_text(db_, "SELECT value FROM config WHERE key = ?1", "source_hashed");
+  return config_value(db_, "source_hashed");
 }
 
 Result<void> UploadState::store_fingerprint(std::string_view fingerprint) {
@@ -199,19 +184,7 @@ Result<std::string> UploadState::inventory_fingerprint(
   return base::base64_encode(bytes);
 }
 
-Result<UploadState::Transaction> UploadState::begin() {
-  if (auto begun = db_.execute("BEGIN DEFERRED"); !begun) return fail(std::move(begun.error()));
-  return Result<Transaction>(std::in_place, *this);
-}
-
-UploadState::Transaction::~Transaction() {
-  if (open_) (void)state_->db_.execute("ROLLBACK");
-}
-
-Result<void> UploadState::Transaction::commit() {
-  open_ = false;
-  return state_->db_.execute("COMMIT");
-}
+Result<DeferredTransaction> UploadState::begin() { return DeferredTransaction::begin(db_); }
 
 Result<FileStamp> file_stamp(const fs::path& location, std::string_view key) {
   std::error_code error;

@@ -18,6 +18,7 @@
 
 #include "base/src/failure.h"
 #include "base/src/sqlite.h"
+#include "uploader/src/engine/state_store.h"
 
 namespace orvanta::engine {
 
@@ -41,7 +42,7 @@ base::Result<void> ensure_unchanged(const std::filesystem::path& location, std::
 
 class UploadState {
  public:
-  // open_upload_state: opens or creates the database at `path` (creating its
+  // Opens or creates the database at `path` (creating its
   // missing parent folders 0700 and the file 0600), makes the tables, drops
   // an old `files.sha256` column, binds `receiver` and `delivery` (insert if
   // absent, then compare) and compares a bound folder with `folder`. A
@@ -84,21 +85,9 @@ class UploadState {
   base::Result<std::string> inventory_fingerprint(
       const std::vector<std::pair<std::string, std::uint64_t>>& inventory);
 
-  // One deferred transaction; rolled back when the guard goes away without
-  // commit().
-  class Transaction {
-   public:
-    explicit Transaction(UploadState& state) : state_(&state) {}
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    ~Transaction();
-    base::Result<void> commit();
-
-   private:
-    UploadState* state_;
-    bool open_ = true;
-  };
-  base::Result<Transaction> begin();
+  // One deferred transaction over the state database; rolled back when the
+  // guard goes away without commit().
+  base::Result<DeferredTransaction> begin();
 
  private:
   explicit UploadState(base::Database db) : db_(std::move(db)) {}

@@ -4,8 +4,8 @@
 
 #include "base/src/http_client.h"
 #include "uploader/src/engine/errors.h"
+#include "uploader/src/engine/path_segment.h"
 #include "uploader/src/engine/service.h"
-#include "uploader/src/engine/upload/path_segment.h"
 #include "uploader/src/engine/upload/receiver_request.h"
 
 namespace orvanta::engine {
@@ -72,15 +72,8 @@ std::string file_address(const UploadRoutine& run, std::string_view file_id) {
 
 base::HttpRequest receiver_request(const UploadRoutine& run, std::string method, std::string url,
                                    std::optional<std::string_view> json_body) {
-  base::HttpRequest request;
-  if (json_body) {
-    request = base::json_request(std::move(method), std::move(url), *json_body);
-  } else {
-    request.method = std::move(method);
-    request.url = std::move(url);
-  }
-  request.headers.push_back({"Authorization", "Bearer " + run.service.upload_token});
-  return request;
+  return with_bearer(service_request(std::move(method), std::move(url), json_body),
+                     run.service.upload_token);
 }
 
 Result<ReceiverDelivery> get_delivery(const UploadRoutine& run) {

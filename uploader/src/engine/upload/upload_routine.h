@@ -107,7 +107,7 @@ base::HttpRequest receiver_request(const UploadRoutine& run, std::string method,
 
 template <class T>
 base::Result<T> UploadRoutine::retried(const std::function<base::Result<T>()>& attempt) const {
-  const PauseCheck pause_fn = [this] { return pause_check(); };
+  const PauseCheck pause_fn = pause_check_for(*pause);
   const RetryObserver notice_fn = [this](const RetryNotice& notice) { on_network_notice(notice); };
   return retry_on_network(NetworkWaits{policy, pause_fn, notice_fn, *sleeper}, attempt);
 }

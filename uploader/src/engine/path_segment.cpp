@@ -1,4 +1,4 @@
-#include "uploader/src/engine/upload/path_segment.h"
+#include "uploader/src/engine/path_segment.h"
 
 namespace orvanta::engine {
 
