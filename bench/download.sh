@@ -9,14 +9,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 gib=${1:-2}
-build=${ORVANTA_BENCH_BUILD:-$root/build/bench}
 range=$((64 * 1024 * 1024))
 
-"$root/scripts/install-deps"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_TESTS=OFF \
-  -DORVANTA_SANITIZE=OFF -DORVANTA_BENCH=ON >/dev/null
-cmake --build "$build" --target orvanta_bench_download >/dev/null
-bench="$build/bench/orvanta_bench_download"
+source "$root/bench/common.sh"
+bench=$(build_bench orvanta_bench_download)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-bench-download.XXXXXX")
 server_pid=""

@@ -6,13 +6,9 @@
 # each. The last line is the ratio (1 means as fast as openssl).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${ORVANTA_BENCH_BUILD:-$root/build/bench}
 
-"$root/scripts/install-deps"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_TESTS=OFF \
-  -DORVANTA_SANITIZE=OFF -DORVANTA_BENCH=ON >/dev/null
-cmake --build "$build" --target orvanta_bench_hash_verify >/dev/null
-bench="$build/bench/orvanta_bench_hash_verify"
+source "$root/bench/common.sh"
+bench=$(build_bench orvanta_bench_hash_verify)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -12,7 +12,6 @@
 # ORVANTA_BENCH_WORK (kept between runs when given; else a temporary folder).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${ORVANTA_BENCH_BUILD:-$root/build/bench}
 bytes=${ORVANTA_BENCH_BYTES:-2147483648}
 part=${ORVANTA_BENCH_PART:-16777216}
 if [ -n "${ORVANTA_BENCH_WORK:-}" ]; then
@@ -34,11 +33,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$root/scripts/install-deps"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_TESTS=OFF \
-  -DORVANTA_SANITIZE=OFF -DORVANTA_BENCH=ON >/dev/null
-cmake --build "$build" --target orvanta_bench_upload >/dev/null
-bin=$build/bench/orvanta_bench_upload
+source "$root/bench/common.sh"
+bin=$(build_bench orvanta_bench_upload)
 
 dcp="$work/DCP Bench"
 [ -f "$dcp/ASSETMAP.xml" ] || "$bin" make-dcp "$dcp" "$bytes"

@@ -301,6 +301,11 @@ TEST(CheckDcpPackage, RefusesPackingListAssets) {
   const std::string folder = "MOVIE \xC3\xA9/";
   const std::string sound_id = testing::stable_uuid("sound.mxf");
   const std::string sha1_uri = "http://www.w3.org/2000/09/xmldsig#sha1";
+  // The picture is listed by a second packing list as well.
+  const auto in_two_pkls = [](DcpPackage& dcp) {
+    dcp.pkl_count = 2;
+    dcp.assets[0].pkls = {0, 1};
+  };
   const Case cases[] = {
       {.name = "PKL with another root",
        .edit = [](const DcpPackage& dcp,
@@ -388,18 +393,9 @@ TEST(CheckDcpPackage, RefusesPackingListAssets) {
       {.name = "two hashes",
        .edit = in_pkl("<Hash>", "<Hash/><Hash>"),
        .failure = "DCP XML: duplicate Hash"},
-      {.name = "the same hash in two PKLs",
-       .change =
-           [](DcpPackage& dcp) {
-             dcp.pkl_count = 2;
-             dcp.assets[0].pkls = {0, 1};
-           }},
+      {.name = "the same hash in two PKLs", .change = in_two_pkls},
       {.name = "a hash in one PKL and none in the other",
-       .change =
-           [](DcpPackage& dcp) {
-             dcp.pkl_count = 2;
-             dcp.assets[0].pkls = {0, 1};
-           },
+       .change = in_two_pkls,
        .edit =
            [](const DcpPackage& dcp, const fs::path& root) {
              dcp.edit_pkl(root, 1, "<Hash>", "<Unused>");
@@ -407,11 +403,7 @@ TEST(CheckDcpPackage, RefusesPackingListAssets) {
            },
        .failure = "Conflicting PKL hashes: " + folder + "picture.mxf"},
       {.name = "a PKL that lists another PKL",
-       .change =
-           [](DcpPackage& dcp) {
-             dcp.pkl_count = 2;
-             dcp.assets[0].pkls = {0, 1};
-           },
+       .change = in_two_pkls,
        .edit =
            [](const DcpPackage& dcp, const fs::path& root) {
              const std::string entry =

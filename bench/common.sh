@@ -1,0 +1,13 @@
+# Sourced by the benchmark scripts. Builds one benchmark program in the
+# optimised, sanitizer-free benchmark build and prints its path.
+#   bin=$(build_bench orvanta_bench_upload)
+build_bench() {
+  local root build
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  build=${ORVANTA_BENCH_BUILD:-$root/build/bench}
+  "$root/scripts/install-deps" >&2
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_TESTS=OFF \
+    -DORVANTA_SANITIZE=OFF -DORVANTA_BENCH=ON >/dev/null
+  cmake --build "$build" --target "$1" >/dev/null
+  echo "$build/bench/$1"
+}
