@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/src/atomic_file.h"
+#include "base/src/service_request.h"
 #include "platform/src/free_space.h"
 #include "uploader/src/dcp/hash_verify.h"
 #include "uploader/src/dcp/package_check.h"
@@ -15,7 +16,6 @@
 #include "uploader/src/engine/download/state_db.h"
 #include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/journal.h"
-#include "uploader/src/engine/path_segment.h"
 #include "uploader/src/engine/retry.h"
 #include "uploader/src/engine/service.h"
 #include "uploader/src/engine/state_files.h"
@@ -341,8 +341,8 @@ base::Result<void> run_prepared(const DownloadOptions& options, const RunPaths& 
   if (!journal) return base::fail(journal.error());
   if (auto attached = journal->attach_sender(
           session->receiver_url,
-          "/v1/download-sessions/" + path_segment(session->session_id) + "/journal", session->token,
-          options.allow_http);
+          "/v1/download-sessions/" + base::path_segment(session->session_id) + "/journal",
+          session->token, options.allow_http);
       !attached) {
     return base::fail(attached.error());
   }

@@ -296,7 +296,7 @@ std::uint64_t part_length(std::uint64_t size, std::uint64_t part_size, std::uint
 
 Result<PutOutcome> put_part(base::HttpClient& client, const SignedPart& signed_part,
                             std::string_view bytes, bool allow_http) {
-  if (auto checked = check_storage_address(signed_part.url, allow_http, "upload"); !checked) {
+  if (auto checked = base::check_storage_address(signed_part.url, allow_http, "upload"); !checked) {
     return fail(std::move(checked.error()));
   }
   base::HttpRequest request;
