@@ -19,7 +19,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 // A member that must be a string when present; nothing when absent or null.
 base::Result<std::optional<std::string>> optional_text(const base::JsonValue& object,
-                                                      std::string_view key) {
+                                                       std::string_view key) {
   const base::JsonValue* value = object.find(key);
   if (value == nullptr || value->is_null()) return std::optional<std::string>();
   if (value->type() != base::JsonValue::Type::string) {
@@ -45,7 +45,7 @@ bool is_known_format(std::string_view format) {
 
 // The object that holds "url", "signature" and "format".
 base::Result<const base::JsonValue*> download_entry(const base::JsonValue& document,
-                                                   std::string_view platform_key) {
+                                                    std::string_view platform_key) {
   const base::JsonValue* platforms = document.find("platforms");
   if (platforms == nullptr) return &document;
   if (platforms->type() != base::JsonValue::Type::object) {
@@ -146,8 +146,9 @@ base::Result<Release> read_release_document(std::string_view body, std::string_v
 
   auto entry = download_entry(document, platform_key);
   if (!entry) return base::fail(std::move(entry.error()));
-  for (auto [key, out] : {std::pair{"url", &release.url}, std::pair{"signature", &release.signature},
-                          std::pair{"format", &release.format}}) {
+  for (auto [key, out] :
+       {std::pair{"url", &release.url}, std::pair{"signature", &release.signature},
+        std::pair{"format", &release.format}}) {
     auto text = required_text(**entry, key);
     if (!text) return base::fail(std::move(text.error()));
     *out = std::move(*text);
@@ -177,7 +178,8 @@ base::Result<std::optional<Release>> FeedReader::newer_release() {
                              options_.arch);
   request.headers.push_back({"Accept", "application/json"});
   auto response = http_.send(request);
-  if (!response) return base::fail(std::move(response.error()).wrap("The release feed did not answer"));
+  if (!response)
+    return base::fail(std::move(response.error()).wrap("The release feed did not answer"));
   if (response->body_state != base::HttpResponse::BodyState::complete) {
     return base::fail("The release feed's answer broke off");
   }

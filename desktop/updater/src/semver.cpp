@@ -41,7 +41,8 @@ std::optional<std::vector<std::string>> parse_identifiers(std::string_view s, bo
 std::strong_ordering compare_identifier(std::string_view a, std::string_view b) {
   const bool a_number = all_digits(a);
   const bool b_number = all_digits(b);
-  if (a_number != b_number) return a_number ? std::strong_ordering::less : std::strong_ordering::greater;
+  if (a_number != b_number)
+    return a_number ? std::strong_ordering::less : std::strong_ordering::greater;
   if (a_number) {
     // By value without converting (identifiers may exceed 64 bits): fewer
     // significant digits is smaller, then the digits themselves.

@@ -20,8 +20,8 @@ constexpr const char* kUrl = "https://downloads.orvanta.example/orvanta-2.0.0.Ap
 // A release document in the platforms form, for this build's platform key.
 json platform_release(std::string version, std::string url = kUrl,
                       std::string signature = "c2lnbmF0dXJl") {
-  json entry = {{"url", std::move(url)}, {"signature", std::move(signature)},
-                {"format", "appimage"}};
+  json entry = {
+      {"url", std::move(url)}, {"signature", std::move(signature)}, {"format", "appimage"}};
   return {{"version", std::move(version)},
           {"notes", "Faster uploads"},
           {"pub_date", "2026-03-01T10:00:00Z"},
@@ -53,7 +53,8 @@ TEST(ReleaseDocumentTest, ReadsEitherFormAndRefusesIncompleteOnes) {
       {"name in place of version", by_name, true},
       {"no pub_date", without(top_level, "pub_date"), true},
       {"null notes", with(top_level, "notes", nullptr), true},
-      {"pub_date with offset and fraction", with(top_level, "pub_date", "2026-03-01T10:00:00.25+01:00"), true},
+      {"pub_date with offset and fraction",
+       with(top_level, "pub_date", "2026-03-01T10:00:00.25+01:00"), true},
       {"unreadable pub_date", with(top_level, "pub_date", "yesterday"), false},
       {"pub_date on 30 February", with(top_level, "pub_date", "2026-02-30T10:00:00Z"), false},
       {"pub_date without zone", with(top_level, "pub_date", "2026-03-01T10:00:00"), false},
