@@ -3,8 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "base/src/service_request.h"
-
 namespace orvanta::service {
 namespace {
 
@@ -97,7 +95,10 @@ std::string ServiceError::text() const {
 }
 
 ServiceError service_error(std::uint16_t status, const JsonValue& body) {
-  const base::ErrorBody error = base::read_error_body(body);
+  return service_error(status, base::read_error_body(body));
+}
+
+ServiceError service_error(std::uint16_t status, const base::ErrorBody& error) {
   const std::string& code = error.code;
   if (code == "invalid_code") return ServiceError::invalid_code(error.attempts_left);
   for (const auto& [name, kind] : kCodes) {

@@ -39,6 +39,7 @@
 
 #include "base/src/failure.h"
 #include "base/src/json.h"
+#include "base/src/service_request.h"
 #include "uploader/src/engine/errors.h"
 
 namespace orvanta::service {
@@ -131,6 +132,8 @@ std::string_view kind_name(ServiceError::Kind kind);
 // 401 Unauthorized; 422 InvalidEmail; 502, 503, 504 Network {Unreachable};
 // else Http {code text, status}.
 ServiceError service_error(std::uint16_t status, const base::JsonValue& body);
+// The same from an error body already read.
+ServiceError service_error(std::uint16_t status, const base::ErrorBody& error);
 
 // The same classification for a failure of the transfer engine: its
 // NetworkError gives Network with its issue; otherwise the engine's HttpError
