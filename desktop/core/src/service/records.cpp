@@ -12,11 +12,11 @@ using base::FieldPresence;
 using base::invalid_type;
 using base::json_decode_error;
 using base::read_member;
+using base::read_value;
 using base::RecordField;
 using base::RecordShape;
 using base::RepeatedKeys;
 using base::Result;
-using base::read_value;
 using Type = JsonValue::Type;
 
 constexpr auto kRequired = FieldPresence::required;
@@ -250,12 +250,14 @@ constexpr RecordField<S> kStoredFields[] = {
     {"organization", kRequired, read_member<S, &S::organization>},
     {"downloads", kDefault, read_member<S, &S::downloads>},
 };
-constexpr auto kStored = shape("struct StoredDcp", "struct StoredDcp with 7 elements", kStoredFields);
+constexpr auto kStored =
+    shape("struct StoredDcp", "struct StoredDcp with 7 elements", kStoredFields);
 
 constexpr RecordField<DeliveryList> kDeliveryListFields[] = {
     {"deliveries", kRequired, read_member<DeliveryList, &DeliveryList::deliveries>},
 };
-constexpr auto kDeliveryList = shape("struct List", "struct List with 1 element", kDeliveryListFields);
+constexpr auto kDeliveryList =
+    shape("struct List", "struct List with 1 element", kDeliveryListFields);
 
 using AL = AuthorizationList;
 constexpr RecordField<AL> kAuthorizationListFields[] = {
