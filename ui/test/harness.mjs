@@ -77,7 +77,7 @@ export async function setUp() {
 
 // A page at the window's size that fails the test on any page error or
 // console error.
-export async function openPage(env, { fixture, bridge = false, query } = {}) {
+export async function openPage(env, { fixture, bridge = false, query, holdListens = false } = {}) {
   const context = await env.browser.newContext({ viewport: { width: 1120, height: 820 } });
   const page = await context.newPage();
   const errors = [];
@@ -86,6 +86,7 @@ export async function openPage(env, { fixture, bridge = false, query } = {}) {
     if (message.type() === 'error') errors.push('console error: ' + message.text());
   });
   if (bridge) await page.addInitScript(installMockBridge);
+  if (holdListens) await page.addInitScript(() => (window.__mock.holdListens = true));
   const search = fixture !== undefined ? '?fixture=' + encodeURIComponent(fixture) : (query ?? '');
   await page.goto(env.server.url + search);
   return {
@@ -193,10 +194,38 @@ export async function fixtureView(name) {
   return structuredClone(fixtureShown(name).view);
 }
 
-// Pushes a view (and optionally an artwork) as the shell's events would.
+// Lets the page render and run its effects.
+export async function settle(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+}
+
+// Pushes a view or an artwork as the shell's events would.
 export async function pushView(page, view) {
   await page.evaluate((v) => window.__mock.emit('view', v), view);
+  await settle(page);
 }
 export async function pushArtwork(page, artwork) {
   await page.evaluate((a) => window.__mock.emit('artwork', a), artwork);
+  await settle(page);
+}
+
+// A page inside the stand-in shell, showing `view` (a fixture's name or a
+// whole view) with that fixture's images as the artwork of its generation.
+export async function openShown(env, shown) {
+  const opened = await openPage(env, { bridge: true });
+  const { page } = opened;
+  const { fixtureShown } = await loadFixtures();
+  const named = typeof shown === 'string' ? structuredClone(fixtureShown(shown)) : null;
+  const view = named ? named.view : shown;
+  const images = named ? named.images : { logo: null, poster: null, distributorLogo: null, thumbnails: [] };
+  await page.waitForFunction(() => window.__mock.calls.some((c) => c.command === 'view'));
+  await page.evaluate(
+    ({ view, artwork }) => {
+      window.__mock.answer('artwork', true, artwork);
+      window.__mock.answer('view', true, view);
+    },
+    { view, artwork: { generation: view.artworkGeneration, ...images } },
+  );
+  await page.locator('.frame').waitFor();
+  return opened;
 }
