@@ -1121,8 +1121,15 @@ function fixtureView(name: string): View | null {
 
 export const FIXTURE_NAMES = [...Object.keys(LIST_FIXTURES), ...Object.keys(DELIVERY_FIXTURES)];
 
+// The generated posters, given in turn to every demo row with a poster key.
 function thumbnails(): ShownImages['thumbnails'] {
-  const keys = [...UPLOADS, ...RECEPTIONS].map((row) => row.posterKey).filter((key): key is string => key !== null);
+  const rows = [
+    ...UPLOADS,
+    ...AUTHORIZATIONS.flatMap((authorization) => authorization.uploads),
+    ...RECEPTIONS,
+    ...Object.values(LIST_FIXTURES).flatMap((fixture) => fixture.receptions ?? []),
+  ];
+  const keys = [...new Set(rows.map((row) => row.posterKey).filter((key): key is string => key !== null))];
   return keys.map((key, index) => ({ key, image: POSTERS[index % POSTERS.length] }));
 }
 
