@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "base/src/atomic_file.h"
+#include "platform/src/atomic_file.h"
 
 namespace orvanta::platform {
 
@@ -122,9 +122,10 @@ base::Result<void> register_link_scheme(std::string_view application_id,
   std::string entry = "[Desktop Entry]\nType=Application\nName=" + std::string(product_name) +
                       "\nExec=" + *exec +
                       " %u\nTerminal=false\nNoDisplay=true\nMimeType=" + mime_type + ";\n";
-  if (auto made = base::create_private_folder(applications); !made) return made;
-  if (auto written = base::write_file_atomically(applications / desktop_id,
-                                                 applications / (desktop_id + ".tmp"), entry);
+  if (auto made = create_private_folder(applications); !made) return made;
+  if (auto written = write_file_atomically(applications / desktop_id,
+                                            applications / (desktop_id + ".tmp"), entry,
+                                            Durability::synced);
       !written) {
     return written;
   }
@@ -132,7 +133,7 @@ base::Result<void> register_link_scheme(std::string_view application_id,
   const std::filesystem::path mimeapps = *config / "mimeapps.list";
   auto current = read_if_present(mimeapps);
   if (!current) return std::unexpected(current.error());
-  if (auto made = base::create_private_folder(*config); !made) return made;
+  if (auto made = create_private_folder(*config); !made) return made;
   return base::write_file_atomically(mimeapps, *config / "mimeapps.list.tmp",
                                      with_default_application(*current, mime_type, desktop_id));
 }

@@ -1,6 +1,7 @@
 #include "journal.h"
 
 #include "base/src/unicode.h"
+#include "platform/src/private_database.h"
 #include "uploader/src/engine/service.h"
 
 namespace orvanta::engine {
@@ -201,7 +202,7 @@ EngineResult<Journal> Journal::open(const std::filesystem::path& state_path,
                                     const std::filesystem::path& folder, const base::Clock& clock) {
   base::DatabaseOptions options;
   options.busy_timeout = std::chrono::milliseconds(5000);
-  auto db = base::Database::open(journal_path(state_path), options);
+  auto db = platform::open_private_database(journal_path(state_path), options);
   if (!db) return base::fail(std::move(db.error()));
   if (auto made = db->execute(kCreateTable); !made) return base::fail(std::move(made.error()));
   return Journal(std::move(*db), folder.string(), folder.filename().string(), clock);
@@ -310,7 +311,7 @@ bool Journal::send_batch(bool& full) {
 
   const std::string text = body.take();
   auto answer = sender_->client.send(
-      with_bearer(base::json_request("POST", sender_->address, text), sender_->token));
+      base::with_bearer(base::json_request("POST", sender_->address, text), sender_->token));
   if (!answer || answer->status < 200 || answer->status > 299) return false;
 
   if (!db_.run(kMarkSent, last_seq)) return false;
