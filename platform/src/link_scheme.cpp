@@ -123,9 +123,9 @@ base::Result<void> register_link_scheme(std::string_view application_id,
                       "\nExec=" + *exec +
                       " %u\nTerminal=false\nNoDisplay=true\nMimeType=" + mime_type + ";\n";
   if (auto made = create_private_folder(applications); !made) return made;
-  if (auto written = write_file_atomically(applications / desktop_id,
-                                            applications / (desktop_id + ".tmp"), entry,
-                                            Durability::synced);
+  if (auto written =
+          write_file_atomically(applications / desktop_id, applications / (desktop_id + ".tmp"),
+                                entry, Durability::synced);
       !written) {
     return written;
   }
@@ -134,8 +134,9 @@ base::Result<void> register_link_scheme(std::string_view application_id,
   auto current = read_if_present(mimeapps);
   if (!current) return std::unexpected(current.error());
   if (auto made = create_private_folder(*config); !made) return made;
-  return base::write_file_atomically(mimeapps, *config / "mimeapps.list.tmp",
-                                     with_default_application(*current, mime_type, desktop_id));
+  return write_file_atomically(mimeapps, *config / "mimeapps.list.tmp",
+                               with_default_application(*current, mime_type, desktop_id),
+                               Durability::synced);
 }
 
 base::Result<std::filesystem::path> current_executable() {

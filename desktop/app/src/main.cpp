@@ -1,8 +1,8 @@
 // orvanta-desktop: the program a person starts.
 #include <cstdlib>
 
-#include "base/src/atomic_file.h"
 #include "desktop/app/src/gtk_app.h"
+#include "platform/src/atomic_file.h"
 
 namespace orvanta::app {
 namespace {
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
       return base::fail("Application data directory unavailable");
     }
     folder /= "Orvanta";
-    if (auto made = base::create_private_folder(folder); !made)
+    if (auto made = platform::create_private_folder(folder); !made)
       return std::unexpected(made.error());
     return folder;
   };
