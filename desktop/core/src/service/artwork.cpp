@@ -1,7 +1,6 @@
 #include "artwork.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <utility>
 #include <vector>
@@ -101,15 +100,6 @@ bool sound_image(std::string_view bytes) {
   return decode_image(bytes, ImageLimits{}, discard);
 }
 
-std::optional<std::uint64_t> stated_length(const base::HttpHead& head) {
-  auto text = head.header("Content-Length");
-  if (!text) return std::nullopt;
-  std::uint64_t length = 0;
-  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), length);
-  if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
-  return length;
-}
-
 // Whether the address may be fetched at all; nothing is sent otherwise.
 bool fetchable(std::string_view address, bool allow_http) {
   auto url = base::parse_url(address);
@@ -130,25 +120,15 @@ std::optional<std::string> fetch_artwork(std::string_view address, bool allow_ht
 
   base::HttpRequest request;  // GET, no header of ours
   request.url = std::string(address);
-  std::string body;
-  base::BodySink sink;
-  // A refused status or an over-long stated length stops before the body.
-  sink.on_head = [](const base::HttpHead& head) {
-    if (head.status < 200 || head.status > 299) return false;
-    const auto length = stated_length(head);
-    return !length || *length <= kMaxArtworkBytes;
-  };
-  sink.on_body = [&body](std::string_view piece) {
-    if (body.size() + piece.size() > kMaxArtworkBytes) return false;
-    body.append(piece);
-    return true;
-  };
-  auto response = client->send(request, sink);
+  // An over-long stated length ends the fetch before the body; a body that
+  // grows past the limit is cut off.
+  request.answer_limit = kMaxArtworkBytes;
+  auto response = client->send(request);
   if (!response || response->body_state != base::HttpResponse::BodyState::complete ||
       response->status < 200 || response->status > 299) {
     return std::nullopt;
   }
-  return image_data_url(body);
+  return image_data_url(response->body);
 }
 
 std::optional<std::string> image_data_url(std::string_view bytes) {

@@ -28,31 +28,6 @@ constexpr std::array<std::pair<std::string_view, Kind>, 15> kCodes = {{
     {"invitation_expired", Kind::InvitationExpired},
 }};
 
-// The code text of an error body (see service_error in the header).
-std::string code_text(const JsonValue& body) {
-  const JsonValue* detail = body.find("detail");
-  if (detail == nullptr) return {};
-  if (detail->type() == JsonValue::Type::string) return detail->text();
-  if (detail->type() != JsonValue::Type::object) return {};
-  const JsonValue* inner = detail->find("detail");
-  if (inner == nullptr) inner = detail->find("code");
-  if (inner == nullptr || inner->type() != JsonValue::Type::string) return {};
-  return inner->text();
-}
-
-// attempts_left from the body, else from its detail object: a non-negative
-// integer keeps its low 32 bits; anything else gives 0.
-std::uint32_t attempts_left(const JsonValue& body) {
-  const JsonValue* value = body.find("attempts_left");
-  if (value == nullptr) {
-    const JsonValue* detail = body.find("detail");
-    if (detail != nullptr) value = detail->find("attempts_left");
-  }
-  if (value == nullptr) return 0;
-  const auto n = value->as_u64();
-  return n ? static_cast<std::uint32_t>(*n & 0xFFFF'FFFFu) : 0;
-}
-
 }  // namespace
 
 bool operator==(const ServiceError& a, const ServiceError& b) {
@@ -120,8 +95,12 @@ std::string ServiceError::text() const {
 }
 
 ServiceError service_error(std::uint16_t status, const JsonValue& body) {
-  const std::string code = code_text(body);
-  if (code == "invalid_code") return ServiceError::invalid_code(attempts_left(body));
+  return service_error(status, base::read_error_body(body));
+}
+
+ServiceError service_error(std::uint16_t status, const base::ErrorBody& error) {
+  const std::string& code = error.code;
+  if (code == "invalid_code") return ServiceError::invalid_code(error.attempts_left);
   for (const auto& [name, kind] : kCodes) {
     if (code == name) return ServiceError::of(kind);
   }

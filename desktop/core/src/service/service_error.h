@@ -39,6 +39,7 @@
 
 #include "base/src/failure.h"
 #include "base/src/json.h"
+#include "base/src/service_request.h"
 #include "uploader/src/engine/errors.h"
 
 namespace orvanta::service {
@@ -123,17 +124,16 @@ struct ServiceError {
 std::string_view kind_name(ServiceError::Kind kind);
 
 // The classification of an answer outside 200-299 from its status and its
-// value (null when the body was empty or not JSON). The code text is the
-// body's "detail" when it is a string; when "detail" is an object, its own
-// "detail" member, else its "code" member, provided the member found is a
-// string. Then, first match wins: "invalid_code" (with attempts_left from the
-// body's "attempts_left", else the detail object's; a non-negative integer
-// keeps its low 32 bits, anything else gives 0); one of the fifteen refusal
+// value (null when the body was empty or not JSON), whose code text and
+// attempts_left are read by base::read_error_body. First match wins:
+// "invalid_code" (with attempts_left); one of the fifteen refusal
 // codes from "account_disabled" to "invitation_expired" ("agent_unavailable"
 // is NodeUnavailable); "code_expired" or 410; "too_many_requests" or 429;
 // 401 Unauthorized; 422 InvalidEmail; 502, 503, 504 Network {Unreachable};
 // else Http {code text, status}.
 ServiceError service_error(std::uint16_t status, const base::JsonValue& body);
+// The same from an error body already read.
+ServiceError service_error(std::uint16_t status, const base::ErrorBody& error);
 
 // The same classification for a failure of the transfer engine: its
 // NetworkError gives Network with its issue; otherwise the engine's HttpError
