@@ -452,9 +452,8 @@ void ServiceClient::save_account(const std::optional<std::string>& email) {
   }
   // A failed write leaves the previous file whole; the state in memory is
   // what counts for this run.
-  (void)platform::write_file_atomically(data_dir_ / "account.json",
-                                        account_file_text(email, language),
-                                        platform::Durability::synced);
+  (void)platform::write_file_atomically(data_dir_ / "account.json", account_file_text(email, language),
+                                       platform::Durability::unsynced);
 }
 
 }  // namespace orvanta::service
