@@ -91,6 +91,15 @@ TEST(WindowStartupTest, StartUpFailuresEndWithStatusOneAndALogLine) {
   }
 }
 
+// The calls of the commands and handlers, without the publisher's.
+std::vector<std::string> actions(const std::vector<std::string>& calls) {
+  std::vector<std::string> out;
+  for (const std::string& call : calls) {
+    if (call != "tick()" && call != "build_view()" && call != "artwork_json()") out.push_back(call);
+  }
+  return out;
+}
+
 // One run of the window with a recording workspace: the steps below are
 // chained on the main loop, each recording what it saw.
 struct WindowRun {
@@ -102,6 +111,12 @@ struct WindowRun {
   bool screenshot_written = false;
   int second_start_status = -1;
   std::vector<std::string> calls_after_second_start;
+  std::string title;
+  bool picker_shown = false;
+  bool close_refused_while_picking = false;
+  bool dialog_flag_after_cancel = true;
+  std::vector<std::string> calls_after_cancel;
+  Host* host = nullptr;
   bool timed_out = false;
 };
 
@@ -125,9 +140,15 @@ constexpr const char* kBridgeChecks = R"JS(
   while (views.length === before && performance.now() - start < 5000) {
     await new Promise((resolve) => setTimeout(resolve, 5));
   }
+  const index = await fetch('./index.html');
+  const missing = await fetch('./assets/missing.js');
+  const served = { indexStatus: index.status, indexType: index.headers.get('content-type'),
+                   policy: index.headers.get('content-security-policy'),
+                   missingStatus: missing.status,
+                   missingPolicy: missing.headers.get('content-security-policy') };
   // Compared as the page sees both: the same parse of the same text.
   const same = (value, text) => JSON.stringify(value) === JSON.stringify(JSON.parse(text));
-  return JSON.stringify({ viewMatches: same(view, expectedView),
+  return JSON.stringify({ served, viewMatches: same(view, expectedView),
                           artworkMatches: same(artwork, expectedArtwork), refreshed, unknown, badArgument,
                           eventAfterWake: views.length > before,
                           waitedMs: performance.now() - start });
@@ -135,6 +156,53 @@ constexpr const char* kBridgeChecks = R"JS(
 
 void finish(GtkShell& shell) {
   if (GtkWindow* window = shell.window()) gtk_window_close(window);
+}
+
+// The folder picker opened by the page: while it is open the window refuses
+// to close; cancelling it clears the flag and hands the workspace no folder.
+GtkWidget* shown_picker() {
+  GtkWidget* picker = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+      picker = GTK_WIDGET(item->data);
+    }
+  }
+  g_list_free(windows);
+  return picker;
+}
+
+void cancel_picker(GtkWidget* picker) {
+  g_run->picker_shown = true;
+  g_run->workspace->take_calls();
+  // A close request as the window manager sends it, handled at once.
+  GdkEvent* request = gdk_event_new(GDK_DELETE);
+  request->any.window =
+      GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(g_run->shell->window()))));
+  gboolean refused = FALSE;
+  g_signal_emit_by_name(g_run->shell->window(), "delete-event", request, &refused);
+  gdk_event_free(request);
+  g_run->close_refused_while_picking = refused;
+  gtk_dialog_response(GTK_DIALOG(picker), GTK_RESPONSE_CANCEL);
+  g_run->dialog_flag_after_cancel = g_run->host->dialog_open();
+  g_run->calls_after_cancel = g_run->workspace->calls();
+  finish(*g_run->shell);
+}
+
+void open_picker() {
+  webkit_web_view_evaluate_javascript(g_run->shell->web_view(),
+                                      "window.orvantaBridge.invoke('choose_folder', {});", -1,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  g_timeout_add(
+      50,
+      [](gpointer) -> gboolean {
+        GtkWidget* picker = shown_picker();
+        if (!picker)
+          return G_SOURCE_CONTINUE;  // the run's time limit ends a picker that never shows
+        cancel_picker(picker);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 // A second start of the real program with a link. The first copy (this
@@ -156,7 +224,7 @@ void second_start() {
         g_spawn_close_pid(child);
         g_run->second_start_status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
         g_run->calls_after_second_start = g_run->workspace->calls();
-        finish(*g_run->shell);
+        open_picker();
       },
       nullptr);
 }
@@ -188,6 +256,7 @@ void try_to_leave() {
       500,
       [](gpointer) -> gboolean {
         const char* uri = webkit_web_view_get_uri(g_run->shell->web_view());
+        g_run->title = gtk_window_get_title(g_run->shell->window());
         g_run->uri_after_navigation = uri ? uri : "";
         take_screenshot();
         return G_SOURCE_REMOVE;
@@ -243,8 +312,9 @@ TEST(WindowTest, ThePageRunsInTheWindowAndTalksThroughTheBridge) {
     run.workspace = workspace.get();
     return workspace;
   };
-  hooks.on_page_loaded = [&](GtkShell& shell, Host&) {
+  hooks.on_page_loaded = [&](GtkShell& shell, Host& host) {
     run.shell = &shell;
+    run.host = &host;
     run_bridge_checks(shell);
   };
   g_timeout_add_seconds(
@@ -271,7 +341,15 @@ TEST(WindowTest, ThePageRunsInTheWindowAndTalksThroughTheBridge) {
   EXPECT_NE(result->find("badArgument")->text().find("argument id"), std::string::npos);
   EXPECT_TRUE(result->find("eventAfterWake")->boolean()) << run.script_result;
 
+  const base::JsonValue& served = *result->find("served");
+  EXPECT_EQ(served.find("indexStatus")->text(), "200");
+  EXPECT_EQ(served.find("indexType")->text(), "text/html");
+  EXPECT_EQ(served.find("policy")->text(), kContentSecurityPolicy);
+  EXPECT_EQ(served.find("missingStatus")->text(), "404");
+  EXPECT_EQ(served.find("missingPolicy")->text(), kContentSecurityPolicy);
+
   EXPECT_EQ(run.uri_after_navigation, std::string(kPageAddress));
+  EXPECT_EQ(run.title, "Orvanta · Uploads");
   EXPECT_TRUE(run.screenshot_written);
   EXPECT_EQ(run.second_start_status, 0);
   std::vector<std::string> links;
@@ -281,9 +359,15 @@ TEST(WindowTest, ThePageRunsInTheWindowAndTalksThroughTheBridge) {
   EXPECT_EQ(links,
             std::vector<std::string>{
                 R"(handle_deep_link("orvanta://delivery/0f8e2a4c-1111-4222-8333-444455556666"))"});
-  std::vector<std::string> calls = run.workspace->calls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "refresh()"), calls.end());
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "request_close()"), calls.end());
+  EXPECT_TRUE(run.picker_shown);
+  EXPECT_TRUE(run.close_refused_while_picking);
+  EXPECT_FALSE(run.dialog_flag_after_cancel);
+  EXPECT_EQ(actions(run.calls_after_cancel),
+            (std::vector<std::string>{"request_close()", "shown_upload_folder_chosen(none)"}));
+  const auto& before = run.calls_after_second_start;
+  EXPECT_NE(std::find(before.begin(), before.end(), "refresh()"), before.end());
+  // The last close request went through.
+  EXPECT_EQ(actions(run.workspace->calls()).back(), "request_close()");
 }
 
 }  // namespace
