@@ -10,8 +10,14 @@ Failure Failure::message(std::string text) {
   return f;
 }
 
+std::string os_error_text(int err) {
+  char buffer[256] = {};
+  // The GNU form: it returns either `buffer` or a static text.
+  return strerror_r(err, buffer, sizeof buffer);
+}
+
 Failure Failure::os(int err) {
-  Failure f = message(std::strerror(err));
+  Failure f = message(os_error_text(err));
   f.os_error_ = err;
   return f;
 }

@@ -30,7 +30,7 @@ class Failure {
   // A plain failure whose own text is `text` (no typed kind).
   static Failure message(std::string text);
 
-  // The failure of an operating-system call: its text is strerror(err)
+  // The failure of an operating-system call: its text is `os_error_text(err)`
   // and `os_error()` returns err. Texts never carry a path.
   static Failure os(int err);
 
@@ -77,6 +77,9 @@ class Failure {
   std::any kind_;
   int os_error_ = 0;
 };
+
+// The system's text for the error number `err` (thread-safe).
+std::string os_error_text(int err);
 
 template <class T>
 using Result = std::expected<T, Failure>;

@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -63,68 +62,84 @@ bool is_certificate_code(int code) {
 
 // Fixed texts only: the library's error buffer can hold the address, so it
 // is never read; curl_easy_strerror gives a fixed text per code.
-Failure transport_failure(int curl_code, int os_error, int proxy_status, bool stalled) {
-  auto make = [&](std::string summary) {
-    return Failure::of(TransportFailure{curl_code, os_error, proxy_status, std::move(summary)});
+Failure transport_failure(int curl_code, int os_error, int proxy_status, bool stalled,
+                          bool reached) {
+  auto make = [&](TransportCause cause, std::string summary) {
+    return Failure::of(
+        TransportFailure{curl_code, os_error, proxy_status, cause, reached, std::move(summary)});
   };
   const std::string library_text = curl_easy_strerror(static_cast<CURLcode>(curl_code));
-  const std::string os_text = os_error != 0 ? std::strerror(os_error) : "";
+  const std::string os_text = os_error != 0 ? os_error_text(os_error) : "";
 
   // A proxy that refused to open the tunnel answered with a status.
   if (proxy_status == 407) {
-    return make("Proxy authentication required").caused_by(library_text);
+    return make(TransportCause::proxy, "Proxy authentication required").caused_by(library_text);
   }
   if (proxy_status != 0 && (proxy_status < 200 || proxy_status > 299)) {
-    return make("The proxy refused the connection (" + std::to_string(proxy_status) + ")")
+    return make(TransportCause::proxy,
+                "The proxy refused the connection (" + std::to_string(proxy_status) + ")")
         .caused_by(library_text);
   }
 
   switch (curl_code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-      return make("Cannot reach the service")
+      return make(TransportCause::name_resolution, "Cannot reach the service")
           .caused_by("dns error")
           .caused_by("failed to lookup address information");
     case CURLE_COULDNT_RESOLVE_PROXY:
-      return make("Cannot reach the proxy")
+      return make(TransportCause::proxy_resolution, "Cannot reach the proxy")
           .caused_by("dns error")
           .caused_by("failed to lookup address information");
     case CURLE_COULDNT_CONNECT: {
-      Failure f = make("Cannot connect to the service");
-      if (os_error == ENETDOWN)
-        return std::move(f).caused_by(os_text).caused_by("network is unreachable");
+      if (os_error == ENETDOWN) {
+        return make(TransportCause::no_route, "Cannot connect to the service")
+            .caused_by(os_text)
+            .caused_by("network is unreachable");
+      }
+      const bool no_route = os_error == ENETUNREACH || os_error == EHOSTUNREACH;
+      Failure f = make(no_route ? TransportCause::no_route : TransportCause::connect,
+                       "Cannot connect to the service");
       if (!os_text.empty()) return std::move(f).caused_by(os_text);
       return std::move(f).caused_by(library_text);
     }
     case CURLE_OPERATION_TIMEDOUT:
-      return make(stalled ? "The transfer stalled" : "The request timed out")
+      return make(stalled ? TransportCause::stall : TransportCause::timeout,
+                  stalled ? "The transfer stalled" : "The request timed out")
           .caused_by(library_text);
     case CURLE_PROXY:
-      return make("The proxy handshake failed").caused_by(library_text);
+      return make(TransportCause::proxy, "The proxy handshake failed").caused_by(library_text);
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR: {
-      Failure f = make(curl_code == CURLE_SEND_ERROR ? "The connection failed while sending"
-                                                     : "The connection failed while receiving");
+      const bool sending = curl_code == CURLE_SEND_ERROR;
+      Failure f = make(sending ? TransportCause::send : TransportCause::receive,
+                       sending ? "The connection failed while sending"
+                               : "The connection failed while receiving");
       if (!os_text.empty()) return std::move(f).caused_by(os_text);
       return std::move(f).caused_by(library_text);
     }
     case CURLE_GOT_NOTHING:
-      return make("The service closed the connection without answering");
+      return make(TransportCause::no_answer, "The service closed the connection without answering");
     case CURLE_PARTIAL_FILE:
-      return make("The answer ended before its announced length");
+      return make(TransportCause::cut_short, "The answer ended before its announced length");
     case CURLE_WEIRD_SERVER_REPLY:
-      return make("The service sent an answer that is not HTTP");
+      return make(TransportCause::not_http, "The service sent an answer that is not HTTP");
     default:
       break;
   }
   if (is_tls_code(curl_code)) {
-    return make(is_certificate_code(curl_code) ? "The TLS certificate was refused"
-                                               : "The TLS handshake failed")
+    const bool certificate = is_certificate_code(curl_code);
+    return make(certificate ? TransportCause::certificate : TransportCause::tls,
+                certificate ? "The TLS certificate was refused" : "The TLS handshake failed")
         .caused_by(library_text);
   }
-  Failure f = make("The request failed");
+  Failure f = make(TransportCause::other, "The request failed");
   f.caused_by(library_text);
   if (!os_text.empty()) f.caused_by(os_text);
   return f;
+}
+
+std::string AnswerTooLarge::text() const {
+  return "The answer is larger than " + std::to_string(limit) + " bytes";
 }
 
 std::optional<std::string_view> HttpHead::header(std::string_view name) const {
@@ -158,10 +173,26 @@ struct HeaderList {
 // What the callbacks of one transfer share.
 struct Exchange {
   const BodySink* sink = nullptr;
+  std::uint64_t answer_limit = kDefaultAnswerLimit;
   HttpResponse response;
   bool head_complete = false;
   bool aborted = false;
+  bool too_large = false;
 };
+
+// Whether a buffered answer announces more bytes than its limit.
+bool announces_too_much(const Exchange& ex) {
+  const auto length = ex.response.header("content-length");
+  if (!length || length->empty()) return false;
+  std::uint64_t value = 0;
+  for (char c : *length) {
+    if (c < '0' || c > '9') return false;  // the library refuses it itself
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (ex.answer_limit - digit) / 10) return true;
+    value = value * 10 + digit;
+  }
+  return value > ex.answer_limit;
+}
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
@@ -187,6 +218,10 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         ex->aborted = true;
         return 0;
       }
+      if (ex->sink == nullptr && announces_too_much(*ex)) {
+        ex->too_large = true;
+        return 0;
+      }
     }
     return length;
   }
@@ -209,7 +244,13 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     }
     return length;
   }
-  if (ex->sink == nullptr) ex->response.body.append(bytes);
+  if (ex->sink == nullptr) {
+    if (length > ex->answer_limit - ex->response.body.size()) {
+      ex->too_large = true;
+      return 0;
+    }
+    ex->response.body.append(bytes);
+  }
   return length;
 }
 
@@ -310,22 +351,52 @@ void set_method_and_body(CURL* easy, const HttpRequest& request) {
   }
 }
 
+// Whether a request that got no answer may have reached the server: the
+// request's bytes went out on an open connection. Failures while setting
+// the connection up never reached it.
+bool request_went_out(CURL* easy, const Failure& failure) {
+  switch (failure.find<TransportFailure>()->cause) {
+    case TransportCause::name_resolution:
+    case TransportCause::proxy_resolution:
+    case TransportCause::no_route:
+    case TransportCause::connect:
+    case TransportCause::proxy:
+    case TransportCause::tls:
+    case TransportCause::certificate:
+      return false;
+    default:
+      break;
+  }
+  long request_bytes = 0;
+  curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &request_bytes);
+  return request_bytes > 0;
+}
+
 // The request's end: no answer, or the answer with the state of its body.
 Result<HttpResponse> outcome(CURL* easy, CURLcode code, Exchange& ex, bool stalled) {
   long os_error = 0;
   long proxy_status = 0;
   curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_error);
   curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &proxy_status);
-  auto failure = [&] {
+  auto failure = [&](bool reached) {
     return transport_failure(code, static_cast<int>(os_error), static_cast<int>(proxy_status),
-                             stalled);
+                             stalled, reached);
   };
-  if (!ex.head_complete) return fail(failure());
-  if (ex.aborted) {
+  if (!ex.head_complete) {
+    Failure none = failure(false);
+    if (request_went_out(easy, none)) none = failure(true);
+    return fail(std::move(none));
+  }
+  if (ex.too_large) {
+    ex.response.body.clear();
+    ex.response.body.shrink_to_fit();
+    ex.response.body_state = HttpResponse::BodyState::too_large;
+    ex.response.body_failure = Failure::of(AnswerTooLarge{ex.answer_limit});
+  } else if (ex.aborted) {
     ex.response.body_state = HttpResponse::BodyState::aborted;
   } else if (code != CURLE_OK) {
     ex.response.body_state = HttpResponse::BodyState::broken;
-    ex.response.body_failure = failure();
+    ex.response.body_failure = failure(true);
   }
   return std::move(ex.response);
 }
@@ -346,6 +417,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink
 
   Exchange ex;
   ex.sink = (sink.on_body || sink.on_head) ? &sink : nullptr;
+  ex.answer_limit = request.answer_limit;
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &ex);

@@ -14,9 +14,14 @@
 //     system's error number (name resolution, refused connection, unreachable
 //     network, TLS or certificate, proxy), never from the library's error
 //     buffer, so no text holds the request's address or host.
+//     The failure's `cause` names what went wrong as a value and `reached`
+//     tells whether the request may have reached the server.
 //   - head received, body failed: `HttpResponse::body_state` is `broken` (the
-//     failure in `body_failure`, of kind TransportFailure) or `aborted` (the
-//     caller's sink stopped the transfer).
+//     failure in `body_failure`, of kind TransportFailure), `aborted` (the
+//     caller's sink stopped the transfer) or `too_large` (a buffered answer
+//     passed its request's `answer_limit`; `body_failure` is of kind
+//     AnswerTooLarge and the transfer was ended at once, the partial body
+//     dropped).
 //   - complete.
 // A request refused before anything is sent (a plain-HTTP address that is not
 // allowed, a header with a line break) fails with a plain failure that is not
@@ -38,19 +43,58 @@
 
 namespace orvanta::base {
 
+// What made a request fail to get (or finish) its answer. Each cause has its
+// own fixed summary text (see transport_failure); callers that must tell
+// causes apart test this value, never the text.
+enum class TransportCause : std::uint8_t {
+  name_resolution,   // the service's host name did not resolve
+  proxy_resolution,  // the proxy's host name did not resolve
+  no_route,          // the network is down or has no route to the host
+  connect,           // the connection was refused or could not be made
+  timeout,           // the whole-request time limit passed
+  stall,             // the transfer moved too slowly for too long
+  proxy,             // the proxy refused the tunnel or its handshake failed
+  tls,               // the TLS handshake failed
+  certificate,       // the server's certificate was refused
+  send,              // the connection broke while sending
+  receive,           // the connection broke while receiving
+  no_answer,         // the server closed the connection without answering
+  cut_short,         // the answer ended before its announced length
+  not_http,          // the server's answer is not HTTP
+  other,
+};
+
 // The kind of a failure to get an answer (or to finish reading one).
 struct TransportFailure {
   int curl_code = 0;     // the library's result code
   int os_error = 0;      // the system's error number when one is known, else 0
   int proxy_status = 0;  // the status a proxy gave to a tunnel request, else 0
-  std::string summary;   // the failure's own text
+  TransportCause cause = TransportCause::other;
+  // Whether the request may have reached the server: false when the failure
+  // happened before a connection to it was made (name resolution, refused
+  // connection, TLS handshake, proxy), true once the request went out (a
+  // time-out waiting for the answer, a broken connection, a broken body).
+  bool reached = false;
+  std::string summary;  // the failure's own text
   std::string text() const { return summary; }
 };
 
-// The failure (text and causes) for a library result code, the system's
-// error number and a proxy's tunnel status. Pure; `stalled` tells that the
-// request ran under a stall limit.
-Failure transport_failure(int curl_code, int os_error, int proxy_status, bool stalled);
+// The failure (text, causes and TransportCause) for a library result code,
+// the system's error number and a proxy's tunnel status. Pure; `stalled`
+// tells that the request ran under a stall limit, `reached` is stored as
+// given.
+Failure transport_failure(int curl_code, int os_error, int proxy_status, bool stalled,
+                          bool reached = false);
+
+// The kind of the failure of a buffered answer that passed its limit.
+struct AnswerTooLarge {
+  std::uint64_t limit = 0;
+  std::string text() const;  // "The answer is larger than {limit} bytes"
+};
+
+// The default `HttpRequest::answer_limit`: ample for any JSON answer of the
+// services.
+inline constexpr std::uint64_t kDefaultAnswerLimit = 8ULL * 1024 * 1024;
 
 struct HttpHeader {
   std::string name;
@@ -83,10 +127,10 @@ struct HttpHead {
 };
 
 struct HttpResponse : HttpHead {
-  enum class BodyState : std::uint8_t { complete, broken, aborted };
-  std::string body;  // empty when the body went to a sink
+  enum class BodyState : std::uint8_t { complete, broken, aborted, too_large };
+  std::string body;  // empty when the body went to a sink or was too large
   BodyState body_state = BodyState::complete;
-  std::optional<Failure> body_failure;  // set when `broken`
+  std::optional<Failure> body_failure;  // set when `broken` or `too_large`
 };
 
 struct HttpRequest {
@@ -97,6 +141,11 @@ struct HttpRequest {
   // the call. None sends no body at all.
   std::optional<std::string_view> body;
   TimeLimit limit = TimeLimit::whole_request;
+  // The most bytes a buffered answer's body may hold (see BodyState
+  // `too_large`): checked against an announced Content-Length when the head
+  // arrives and against the bytes read as they arrive. Answers handed to a
+  // sink are not limited here; the sink decides.
+  std::uint64_t answer_limit = kDefaultAnswerLimit;
 };
 
 // Receives an answer as it arrives.

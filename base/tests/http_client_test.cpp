@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -218,6 +219,64 @@ TEST(HttpClient, TellsABrokenBodyFromNoAnswer) {
   EXPECT_TRUE(r->body_failure->is<TransportFailure>());
 }
 
+// A hostile answer of 1 GiB must end the request as soon as the limit is
+// passed, whether it announces its length or streams without one, and must
+// leave the client usable.
+TEST(HttpClient, EndsABufferedAnswerThatPassesItsLimit) {
+  constexpr std::size_t kGiB = std::size_t{1} << 30;
+  constexpr std::size_t kPiece = 64 * 1024;
+  LoopbackServer s;
+  std::atomic<std::size_t> produced{0};
+  const std::string piece(kPiece, '{');
+  auto provide = [&](std::size_t offset, httplib::DataSink& sink) {
+    if (offset >= kGiB) {
+      sink.done();
+      return true;
+    }
+    produced += kPiece;
+    return sink.write(piece.data(), piece.size());
+  };
+  s.server.Get("/announced", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(kGiB, "application/json",
+                             [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                               return provide(offset, sink);
+                             });
+  });
+  s.server.Get("/streamed", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider(
+        "application/json",
+        [&](std::size_t offset, httplib::DataSink& sink) { return provide(offset, sink); });
+  });
+  s.server.Get("/small", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("0123456789", "application/json");
+  });
+  s.start();
+  auto c = client();
+  for (const char* path : {"/announced", "/streamed"}) {
+    SCOPED_TRACE(path);
+    produced = 0;
+    HttpRequest request = get(s.url(path));
+    request.answer_limit = 1024 * 1024;
+    auto r = c.send(request);
+    ASSERT_TRUE(r) << r.error().full_text();
+    EXPECT_EQ(r->body_state, HttpResponse::BodyState::too_large);
+    EXPECT_TRUE(r->body.empty());
+    ASSERT_TRUE(r->body_failure);
+    EXPECT_EQ(r->body_failure->text(), "The answer is larger than 1048576 bytes");
+    // The server was stopped long before the end: socket buffers at most.
+    EXPECT_LT(produced.load(), std::size_t{64} << 20);
+  }
+  // The limit is inclusive, and the client goes on working.
+  HttpRequest exact = get(s.url("/small"));
+  exact.answer_limit = 10;
+  auto fits = c.send(exact);
+  ASSERT_TRUE(fits);
+  EXPECT_EQ(fits->body_state, HttpResponse::BodyState::complete);
+  EXPECT_EQ(fits->body, "0123456789");
+  exact.answer_limit = 9;
+  EXPECT_EQ(c.send(exact)->body_state, HttpResponse::BodyState::too_large);
+}
+
 TEST(HttpClient, StreamsIntoASinkThatMayStop) {
   LoopbackServer s;
   const std::string payload(256 * 1024, 'z');
@@ -286,20 +345,22 @@ TEST(HttpClient, TransportFailuresNeverNameTheAddress) {
     gone.start();
     closed_port = gone.port();
   }
+  // None of them reached the server: each failed while connecting.
   struct Case {
     std::string url;
     int curl_code;
+    TransportCause cause;
     std::string summary;
   };
   const Case cases[] = {
       {"http://127.0.0.1:" + std::to_string(closed_port) + "/secret-path?sig=abc",
-       CURLE_COULDNT_CONNECT, "Cannot connect to the service"},
+       CURLE_COULDNT_CONNECT, TransportCause::connect, "Cannot connect to the service"},
       // TLS spoken to a plain HTTP server fails in the handshake.
-      {plain.url("/secret-path?sig=abc", "https"), CURLE_SSL_CONNECT_ERROR,
+      {plain.url("/secret-path?sig=abc", "https"), CURLE_SSL_CONNECT_ERROR, TransportCause::tls,
        "The TLS handshake failed"},
       // Certificates are verified.
       {tls.url("/secret-path?sig=abc", "https"), CURLE_PEER_FAILED_VERIFICATION,
-       "The TLS certificate was refused"},
+       TransportCause::certificate, "The TLS certificate was refused"},
   };
   auto c = client();
   for (const auto& test : cases) {
@@ -309,6 +370,8 @@ TEST(HttpClient, TransportFailuresNeverNameTheAddress) {
     const auto* kind = r.error().find<TransportFailure>();
     ASSERT_NE(kind, nullptr) << r.error().full_text();
     EXPECT_EQ(kind->curl_code, test.curl_code);
+    EXPECT_EQ(kind->cause, test.cause);
+    EXPECT_FALSE(kind->reached);
     EXPECT_EQ(r.error().text(), test.summary);
     const std::string all = r.error().full_text();
     for (const char* secret : {"127.0.0.1", "secret", "sig=", "localhost"}) {
@@ -333,6 +396,9 @@ TEST(HttpClient, RequestTimeLimitEndsAStalledAnswer) {
   ASSERT_FALSE(r);
   ASSERT_TRUE(r.error().is<TransportFailure>());
   EXPECT_EQ(r.error().find<TransportFailure>()->curl_code, CURLE_OPERATION_TIMEDOUT);
+  EXPECT_EQ(r.error().find<TransportFailure>()->cause, TransportCause::timeout);
+  // The request went out: the server may have acted on it.
+  EXPECT_TRUE(r.error().find<TransportFailure>()->reached);
   EXPECT_EQ(r.error().text(), "The request timed out");
 }
 

@@ -310,7 +310,7 @@ bool Journal::send_batch(bool& full) {
 
   const std::string text = body.take();
   auto answer = sender_->client.send(
-      with_bearer(base::json_request("POST", sender_->address, text), sender_->token));
+      base::with_bearer(base::json_request("POST", sender_->address, text), sender_->token));
   if (!answer || answer->status < 200 || answer->status > 299) return false;
 
   if (!db_.run(kMarkSent, last_seq)) return false;

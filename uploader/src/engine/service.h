@@ -1,6 +1,7 @@
-// Service addresses, the engine's HTTP clients, the rule by which every JSON
-// answer of a service is finished, the delivery grant and the hash-validation
-// rule of a received delivery.
+// The engine's HTTP clients, the rule by which every JSON answer of a service
+// becomes the engine's result or failure, the delivery grant and the
+// hash-validation rule of a received delivery. Addresses and requests are
+// built with base/src/service_request.h.
 #pragma once
 
 #include <optional>
@@ -9,36 +10,11 @@
 
 #include "base/src/http_client.h"
 #include "base/src/json.h"
+#include "base/src/service_request.h"
 #include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/records.h"
 
 namespace orvanta::engine {
-
-// `url` without every '/' at its end.
-std::string trim_trailing_slashes(std::string_view url);
-
-// Judges a service address: it must parse as an absolute URL (else the
-// parser's text), be https -- or http when `allow_http` is set and the host
-// is a loopback address -- (else "HTTPS is required; --allow-http is only for
-// isolated development"), and carry no user name, password, query or
-// fragment, empty ones included (else "Service URL must not include
-// credentials, a query or a fragment").
-EngineResult<void> check_service_url(std::string_view url, bool allow_http);
-
-// A request to a service: with `json_body` a JSON request, else one without
-// a body.
-base::HttpRequest service_request(std::string method, std::string url,
-                                  std::optional<std::string_view> json_body = std::nullopt);
-
-// `request` with "Authorization: Bearer {token}" added.
-base::HttpRequest with_bearer(base::HttpRequest request, std::string_view token);
-
-// Judges a signed storage address before anything is sent to it: it must
-// parse (else "Invalid {what} URL", the parser's text as its cause) and be
-// https, or http when `allow_http` is set (else "Receiver supplied a
-// non-HTTPS {what} URL").
-EngineResult<void> check_storage_address(std::string_view address, bool allow_http,
-                                         std::string_view what);
 
 // The client of the upload and download runs: no redirects, TLS verified,
 // connect time-out 15 s, 600 s per request (requests that move a part or a
@@ -49,20 +25,23 @@ EngineResult<base::HttpClient> build_http_client(bool allow_http);
 // request.
 EngineResult<base::HttpClient> build_journal_client(bool allow_http);
 
-// The JSON answer rule, for a request whose answer is a JSON record:
-//   - no answer: network_error (request_failure for a refused request);
-//   - 200-299: the body decoded by `decode`; a body that broke off or does
-//     not decode gives "Invalid receiver response" with the reading or
-//     decoding error as its cause;
-//   - any other status: http_status_error with the detail: the member
-//     "detail" of a JSON object body written back as compact JSON (a string
-//     keeps its quotes), else empty.
+// The JSON answer rule, for a request whose answer is a JSON record (the
+// stages are base::judge_answer's):
+//   - not sent: network_error for a transport failure, else the client's
+//     refusal unchanged;
+//   - any status outside 200-299: http_status_error with the detail: the
+//     member "detail" of a JSON object body written back as compact JSON (a
+//     string keeps its quotes), else empty;
+//   - 200-299: the body decoded by `decode`; a body that broke off, passed
+//     its size limit or does not decode gives "Invalid receiver response"
+//     with the reading or decoding error as its cause.
 template <class Decode>
 auto finish_json_answer(base::Result<base::HttpResponse> sent, Decode&& decode)
     -> std::invoke_result_t<Decode&, std::string_view>;
 
-// The detail text of an error answer, by the rule above.
-std::string error_answer_detail(const base::HttpResponse& response);
+// The engine's failure for a request that gave no usable answer, by the rule
+// above.
+EngineFailure answer_failure(base::AnswerFailure failure);
 
 // "Invalid receiver response" around the reading or decoding failure.
 EngineFailure invalid_response(base::Failure cause);
@@ -95,17 +74,9 @@ EngineResult<void> require_hash_validation(const ReceiverDelivery& delivery);
 template <class Decode>
 auto finish_json_answer(base::Result<base::HttpResponse> sent, Decode&& decode)
     -> std::invoke_result_t<Decode&, std::string_view> {
-  if (!sent) return base::fail(request_failure(std::move(sent.error())));
-  const base::HttpResponse& response = *sent;
-  if (response.status < 200 || response.status > 299) {
-    return base::fail(http_status_error(response.status, error_answer_detail(response)));
-  }
-  if (response.body_state != base::HttpResponse::BodyState::complete) {
-    return base::fail(invalid_response(
-        response.body_failure ? *response.body_failure
-                              : base::Failure::message("The answer's body was not read")));
-  }
-  auto decoded = decode(std::string_view(response.body));
+  auto answer = base::judge_answer(std::move(sent));
+  if (!answer) return base::fail(answer_failure(std::move(answer.error())));
+  auto decoded = decode(std::string_view(answer->body));
   if (!decoded) return base::fail(invalid_response(std::move(decoded.error())));
   return decoded;
 }

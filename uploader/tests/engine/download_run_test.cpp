@@ -461,16 +461,46 @@ TEST(DownloadRun, FileNotReadyAnswerEndsThePassQuietly) {
   }
 }
 
+// The receiver's answer to opening the download, with `files` as its listing.
+std::string exchange_listing(const std::string& files) {
+  return R"({"session_id":"s-1","token":"t-1","session":{"download_id":"download-1",)"
+         R"("dcp":{"storage_name":"Fixture","state":"ready","total_bytes":20,"files":[)" +
+         files + "]}}}";
+}
+
+// One listed file.
+std::string listed_file(const std::string& id, const std::string& path, const std::string& sha1,
+                        const std::string& size = "10") {
+  return R"({"file_id":")" + id + R"(","path":")" + path + R"(","size":)" + size + R"(,"sha1":")" +
+         sha1 + R"(","state":"ready"})";
+}
+
+TEST(DownloadRun, ListedSizesThatWouldWrapFailTheSpaceCheck) {
+  // (2^63 - 1) + (2^63 - 1) + 12 wraps to 10 in 64 bits.
+  const std::string sha1(40, 'a');
+  const std::string half = "9223372036854775807";
+  ShareFixture share;
+  share.service().add_fault(
+      Endpoint::open_download,
+      Fault::answer_body(200, exchange_listing(listed_file("f1", "a.mxf", sha1, half) + "," +
+                                               listed_file("f2", "b.mxf", sha1, half) + "," +
+                                               listed_file("f3", "c.mxf", sha1, "12"))));
+  share.tuning().free_space = [](const fs::path&) -> base::Result<std::uint64_t> {
+    return std::uint64_t{1} << 40;
+  };
+  auto result = share.run();
+  EXPECT_EQ(failure_text(result), "not_enough_space");
+  ASSERT_EQ(count_of<ev::NotEnoughSpace>(share.events()), 1u);
+  EXPECT_EQ(std::get<ev::NotEnoughSpace>(share.events().back()).missing_bytes,
+            UINT64_MAX - (std::uint64_t{1} << 40));
+  EXPECT_TRUE(share.service().requests_to(Endpoint::file_url).empty());
+}
+
 TEST(DownloadRun, UnsafeListingIsRefusedBeforeAnythingIsWritten) {
   const std::string good_sha1(40, 'a');
-  auto exchange = [](const std::string& files) {
-    return R"({"session_id":"s-1","token":"t-1","session":{"download_id":"download-1",)"
-           R"("dcp":{"storage_name":"Fixture","state":"ready","total_bytes":20,"files":[)" +
-           files + "]}}}";
-  };
-  auto entry = [&](const std::string& id, const std::string& path, const std::string& sha1) {
-    return R"({"file_id":")" + id + R"(","path":")" + path + R"(","size":10,"sha1":")" + sha1 +
-           R"(","state":"ready"})";
+  auto exchange = exchange_listing;
+  auto entry = [](const std::string& id, const std::string& path, const std::string& sha1) {
+    return listed_file(id, path, sha1);
   };
   struct Case {
     std::string name;

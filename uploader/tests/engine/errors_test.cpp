@@ -92,75 +92,98 @@ TEST(NetworkError, ClassifiesTransportTextsByPhrase) {
   }
 }
 
-// The client's transport failures must land in the class their cause names.
+// The client's transport failures must land in the class their cause names:
+// the engine classifies by the failure's texts, and those texts must agree
+// with the typed cause the client reports beside them.
 TEST(NetworkError, ClassifiesEveryTransportFailureOfTheClient) {
+  using Cause = base::TransportCause;
   struct Case {
     int curl_code;
     int os_error;
     int proxy_status;
     NetworkIssue issue;
+    Cause cause;
     std::string detail;
   };
+  auto issue_of = [](Cause cause) {
+    switch (cause) {
+      case Cause::name_resolution:
+      case Cause::proxy_resolution:
+      case Cause::no_route:
+        return NetworkIssue::Offline;
+      case Cause::proxy:
+      case Cause::tls:
+      case Cause::certificate:
+        return NetworkIssue::Blocked;
+      default:
+        return NetworkIssue::Unreachable;
+    }
+  };
   const Case cases[] = {
-      {CURLE_COULDNT_RESOLVE_HOST, 0, 0, NetworkIssue::Offline,
+      {CURLE_COULDNT_RESOLVE_HOST, 0, 0, NetworkIssue::Offline, Cause::name_resolution,
        "Cannot reach the service: dns error: failed to lookup address information"},
-      {CURLE_COULDNT_RESOLVE_PROXY, 0, 0, NetworkIssue::Offline,
+      {CURLE_COULDNT_RESOLVE_PROXY, 0, 0, NetworkIssue::Offline, Cause::proxy_resolution,
        "Cannot reach the proxy: dns error: failed to lookup address information"},
-      {CURLE_COULDNT_CONNECT, ECONNREFUSED, 0, NetworkIssue::Unreachable,
+      {CURLE_COULDNT_CONNECT, ECONNREFUSED, 0, NetworkIssue::Unreachable, Cause::connect,
        "Cannot connect to the service: Connection refused"},
-      {CURLE_COULDNT_CONNECT, ENETUNREACH, 0, NetworkIssue::Offline,
+      {CURLE_COULDNT_CONNECT, ENETUNREACH, 0, NetworkIssue::Offline, Cause::no_route,
        "Cannot connect to the service: Network is unreachable"},
-      {CURLE_COULDNT_CONNECT, EHOSTUNREACH, 0, NetworkIssue::Offline,
+      {CURLE_COULDNT_CONNECT, EHOSTUNREACH, 0, NetworkIssue::Offline, Cause::no_route,
        "Cannot connect to the service: No route to host"},
-      {CURLE_COULDNT_CONNECT, ENETDOWN, 0, NetworkIssue::Offline,
+      {CURLE_COULDNT_CONNECT, ENETDOWN, 0, NetworkIssue::Offline, Cause::no_route,
        "Cannot connect to the service: Network is down: network is unreachable"},
-      {CURLE_COULDNT_CONNECT, ETIMEDOUT, 0, NetworkIssue::Unreachable,
+      {CURLE_COULDNT_CONNECT, ETIMEDOUT, 0, NetworkIssue::Unreachable, Cause::connect,
        "Cannot connect to the service: Connection timed out"},
-      {CURLE_COULDNT_CONNECT, 0, 0, NetworkIssue::Unreachable,
+      {CURLE_COULDNT_CONNECT, 0, 0, NetworkIssue::Unreachable, Cause::connect,
        "Cannot connect to the service: Couldn't connect to server"},
-      {CURLE_OPERATION_TIMEDOUT, 0, 0, NetworkIssue::Unreachable,
+      {CURLE_OPERATION_TIMEDOUT, 0, 0, NetworkIssue::Unreachable, Cause::timeout,
        "The request timed out: Timeout was reached"},
-      {CURLE_SSL_CONNECT_ERROR, 0, 0, NetworkIssue::Blocked,
+      {CURLE_SSL_CONNECT_ERROR, 0, 0, NetworkIssue::Blocked, Cause::tls,
        "The TLS handshake failed: SSL connect error"},
-      {CURLE_PEER_FAILED_VERIFICATION, 0, 0, NetworkIssue::Blocked,
+      {CURLE_PEER_FAILED_VERIFICATION, 0, 0, NetworkIssue::Blocked, Cause::certificate,
        "The TLS certificate was refused: SSL peer certificate or SSH remote key was not OK"},
-      {CURLE_SSL_CACERT_BADFILE, 0, 0, NetworkIssue::Blocked,
+      {CURLE_SSL_CACERT_BADFILE, 0, 0, NetworkIssue::Blocked, Cause::certificate,
        "The TLS certificate was refused: Problem with the SSL CA cert (path? access rights?)"},
-      {CURLE_SSL_CIPHER, 0, 0, NetworkIssue::Blocked,
+      {CURLE_SSL_CIPHER, 0, 0, NetworkIssue::Blocked, Cause::tls,
        "The TLS handshake failed: Couldn't use specified SSL cipher"},
-      {CURLE_PROXY, 0, 0, NetworkIssue::Blocked,
+      {CURLE_PROXY, 0, 0, NetworkIssue::Blocked, Cause::proxy,
        "The proxy handshake failed: proxy handshake error"},
-      {CURLE_RECV_ERROR, 0, 407, NetworkIssue::Blocked,
+      {CURLE_RECV_ERROR, 0, 407, NetworkIssue::Blocked, Cause::proxy,
        "Proxy authentication required: Failure when receiving data from the peer"},
-      {CURLE_RECV_ERROR, 0, 403, NetworkIssue::Blocked,
+      {CURLE_RECV_ERROR, 0, 403, NetworkIssue::Blocked, Cause::proxy,
        "The proxy refused the connection (403): Failure when receiving data from the peer"},
-      {CURLE_RECV_ERROR, ECONNRESET, 0, NetworkIssue::Unreachable,
+      {CURLE_RECV_ERROR, ECONNRESET, 0, NetworkIssue::Unreachable, Cause::receive,
        "The connection failed while receiving: Connection reset by peer"},
-      {CURLE_SEND_ERROR, EPIPE, 0, NetworkIssue::Unreachable,
+      {CURLE_SEND_ERROR, EPIPE, 0, NetworkIssue::Unreachable, Cause::send,
        "The connection failed while sending: Broken pipe"},
-      {CURLE_SEND_ERROR, 0, 0, NetworkIssue::Unreachable,
+      {CURLE_SEND_ERROR, 0, 0, NetworkIssue::Unreachable, Cause::send,
        "The connection failed while sending: Failed sending data to the peer"},
-      {CURLE_GOT_NOTHING, 0, 0, NetworkIssue::Unreachable,
+      {CURLE_GOT_NOTHING, 0, 0, NetworkIssue::Unreachable, Cause::no_answer,
        "The service closed the connection without answering"},
-      {CURLE_PARTIAL_FILE, 0, 0, NetworkIssue::Unreachable,
+      {CURLE_PARTIAL_FILE, 0, 0, NetworkIssue::Unreachable, Cause::cut_short,
        "The answer ended before its announced length"},
-      {CURLE_WEIRD_SERVER_REPLY, 0, 0, NetworkIssue::Unreachable,
+      {CURLE_WEIRD_SERVER_REPLY, 0, 0, NetworkIssue::Unreachable, Cause::not_http,
        "The service sent an answer that is not HTTP"},
-      {CURLE_OUT_OF_MEMORY, 0, 0, NetworkIssue::Unreachable, "The request failed: Out of memory"},
+      {CURLE_OUT_OF_MEMORY, 0, 0, NetworkIssue::Unreachable, Cause::other,
+       "The request failed: Out of memory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.detail);
     const base::Failure transport =
         base::transport_failure(c.curl_code, c.os_error, c.proxy_status, false);
-    ASSERT_TRUE(transport.is<base::TransportFailure>());
+    const auto* kind = transport.find<base::TransportFailure>();
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->cause, c.cause);
+    EXPECT_EQ(issue_of(kind->cause), c.issue);
     const EngineFailure f = request_failure(transport);
     const auto* error = f.find<NetworkError>();
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->issue, c.issue);
     EXPECT_EQ(error->detail, c.detail);
   }
-  EXPECT_EQ(base::transport_failure(CURLE_OPERATION_TIMEDOUT, 0, 0, true).text(),
-            "The transfer stalled");
+  const base::Failure stalled = base::transport_failure(CURLE_OPERATION_TIMEDOUT, 0, 0, true);
+  EXPECT_EQ(stalled.text(), "The transfer stalled");
+  EXPECT_EQ(stalled.find<base::TransportFailure>()->cause, Cause::stall);
 }
 
 TEST(RequestFailure, PassesARefusedRequestThrough) {

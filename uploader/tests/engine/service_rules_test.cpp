@@ -1,4 +1,4 @@
-// The pure rules of the service layer: addresses, invitation ids and the
+// The pure rules of the engine's service calls: invitation ids and the
 // hash-validation rule.
 #include <gtest/gtest.h>
 
@@ -6,62 +6,6 @@
 
 namespace orvanta::engine {
 namespace {
-
-constexpr const char* kHttps = "HTTPS is required; --allow-http is only for isolated development";
-constexpr const char* kExtras = "Service URL must not include credentials, a query or a fragment";
-
-TEST(CheckServiceUrl, JudgesSchemeAndExtras) {
-  struct Case {
-    const char* url;
-    bool allow_http;
-    const char* message;  // nullptr: accepted
-  };
-  const Case cases[] = {
-      {"https://central.example", false, nullptr},
-      {"https://central.example/", false, nullptr},
-      {"HTTPS://Central.Example/base", false, nullptr},
-      {"https://central.example:8443/a/b///", false, nullptr},
-      {"http://127.0.0.1:8080", false, kHttps},
-      {"http://127.0.0.1:8080", true, nullptr},
-      {"http://localhost:8080/", true, nullptr},
-      {"http://[::1]:8080/", true, nullptr},
-      // Plain HTTP stays refused away from this computer.
-      {"http://central.example", true, kHttps},
-      {"ftp://central.example", true, kHttps},
-      {"https://user@central.example", false, kExtras},
-      {"https://user:secret@central.example", false, kExtras},
-      {"https://:secret@central.example", false, kExtras},
-      {"https://central.example/?", false, kExtras},
-      {"https://central.example/?a=1", false, kExtras},
-      {"https://central.example/#", false, kExtras},
-      {"https://central.example/#top", false, kExtras},
-      // The scheme is judged first.
-      {"http://user@central.example", false, kHttps},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.url);
-    auto r = check_service_url(c.url, c.allow_http);
-    if (c.message == nullptr) {
-      EXPECT_TRUE(r) << r.error().full_text();
-    } else {
-      ASSERT_FALSE(r);
-      EXPECT_EQ(r.error().text(), c.message);
-    }
-  }
-  for (const char* bad : {"", "central.example", "/relative/path", "https://"}) {
-    SCOPED_TRACE(bad);
-    auto r = check_service_url(bad, true);
-    ASSERT_FALSE(r);
-    EXPECT_NE(r.error().text(), kHttps);
-    EXPECT_NE(r.error().text(), kExtras);
-  }
-}
-
-TEST(TrimTrailingSlashes, RemovesEveryOne) {
-  EXPECT_EQ(trim_trailing_slashes("https://a///"), "https://a");
-  EXPECT_EQ(trim_trailing_slashes("https://a/b"), "https://a/b");
-  EXPECT_EQ(trim_trailing_slashes("///"), "");
-}
 
 TEST(RequestDeliveryGrant, RefusesBadInvitationIdsBeforeAnyRequest) {
   // Nothing listens on this address: a request would fail otherwise.
@@ -79,7 +23,8 @@ TEST(RequestDeliveryGrant, RefusesBadInvitationIdsBeforeAnyRequest) {
   ASSERT_FALSE(accepted);
   EXPECT_TRUE(accepted.error().is<NetworkError>()) << accepted.error().full_text();
   auto insecure = request_delivery_grant("http://central.example", "t", "abc", false);
-  EXPECT_EQ(insecure.error().text(), kHttps);
+  EXPECT_EQ(insecure.error().text(),
+            "HTTPS is required; --allow-http is only for isolated development");
 }
 
 TEST(RequireHashValidation, NeedsLevelTwoAndPassed) {

@@ -5,7 +5,6 @@
 
 #include "testing/src/temp_dir.h"
 #include "uploader/src/engine/lossy_utf8.h"
-#include "uploader/src/engine/path_segment.h"
 
 namespace orvanta::engine {
 namespace {
@@ -30,13 +29,6 @@ TEST(SourceWalk, SystemFileNames) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(is_system_file(c.name), c.system);
   }
-}
-
-TEST(SourceWalk, PathSegmentEncodesEverythingButUnreservedCharacters) {
-  EXPECT_EQ(path_segment("d-1_a~Z9"), "d-1_a~Z9");
-  EXPECT_EQ(path_segment(".."), "%2E%2E");
-  EXPECT_EQ(path_segment("a/../b?c#d"), "a%2F%2E%2E%2Fb%3Fc%23d");
-  EXPECT_EQ(path_segment("é %"), "%C3%A9%20%25");
 }
 
 TEST(SourceWalk, KeysAreNfcPathsAndFlagsTellWhatWasFound) {

@@ -575,6 +575,12 @@ TEST(UploadRun, AnswersThatDoNotMatchTheUploadEndIt) {
              "{\"url\":\"http://127.0.0.1:1/x\",\"headers\":{\"x-amz-acl\":\"private\"}}");
        },
        "Receiver supplied an unsupported upload header"},
+      {"length other than the part's", mib5, Endpoint::sign_part,
+       [](std::uint64_t) {
+         return std::string(
+             "{\"url\":\"http://127.0.0.1:1/x\",\"headers\":{\"Content-Length\":\"10\"}}");
+       },
+       "Invalid receiver response"},
       {"storage answer without ETag", mib5, Endpoint::put_part,
        [](std::uint64_t) { return std::string("{}"); }, "Storage response is missing ETag"},
       {"answer that is not a record", mib5, Endpoint::manifest,

@@ -167,7 +167,8 @@ base::Result<bool> file_matches_sha1(const PlannedFile& file, const fs::path& lo
 base::Result<RangeOutcome> fetch_range(base::HttpClient& client, const RangeRequest& request,
                                        const fs::path& partial, bool allow_http,
                                        const std::atomic<bool>& pause) {
-  if (auto checked = check_storage_address(request.address, allow_http, "download"); !checked) {
+  if (auto checked = base::check_storage_address(request.address, allow_http, "download");
+      !checked) {
     return base::fail(checked.error());
   }
   std::optional<base::Failure> refused_head;

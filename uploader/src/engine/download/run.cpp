@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "base/src/atomic_file.h"
+#include "base/src/saturating.h"
+#include "base/src/service_request.h"
 #include "platform/src/free_space.h"
 #include "uploader/src/dcp/hash_verify.h"
 #include "uploader/src/dcp/package_check.h"
@@ -15,7 +17,6 @@
 #include "uploader/src/engine/download/state_db.h"
 #include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/journal.h"
-#include "uploader/src/engine/path_segment.h"
 #include "uploader/src/engine/retry.h"
 #include "uploader/src/engine/service.h"
 #include "uploader/src/engine/state_files.h"
@@ -70,12 +71,15 @@ base::Result<void> check_space(const RunContext& run, const std::vector<PlannedF
   for (const auto& file : planned) {
     if (done->contains(file.file_id)) continue;
     const std::uint64_t have = existing_size(part_path(run.dcp_folder / fs::path(file.path)));
-    if (have < file.size) needed += file.size - have;
+    if (have < file.size) needed = base::saturating_add(needed, file.size - have);
   }
   auto free = run.free_space(run.dcp_folder);
   if (!free) return base::fail(free.error());
-  if (needed + margin > *free) {
-    run.sink.emit(ev::NotEnoughSpace{needed + margin - *free});
+  // Listed sizes come from the receiver: a sum that would wrap must fail the
+  // check, not pass it.
+  needed = base::saturating_add(needed, margin);
+  if (needed > *free) {
+    run.sink.emit(ev::NotEnoughSpace{needed - *free});
     return base::fail("not_enough_space");
   }
   return {};
@@ -132,7 +136,7 @@ base::Result<void> check_package(const RunContext& run, const std::vector<Planne
   dcp::InventoryLocations locations;
   if (auto built = build_inventory(run, planned, sizes, locations); !built) return built;
   std::uint64_t total = 0;
-  for (const auto& file : planned) total += file.size;
+  for (const auto& file : planned) total = base::saturating_add(total, file.size);
   run.sink.emit(ev::Verifying{0, total});
   const PauseCheck pause_check = pause_check_for(run.pause);
   auto hashes = dcp::check_dcp_package(sizes, locations, pause_check);
@@ -176,9 +180,9 @@ Totals pass_totals(const SessionView& view, const std::vector<PlannedFile>& plan
   Totals t;
   std::uint64_t listed = 0;
   for (const auto& file : planned) {
-    listed += file.size;
+    listed = base::saturating_add(listed, file.size);
     if (file.done) {
-      t.pass.done_bytes += file.size;
+      t.pass.done_bytes = base::saturating_add(t.pass.done_bytes, file.size);
       t.pass.done_count += 1;
     }
   }
@@ -341,8 +345,8 @@ base::Result<void> run_prepared(const DownloadOptions& options, const RunPaths& 
   if (!journal) return base::fail(journal.error());
   if (auto attached = journal->attach_sender(
           session->receiver_url,
-          "/v1/download-sessions/" + path_segment(session->session_id) + "/journal", session->token,
-          options.allow_http);
+          "/v1/download-sessions/" + base::path_segment(session->session_id) + "/journal",
+          session->token, options.allow_http);
       !attached) {
     return base::fail(attached.error());
   }

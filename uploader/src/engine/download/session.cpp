@@ -3,9 +3,9 @@
 #include <system_error>
 
 #include "base/src/atomic_file.h"
+#include "base/src/service_request.h"
 #include "uploader/src/engine/download/listing.h"
 #include "uploader/src/engine/errors.h"
-#include "uploader/src/engine/path_segment.h"
 #include "uploader/src/engine/service.h"
 #include "uploader/src/engine/state_files.h"
 
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace ev = download_events;
 
 std::string session_base(const ReceiverSession& session) {
-  return session.receiver_url + "/v1/download-sessions/" + path_segment(session.session_id);
+  return session.receiver_url + "/v1/download-sessions/" + base::path_segment(session.session_id);
 }
 
 // One request of the session, finished by the JSON answer rule and decoded
@@ -27,8 +27,8 @@ base::Result<T> json_call(const NetworkContext& net, const std::string& method,
                           std::optional<std::string_view> body,
                           base::Result<T> (*decode)(std::string_view)) {
   return through_network_waits(net, [&]() -> base::Result<T> {
-    base::HttpRequest request = service_request(method, url, body);
-    if (!token.empty()) request = with_bearer(std::move(request), token);
+    base::HttpRequest request = base::service_request(method, url, body);
+    if (!token.empty()) request = base::with_bearer(std::move(request), token);
     return finish_json_answer(net.client.send(request), decode);
   });
 }
@@ -74,7 +74,7 @@ base::Result<ReceiverSession> open_new_session(const NetworkContext& net,
                                                const fs::path& session_file) {
   auto grant = grant_for(net, central, options);
   if (!grant) return base::fail(grant.error());
-  const std::string receiver = trim_trailing_slashes(grant->receiver_url);
+  const std::string receiver = base::trim_trailing_slashes(grant->receiver_url);
   base::JsonWriter body;
   body.begin_object().key("authorization").string(grant->authorization).end_object();
   const std::string body_text = body.take();
@@ -96,8 +96,8 @@ base::Result<ReceiverSession> open_new_session(const NetworkContext& net,
 
 base::Result<ReceiverSession> open_or_resume_download_session(const NetworkContext& net,
                                                               const DownloadOptions& options) {
-  const std::string central = trim_trailing_slashes(options.central_url);
-  if (auto checked = check_service_url(central, options.allow_http); !checked) {
+  const std::string central = base::trim_trailing_slashes(options.central_url);
+  if (auto checked = base::check_service_url(central, options.allow_http); !checked) {
     return base::fail(checked.error());
   }
   const fs::path session_file = session_file_path(options.state_path);
@@ -111,7 +111,7 @@ base::Result<ReceiverSession> open_or_resume_download_session(const NetworkConte
     if (saved->download_id != options.download_id) {
       return base::fail("State belongs to a different download");
     }
-    if (auto checked = check_service_url(saved->receiver_url, options.allow_http); !checked) {
+    if (auto checked = base::check_service_url(saved->receiver_url, options.allow_http); !checked) {
       return base::fail(checked.error());
     }
     bool replace = false;
@@ -147,9 +147,9 @@ base::Result<SessionView> fetch_session_view(const NetworkContext& net,
 
 base::Result<SignedUrl> request_file_url(const NetworkContext& net, const ReceiverSession& session,
                                          const std::string& file_id) {
-  return json_call<SignedUrl>(net, "POST",
-                              session_base(session) + "/files/" + path_segment(file_id) + "/url",
-                              session.token, "{}", &decode_signed_url);
+  return json_call<SignedUrl>(
+      net, "POST", session_base(session) + "/files/" + base::path_segment(file_id) + "/url",
+      session.token, "{}", &decode_signed_url);
 }
 
 base::Result<base::JsonValue> post_to_session(const NetworkContext& net,

@@ -296,7 +296,7 @@ std::uint64_t part_length(std::uint64_t size, std::uint64_t part_size, std::uint
 
 Result<PutOutcome> put_part(base::HttpClient& client, const SignedPart& signed_part,
                             std::string_view bytes, bool allow_http) {
-  if (auto checked = check_storage_address(signed_part.url, allow_http, "upload"); !checked) {
+  if (auto checked = base::check_storage_address(signed_part.url, allow_http, "upload"); !checked) {
     return fail(std::move(checked.error()));
   }
   base::HttpRequest request;
@@ -305,7 +305,16 @@ Result<PutOutcome> put_part(base::HttpClient& client, const SignedPart& signed_p
   request.body = bytes;
   request.limit = base::TimeLimit::stall;
   for (const auto& [name, value] : signed_part.headers) {
-    if (!base::ascii_iequals(name, "content-md5") && !base::ascii_iequals(name, "content-length")) {
+    if (base::ascii_iequals(name, "content-length")) {
+      // The client states the body's length itself; a signed length that
+      // differs would send a cut part, or leave bytes on the connection.
+      if (value != std::to_string(bytes.size())) {
+        return fail(invalid_response(
+            Failure::message("The signed upload names a length other than the part's")));
+      }
+      continue;
+    }
+    if (!base::ascii_iequals(name, "content-md5")) {
       return fail("Receiver supplied an unsupported upload header");
     }
     request.headers.push_back({name, value});

@@ -5,11 +5,11 @@
 #include "base/src/atomic_file.h"
 #include "base/src/http_client.h"
 #include "base/src/json.h"
+#include "base/src/service_request.h"
 #include "platform/src/console.h"
 #include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/journal.h"
 #include "uploader/src/engine/lossy_utf8.h"
-#include "uploader/src/engine/path_segment.h"
 #include "uploader/src/engine/service.h"
 #include "uploader/src/engine/state_files.h"
 #include "uploader/src/engine/upload/session_resolution.h"
@@ -67,7 +67,7 @@ Result<void> run_checked(const UploadOptions& options, const std::atomic<bool>& 
   if (!client) return fail(std::move(client.error()));
   auto session = resolve_upload_session(options, paths->state, *client, environment.console);
   if (!session) return fail(std::move(session.error()));
-  const std::string receiver = trim_trailing_slashes(session->receiver_url);
+  const std::string receiver = base::trim_trailing_slashes(session->receiver_url);
 
   auto state = UploadState::open(paths->state, receiver, session->delivery_id,
                                  to_utf8_lossy(paths->folder.native()));
@@ -75,7 +75,7 @@ Result<void> run_checked(const UploadOptions& options, const std::atomic<bool>& 
   auto journal = Journal::open(paths->state, paths->folder);
   if (!journal) return fail(std::move(journal.error()));
   if (auto attached = journal->attach_sender(
-          receiver, "/v1/deliveries/" + path_segment(session->delivery_id) + "/journal",
+          receiver, "/v1/deliveries/" + base::path_segment(session->delivery_id) + "/journal",
           session->upload_token, options.allow_http);
       !attached) {
     return fail(std::move(attached.error()));

@@ -8,10 +8,10 @@
 #include "base/src/http_client.h"
 #include "base/src/json.h"
 #include "base/src/json_record.h"
+#include "base/src/service_request.h"
 #include "base/src/unicode.h"
 #include "platform/src/build_target.h"
 #include "platform/src/console.h"
-#include "uploader/src/engine/path_segment.h"
 #include "uploader/src/engine/service.h"
 #include "uploader/src/engine/upload/receiver_request.h"
 #include "uploader/src/engine/upload/state_db.h"
@@ -52,7 +52,7 @@ Result<std::string> central_address(const UploadOptions& options) {
     if (value != nullptr && base::is_valid_utf8(value)) central = value;
   }
   if (central.empty()) return fail("This client distribution must configure ORVANTA_CENTRAL_URL");
-  return trim_trailing_slashes(central);
+  return base::trim_trailing_slashes(central);
 }
 
 Result<ResolvedSession> reuse_saved_session(const UploadOptions& options, const fs::path& file,
@@ -63,7 +63,7 @@ Result<ResolvedSession> reuse_saved_session(const UploadOptions& options, const 
   if (!options.invitation_id.empty() && options.invitation_id != saved->invitation_id) {
     return fail("State belongs to a different invitation");
   }
-  if (auto checked = check_service_url(saved->receiver_url, options.allow_http); !checked) {
+  if (auto checked = base::check_service_url(saved->receiver_url, options.allow_http); !checked) {
     return fail(std::move(checked.error()));
   }
   console.out("Destination: " + saved->company.name + "\n");
@@ -79,10 +79,10 @@ Result<ResolvedSession> open_new_session(const UploadOptions& options, const fs:
     return fail(std::move(bound.error()));
   }
   const Grant& grant = *options.grant;
-  if (auto checked = check_service_url(grant.receiver_url, options.allow_http); !checked) {
+  if (auto checked = base::check_service_url(grant.receiver_url, options.allow_http); !checked) {
     return fail(std::move(checked.error()));
   }
-  const std::string receiver = trim_trailing_slashes(grant.receiver_url);
+  const std::string receiver = base::trim_trailing_slashes(grant.receiver_url);
 
   base::JsonWriter body;
   body.begin_object().key("authorization").string(grant.authorization).end_object();
@@ -162,7 +162,7 @@ Result<ResolvedSession> resolve_upload_session(const UploadOptions& options, con
     if (!options.central_url.empty()) {
       return fail("Direct delivery and central routing cannot be combined");
     }
-    if (auto checked = check_service_url(options.receiver, options.allow_http); !checked) {
+    if (auto checked = base::check_service_url(options.receiver, options.allow_http); !checked) {
       return fail(std::move(checked.error()));
     }
     if (options.upload_token.empty()) return fail("Set ORVANTA_UPLOAD_TOKEN");
@@ -171,7 +171,7 @@ Result<ResolvedSession> resolve_upload_session(const UploadOptions& options, con
 
   auto central = central_address(options);
   if (!central) return fail(std::move(central.error()));
-  if (auto checked = check_service_url(*central, options.allow_http); !checked) {
+  if (auto checked = base::check_service_url(*central, options.allow_http); !checked) {
     return fail(std::move(checked.error()));
   }
   const fs::path file = session_file_path(state);
@@ -198,10 +198,10 @@ Result<DeliveryOverview> fetch_delivery_state(const UploadOptions& options,
   if (!saved) return fail(std::move(saved.error()));
 
   DeliveryOverview overview{saved->company, saved->context, {}};
-  const base::HttpRequest request =
-      with_bearer(service_request("GET", trim_trailing_slashes(saved->receiver_url) +
-                                             "/v1/deliveries/" + path_segment(saved->delivery_id)),
-                  saved->upload_token);
+  const base::HttpRequest request = base::with_bearer(
+      base::service_request("GET", base::trim_trailing_slashes(saved->receiver_url) +
+                                       "/v1/deliveries/" + base::path_segment(saved->delivery_id)),
+      saved->upload_token);
   if (auto delivery = request_record<ReceiverDelivery>(*client, request)) {
     overview.state = state_of(*delivery);
   }

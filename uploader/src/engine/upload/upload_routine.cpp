@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "base/src/http_client.h"
+#include "base/src/service_request.h"
 #include "uploader/src/engine/errors.h"
-#include "uploader/src/engine/path_segment.h"
 #include "uploader/src/engine/service.h"
 #include "uploader/src/engine/upload/receiver_request.h"
 
@@ -67,13 +67,13 @@ void report_network_notice(const RetryNotice& notice, const EventSink& sink,
 }
 
 std::string file_address(const UploadRoutine& run, std::string_view file_id) {
-  return run.base + "/files/" + path_segment(file_id);
+  return run.base + "/files/" + base::path_segment(file_id);
 }
 
 base::HttpRequest receiver_request(const UploadRoutine& run, std::string method, std::string url,
                                    std::optional<std::string_view> json_body) {
-  return with_bearer(service_request(std::move(method), std::move(url), json_body),
-                     run.service.upload_token);
+  return base::with_bearer(base::service_request(std::move(method), std::move(url), json_body),
+                           run.service.upload_token);
 }
 
 Result<ReceiverDelivery> get_delivery(const UploadRoutine& run) {
@@ -85,7 +85,7 @@ Result<ReceiverDelivery> get_delivery(const UploadRoutine& run) {
 
 Result<void> upload_delivery(UploadRoutine& run) {
   run.policy = RetryPolicy::standard();
-  run.base = run.service.receiver + "/v1/deliveries/" + path_segment(run.delivery_id);
+  run.base = run.service.receiver + "/v1/deliveries/" + base::path_segment(run.delivery_id);
 
   bool done = false;
   if (auto checked = check_delivery(run, done); !checked || done) return checked;
