@@ -60,6 +60,8 @@ TEST(LocalJson, EntryRules) {
   // The status object reads its unknown keys, so the limit holds there.
   EXPECT_TRUE(parse_saved_status_json(status_head + nest(126) + "}"));
   EXPECT_FALSE(parse_saved_status_json(status_head + nest(127) + "}"));
+  // A composition skips its unknown keys, wherever it stands.
+  EXPECT_TRUE(parse_saved_status_json(status_head + R"(0,"cpls":[{"x":)" + nest(1000) + "}]}"));
 }
 
 TEST(LocalJson, WriteCreatesTheTargetAndLeavesNoTemporaryFile) {
