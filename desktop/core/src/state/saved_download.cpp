@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "base/src/atomic_file.h"
 #include "base/src/json.h"
 #include "base/src/json_record.h"
 #include "base/src/unicode.h"
@@ -92,8 +93,9 @@ Result<void> write_saved_download(const std::filesystem::path& database_path,
   const bool final_state = record.status == DownloadStatus::completed ||
                            record.status == DownloadStatus::revoked ||
                            record.status == DownloadStatus::expired;
-  return write_json_atomically(download_record_path(database_path), *bytes,
-                               final_state ? Sync::yes : Sync::no);
+  return base::write_file_atomically(
+      download_record_path(database_path), *bytes,
+      final_state ? base::Durability::synced : base::Durability::unsynced);
 }
 
 Result<std::optional<SavedDownload>> read_saved_download(

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/src/atomic_file.h"
 #include "desktop/core/src/state/local_readers.h"
 #include "desktop/core/src/state/saved_status.h"
 #include "desktop/core/tests/state/file_faults.h"
@@ -67,23 +68,23 @@ TEST(LocalJson, EntryRules) {
 TEST(LocalJson, WriteCreatesTheTargetAndLeavesNoTemporaryFile) {
   testing::TempDir dir;
   const fs::path target = dir / "preferences.json";
-  ASSERT_TRUE(write_json_atomically(target, R"({"tab":"dcps"})", Sync::no));
+  ASSERT_TRUE(base::write_file_atomically(target, R"({"tab":"dcps"})", base::Durability::unsynced));
   EXPECT_EQ(contents(target), R"({"tab":"dcps"})");
   EXPECT_FALSE(fs::exists(dir / "preferences.json.tmp"));
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  ASSERT_TRUE(write_json_atomically(target, "[]", Sync::yes));
+  ASSERT_TRUE(base::write_file_atomically(target, "[]", base::Durability::synced));
   EXPECT_EQ(contents(target), "[]");
 }
 
 TEST(LocalJson, FailedRenameKeepsTheOldFile) {
   testing::TempDir dir;
   const fs::path target = dir / "sent_again.json";
-  ASSERT_TRUE(write_json_atomically(target, R"({"a":"b"})", Sync::no));
+  ASSERT_TRUE(base::write_file_atomically(target, R"({"a":"b"})", base::Durability::unsynced));
   {
     file_faults::FailingRename failing(EIO);
-    auto written = write_json_atomically(target, R"({"a":"c"})", Sync::yes);
+    auto written = base::write_file_atomically(target, R"({"a":"c"})", base::Durability::synced);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().os_error(), EIO);
     EXPECT_EQ(written.error().full_text().find(dir.path().string()), std::string::npos);
@@ -118,12 +119,12 @@ class FileSizeLimit {
 TEST(LocalJson, FullDiskKeepsTheOldFileAndReportsTheFailure) {
   testing::TempDir dir;
   const fs::path target = dir / "pending_revocations.json";
-  ASSERT_TRUE(write_json_atomically(target, R"(["a"])", Sync::no));
+  ASSERT_TRUE(base::write_file_atomically(target, R"(["a"])", base::Durability::unsynced));
   const std::string big = "[\"" + std::string(4096, 'x') + "\"]";
   base::Result<void> written;
   {
     FileSizeLimit limit(1024);
-    written = write_json_atomically(target, big, Sync::yes);
+    written = base::write_file_atomically(target, big, base::Durability::synced);
   }
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().os_error(), EFBIG);
