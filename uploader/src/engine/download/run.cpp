@@ -141,10 +141,12 @@ base::Result<void> check_package(const RunContext& run, const std::vector<Planne
   const PauseCheck pause_check = pause_check_for(run.pause);
   auto hashes = dcp::check_dcp_package(sizes, locations, pause_check);
   if (!hashes) return base::fail(hashes.error());
-  return dcp::verify_dcp_hashes(*hashes, sizes, locations, pause_check,
-                                [&run](std::string_view, std::uint64_t done, std::uint64_t all) {
-                                  run.sink.emit(ev::Verifying{done, all});
-                                });
+  return dcp::verify_dcp_hashes(
+      *hashes, sizes, locations, pause_check,
+      [&run](std::string_view, std::uint64_t done, std::uint64_t all) {
+        run.sink.emit(ev::Verifying{done, all});
+      },
+      std::chrono::steady_clock::now, run.digests);
 }
 
 // Checks the package; a failure that names a file not yet fetched again
@@ -358,8 +360,9 @@ base::Result<void> run_prepared(const DownloadOptions& options, const RunPaths& 
                          [&sink](DownloadRunEvent e) { sink.emit(std::move(e)); }, sleeper};
   const FreeSpaceQuery free_space =
       tuning.free_space ? tuning.free_space : FreeSpaceQuery(platform::free_space);
-  RunContext run{*session, paths.dcp_folder,   run_net,           *state,     pause,
-                 sink,     options.allow_http, tuning.range_size, free_space, clock};
+  dcp::KnownDigests digests;
+  RunContext run{*session,           paths.dcp_folder,  run_net,    *state, pause,  sink,
+                 options.allow_http, tuning.range_size, free_space, clock,  digests};
   // Ends met from here on are journaled through the sink; run_download
   // turns those met before the journal was open into events.
   auto result = finish_download(download_files(run, session->view, sleeper),
