@@ -38,8 +38,10 @@ class FileHasher {
     auto actual = known != nullptr ? counted(*known, size) : digest_of(path, location);
     if (!actual) return fail(std::move(actual.error()));
     if (*actual != expected) {
-      return fail("DCP hash mismatch: " + path + " (sha1 " + base::base64_encode(*actual) +
-                  " instead of " + base::base64_encode(expected) + ")");
+      return fail(base::Failure::of(FileFailure{FileFailure::Reason::hash_mismatch, path,
+                                                "DCP hash mismatch: " + path + " (sha1 " +
+                                                    base::base64_encode(*actual) + " instead of " +
+                                                    base::base64_encode(expected) + ")"}));
     }
     progress_(path, done_, total_);
     return {};
@@ -54,12 +56,12 @@ class FileHasher {
   Result<base::Sha1Digest> digest_of(const std::string& path,
                                      const std::filesystem::path& location) {
     auto reader = FileReader::open(location);
-    if (!reader) return fail(std::move(reader.error()).wrap("Cannot read " + path));
+    if (!reader) return fail(unreadable_file(path, reader.error()));
     base::Sha1 sha1;
     auto last_report = clock_();
     while (true) {
       auto n = reader->read(buffer_);
-      if (!n) return fail(std::move(n.error()).wrap("Cannot read " + path));
+      if (!n) return fail(unreadable_file(path, n.error()));
       if (*n == 0) break;
       sha1.update(buffer_.first(*n));
       if (auto paused = pause_(); !paused) return fail(std::move(paused.error()));

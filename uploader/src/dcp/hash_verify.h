@@ -44,13 +44,12 @@ using KnownDigests = std::map<std::string, base::Sha1Digest, std::less<>>;
 //
 // Failures (the first ends the call; later files are not read):
 //   "Missing PKL hash: {path}"   an entry without a digest; no file opened yet
-//   "Cannot read {path}"         open or read failed (cause: the OS error)
+//   "Cannot read {path}"         open or read failed (FileFailure unreadable;
+//                                cause: the OS error)
 //   "DCP hash mismatch: {path} (sha1 {actual} instead of {expected})"
-//                                digests in Base64 with padding (28 characters)
+//                                digests in Base64 with padding (28 characters);
+//                                FileFailure hash_mismatch
 //   the failure of `pause`, unchanged.
-// The download run finds the file behind a failure by the prefixes
-// "DCP hash mismatch: ", "Cannot read " (and the package check's
-// "Fichier manquant : ", "Taille incorrecte : "); they must not change.
 base::Result<void> verify_dcp_hashes(const PklHashes& hashes, const InventorySizes& sizes,
                                      const InventoryLocations& locations, const PauseCheck& pause,
                                      const HashProgress& progress,

@@ -152,6 +152,10 @@ TEST(VerifyDcpHashes, RefusesAMismatchWithBothDigests) {
             "DCP hash mismatch: reel.mxf (sha1 " + testing::sha1_base64("actual bytes") +
                 " instead of " + testing::sha1_base64("declared") + ")");
   EXPECT_EQ(std::get<0>(checked.reports.back()), "reel.mxf");  // z.mxf was never opened
+  const auto* named = verified.error().find<FileFailure>();
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->reason, FileFailure::Reason::hash_mismatch);
+  EXPECT_EQ(named->path, "reel.mxf");
 }
 
 TEST(VerifyDcpHashes, RefusesAMissingHashBeforeOpeningAnyFile) {
@@ -178,6 +182,9 @@ TEST(VerifyDcpHashes, RefusesAFileThatCannotBeRead) {
   EXPECT_EQ(verified.error().full_text(),
             std::string("Cannot read MOVIE/reel.mxf: ") + std::strerror(ENOENT));
   EXPECT_EQ(verified.error().os_error(), ENOENT);
+  ASSERT_NE(verified.error().find<FileFailure>(), nullptr);
+  EXPECT_EQ(verified.error().find<FileFailure>()->reason, FileFailure::Reason::unreadable);
+  EXPECT_EQ(verified.error().find<FileFailure>()->path, "MOVIE/reel.mxf");
 
   fs::create_directory(checked.dir / "MOVIE/reel.mxf");  // opens, but cannot be read
   verified = checked.verify();

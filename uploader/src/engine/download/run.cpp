@@ -85,28 +85,20 @@ base::Result<void> check_space(const RunContext& run, const std::vector<PlannedF
   return {};
 }
 
-// The failure of a package or hash check as the run reports it.
+// The failure of a package or hash check as the run reports it: a pause or
+// a failure of the system stays what it is.
 base::Failure as_verification_failure(const base::Failure& failure) {
   if (failure.is<PauseRequested>() || failure.os_error() != 0) return failure;
   return base::Failure::of(VerificationFailed{failure.full_text()});
 }
 
-// The planned file that a check failure names, by the checker's prefixes.
+// The planned file that a check failure names, if any.
 const PlannedFile* file_named_by(const base::Failure& failure,
                                  const std::vector<PlannedFile>& planned) {
-  const std::string& text = failure.text();
-  static constexpr std::string_view kPrefixes[] = {
-      "DCP hash mismatch: ", "Fichier manquant : ", "Taille incorrecte : ", "Cannot read "};
-  for (std::string_view prefix : kPrefixes) {
-    if (!std::string_view(text).starts_with(prefix)) continue;
-    const std::string_view rest = std::string_view(text).substr(prefix.size());
-    for (const auto& file : planned) {
-      if (rest == file.path ||
-          (rest.starts_with(file.path) && rest.substr(file.path.size()).starts_with(" ("))) {
-        return &file;
-      }
-    }
-    return nullptr;
+  const auto* named = failure.find<dcp::FileFailure>();
+  if (named == nullptr) return nullptr;
+  for (const auto& file : planned) {
+    if (file.path == named->path) return &file;
   }
   return nullptr;
 }
@@ -120,11 +112,11 @@ base::Result<void> build_inventory(const RunContext& run, const std::vector<Plan
     std::error_code ec;
     const auto status = fs::symlink_status(location, ec);
     if (ec || !fs::exists(status) || fs::is_directory(status) || fs::is_symlink(status)) {
-      return base::fail("Fichier manquant : " + file.path);
+      return base::fail(dcp::missing_file(file.path));
     }
     const auto size = fs::file_size(location, ec);
-    if (ec) return base::fail("Fichier manquant : " + file.path);
-    if (size != file.size) return base::fail("Taille incorrecte : " + file.path);
+    if (ec) return base::fail(dcp::missing_file(file.path));
+    if (size != file.size) return base::fail(dcp::wrong_size(file.path));
     sizes[file.path] = size;
     locations[file.path] = location;
   }
