@@ -1,5 +1,4 @@
-// Reading environment variables through a replaceable lookup, so that the
-// code that reads them is tested without touching the process's environment.
+// The process's environment variables.
 #pragma once
 
 #include <functional>
@@ -9,10 +8,12 @@
 
 namespace orvanta::platform {
 
-// Reads one environment variable; nothing when it is not set.
-using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
+// The value of the environment variable `name`, or none when it is not set.
+std::optional<std::string> environment_variable(std::string_view name);
 
-// The lookup of this process's environment.
-EnvironmentLookup process_environment();
+// Reads one environment variable; nothing when it is not set. Code that
+// reads variables takes one, so that tests need not touch the process's
+// environment; `environment_variable` is the real one.
+using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
 
 }  // namespace orvanta::platform

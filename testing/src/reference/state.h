@@ -41,6 +41,7 @@ struct UploadFile {
   std::string state = "pending";  // "pending", "uploaded", "verified"
   std::map<std::uint64_t, StoredPart> parts;
   std::optional<std::filesystem::path> assembled;
+  bool assembling = false;  // a completion request is assembling it now
 };
 
 struct Delivery {

@@ -1,7 +1,7 @@
 // The small JSON records the client keeps in its data folder: the rules
-// every record reader shares. They are written with base's atomic writer
-// (atomic_file.h): whole, through "<name>.json.tmp" and a rename, forced to
-// the disk only where the record says so.
+// every record reader shares. They are written with platform's atomic
+// writer (platform/src/atomic_file.h): whole, through "<name>.json.tmp" and
+// a rename, forced to the disk only where the record says so.
 //
 // Reading rules: the bytes hold exactly one JSON value, with only space,
 // tab, line feed and carriage return around it (a byte order mark is

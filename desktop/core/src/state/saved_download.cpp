@@ -2,12 +2,12 @@
 
 #include <cerrno>
 
-#include "base/src/atomic_file.h"
 #include "base/src/json.h"
 #include "base/src/json_record.h"
 #include "base/src/unicode.h"
 #include "desktop/core/src/state/local_json.h"
 #include "desktop/core/src/state/session_files.h"
+#include "platform/src/atomic_file.h"
 
 namespace orvanta::state {
 namespace {
@@ -93,9 +93,9 @@ Result<void> write_saved_download(const std::filesystem::path& database_path,
   const bool final_state = record.status == DownloadStatus::completed ||
                            record.status == DownloadStatus::revoked ||
                            record.status == DownloadStatus::expired;
-  return base::write_file_atomically(
+  return platform::write_file_atomically(
       download_record_path(database_path), *bytes,
-      final_state ? base::Durability::synced : base::Durability::unsynced);
+      final_state ? platform::Durability::synced : platform::Durability::unsynced);
 }
 
 Result<std::optional<SavedDownload>> read_saved_download(

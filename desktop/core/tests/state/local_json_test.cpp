@@ -9,10 +9,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "base/src/atomic_file.h"
 #include "desktop/core/src/state/local_readers.h"
 #include "desktop/core/src/state/saved_status.h"
 #include "desktop/core/tests/state/file_faults.h"
+#include "platform/src/atomic_file.h"
 #include "testing/src/temp_dir.h"
 
 namespace orvanta::state {
@@ -68,23 +68,26 @@ TEST(LocalJson, EntryRules) {
 TEST(LocalJson, WriteCreatesTheTargetAndLeavesNoTemporaryFile) {
   testing::TempDir dir;
   const fs::path target = dir / "preferences.json";
-  ASSERT_TRUE(base::write_file_atomically(target, R"({"tab":"dcps"})", base::Durability::unsynced));
+  ASSERT_TRUE(
+      platform::write_file_atomically(target, R"({"tab":"dcps"})", platform::Durability::unsynced));
   EXPECT_EQ(contents(target), R"({"tab":"dcps"})");
   EXPECT_FALSE(fs::exists(dir / "preferences.json.tmp"));
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  ASSERT_TRUE(base::write_file_atomically(target, "[]", base::Durability::synced));
+  ASSERT_TRUE(platform::write_file_atomically(target, "[]", platform::Durability::synced));
   EXPECT_EQ(contents(target), "[]");
 }
 
 TEST(LocalJson, FailedRenameKeepsTheOldFile) {
   testing::TempDir dir;
   const fs::path target = dir / "sent_again.json";
-  ASSERT_TRUE(base::write_file_atomically(target, R"({"a":"b"})", base::Durability::unsynced));
+  ASSERT_TRUE(
+      platform::write_file_atomically(target, R"({"a":"b"})", platform::Durability::unsynced));
   {
     file_faults::FailingRename failing(EIO);
-    auto written = base::write_file_atomically(target, R"({"a":"c"})", base::Durability::synced);
+    auto written =
+        platform::write_file_atomically(target, R"({"a":"c"})", platform::Durability::synced);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().os_error(), EIO);
     EXPECT_EQ(written.error().full_text().find(dir.path().string()), std::string::npos);
@@ -119,12 +122,12 @@ class FileSizeLimit {
 TEST(LocalJson, FullDiskKeepsTheOldFileAndReportsTheFailure) {
   testing::TempDir dir;
   const fs::path target = dir / "pending_revocations.json";
-  ASSERT_TRUE(base::write_file_atomically(target, R"(["a"])", base::Durability::unsynced));
+  ASSERT_TRUE(platform::write_file_atomically(target, R"(["a"])", platform::Durability::unsynced));
   const std::string big = "[\"" + std::string(4096, 'x') + "\"]";
   base::Result<void> written;
   {
     FileSizeLimit limit(1024);
-    written = base::write_file_atomically(target, big, base::Durability::synced);
+    written = platform::write_file_atomically(target, big, platform::Durability::synced);
   }
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().os_error(), EFBIG);
