@@ -283,16 +283,14 @@ void Journal::record_error(const EngineFailure& failure, std::string_view code) 
 void Journal::send_pending() {
   if (!sender_) return;
   store_pending();
-  bool full = true;
-  while (full) {
-    if (!send_batch(full)) return;
+  while (send_batch() == BatchEnd::full) {
   }
 }
 
-bool Journal::send_batch(bool& full) {
+Journal::BatchEnd Journal::send_batch() {
   auto select = db_.prepare(kSelectUnsent);
-  if (!select) return false;
-  if (!select->bind(1, static_cast<std::int64_t>(kJournalBatch))) return false;
+  if (!select) return BatchEnd::stopped;
+  if (!select->bind(1, static_cast<std::int64_t>(kJournalBatch))) return BatchEnd::stopped;
 
   base::JsonWriter body;
   body.begin_object().key("entries").begin_array();
@@ -300,23 +298,22 @@ bool Journal::send_batch(bool& full) {
   std::int64_t last_seq = -1;
   while (true) {
     auto has_row = select->step();
-    if (!has_row) return false;
+    if (!has_row) return BatchEnd::stopped;
     if (!*has_row) break;
     write_row(body, *select);
     last_seq = select->column_int64(0);
     ++rows;
   }
   body.end_array().end_object();
-  if (rows == 0 || last_seq < 0) return false;
+  if (rows == 0 || last_seq < 0) return BatchEnd::stopped;
 
   const std::string text = body.take();
   auto answer = sender_->client.send(
       base::with_bearer(base::json_request("POST", sender_->address, text), sender_->token));
-  if (!answer || answer->status < 200 || answer->status > 299) return false;
+  if (!answer || answer->status < 200 || answer->status > 299) return BatchEnd::stopped;
 
-  if (!db_.run(kMarkSent, last_seq)) return false;
-  full = rows == kJournalBatch;
-  return true;
+  if (!db_.run(kMarkSent, last_seq)) return BatchEnd::stopped;
+  return rows == kJournalBatch ? BatchEnd::full : BatchEnd::partial;
 }
 
 }  // namespace orvanta::engine
