@@ -21,16 +21,15 @@ constexpr std::string_view kSelectUnsent =
     "             WHERE sent = 0 ORDER BY seq LIMIT ?1";
 constexpr std::string_view kMarkSent = "UPDATE journal SET sent = 1 WHERE seq <= ?1";
 
-// The first `limit` characters (code points) of UTF-8 text.
+// The first `limit` characters (code points) of UTF-8 text; a byte that
+// does not start a sequence counts as one character.
 std::string first_chars(std::string_view text, std::size_t limit) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (chars == limit) return std::string(text.substr(0, i));
-      ++chars;
-    }
+  std::size_t at = 0;
+  for (std::size_t chars = 0; at < text.size() && chars < limit; ++chars) {
+    const base::Utf8Sequence sequence = base::read_utf8_sequence(text.substr(at));
+    at += sequence.valid ? sequence.length : 1;
   }
-  return std::string(text);
+  return std::string(text.substr(0, at));
 }
 
 // A stored row as a batch entry; keys in the order the receiver expects.
