@@ -16,11 +16,11 @@
 #include "base/src/failure.h"
 #include "base/src/http_client.h"
 #include "uploader/src/dcp/inventory.h"
+#include "uploader/src/engine/console.h"
 #include "uploader/src/engine/events.h"
 #include "uploader/src/engine/journal.h"
 #include "uploader/src/engine/records.h"
 #include "uploader/src/engine/retry.h"
-#include "uploader/src/engine/upload/console.h"
 #include "uploader/src/engine/upload/state_db.h"
 #include "uploader/src/engine/upload/upload_options.h"
 
