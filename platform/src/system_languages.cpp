@@ -1,8 +1,7 @@
 #include "platform/src/system_languages.h"
 
-#include <cstdlib>
-
 #include "base/src/unicode.h"
+#include "platform/src/environment.h"
 
 namespace orvanta::platform {
 namespace {
@@ -46,12 +45,6 @@ std::vector<std::string> system_languages(const EnvironmentLookup& lookup) {
   return entries;
 }
 
-std::vector<std::string> system_languages() {
-  return system_languages([](std::string_view name) -> std::optional<std::string> {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  });
-}
+std::vector<std::string> system_languages() { return system_languages(environment_variable); }
 
 }  // namespace orvanta::platform

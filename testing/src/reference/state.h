@@ -41,6 +41,7 @@ struct UploadFile {
   std::string state = "pending";  // "pending", "uploaded", "verified"
   std::map<std::uint64_t, StoredPart> parts;
   std::optional<std::filesystem::path> assembled;
+  bool assembling = false;  // a completion request is assembling it now
 };
 
 struct Delivery {
@@ -148,7 +149,7 @@ struct ReferenceService::State {
   std::filesystem::path work;
   std::string hmac_key;  // random, per service
 
-  std::array<reference::RoleServer, 3> servers;  // by Role
+  std::array<reference::RoleServer, 4> servers;  // by Role
   std::mutex servers_mutex;                      // start and stop of servers
   std::vector<std::thread> reopeners;            // of refuse_connections_for
 
@@ -170,6 +171,8 @@ struct ReferenceService::State {
   std::map<std::string, reference::TokenSession> token_sessions;  // by refresh token
   SignInSetup sign_in;
   std::string last_device;
+  std::map<std::string, ImageSetup> images;  // by name
+  std::optional<std::string> release_feed;
   std::deque<reference::ScriptedFault> faults;
   std::vector<RecordedRequest> log;
   std::uint64_t next_id = 1;

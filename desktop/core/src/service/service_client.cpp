@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "base/src/atomic_file.h"
 #include "base/src/http_client.h"
 #include "base/src/service_request.h"
 #include "desktop/core/src/service/field_rules.h"
+#include "platform/src/atomic_file.h"
 #include "platform/src/build_target.h"
 
 namespace orvanta::service {
@@ -452,7 +452,9 @@ void ServiceClient::save_account(const std::optional<std::string>& email) {
   }
   // A failed write leaves the previous file whole; the state in memory is
   // what counts for this run.
-  (void)base::write_file_atomically(data_dir_ / "account.json", account_file_text(email, language));
+  (void)platform::write_file_atomically(data_dir_ / "account.json",
+                                        account_file_text(email, language),
+                                        platform::Durability::unsynced);
 }
 
 }  // namespace orvanta::service
