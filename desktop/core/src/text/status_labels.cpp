@@ -30,6 +30,29 @@ std::optional<std::string> trimmed_text(std::optional<std::string_view> text) {
   return std::string(trimmed);
 }
 
+using state::UploadStatus;
+
+// The six groups of an authorisation's summary, in their order.
+constexpr std::string_view kGroupKeys[] = {
+    "authorization.group.running",     "authorization.group.paused",
+    "authorization.group.not_started", "authorization.group.interrupted",
+    "authorization.group.received",    "authorization.group.refused",
+};
+
+std::size_t group_of(UploadStatus status) {
+  switch (status) {
+    case UploadStatus::running:
+    case UploadStatus::waiting_network:
+    case UploadStatus::verifying: return 0;
+    case UploadStatus::paused: return 1;
+    case UploadStatus::not_started: return 2;
+    case UploadStatus::interrupted: return 3;
+    case UploadStatus::received: return 4;
+    case UploadStatus::refused: return 5;
+  }
+  return 2;  // a value beyond the known ones reads as not started
+}
+
 std::optional<std::uint8_t> download_percent(const LocalDownload* download) {
   if (!download || download->total_bytes == 0) return std::nullopt;
   return progress_percent(download->bytes, download->total_bytes);
@@ -91,6 +114,56 @@ std::uint8_t progress_percent(std::uint64_t done, std::uint64_t total) {
   __extension__ using Wide = unsigned __int128;
   const Wide hundredfold = static_cast<Wide>(std::min(done, total)) * 100;
   return static_cast<std::uint8_t>(hundredfold / total);
+}
+
+StatusLabel upload_status_label(UploadStatus status, bool has_percent, std::uint8_t percent,
+                                bool pausing) {
+  switch (status) {
+    case UploadStatus::running:
+      if (pausing) return {current_text("status.pausing"), BadgeTone::active};
+      if (!has_percent) return {current_text("status.running"), BadgeTone::active};
+      return {current_text("status.running_percent", {{"percent", percent}}), BadgeTone::active};
+    case UploadStatus::waiting_network:
+      if (pausing) return {current_text("status.pausing"), BadgeTone::active};
+      return {current_text("status.waiting_network"), BadgeTone::warning};
+    case UploadStatus::verifying:
+      if (!has_percent) return {current_text("status.verifying"), BadgeTone::active};
+      return {current_text("status.verifying_percent", {{"percent", percent}}), BadgeTone::active};
+    case UploadStatus::paused: return {current_text("status.paused"), BadgeTone::neutral};
+    case UploadStatus::interrupted: return {current_text("status.interrupted"), BadgeTone::warning};
+    case UploadStatus::received: return {current_text("status.received"), BadgeTone::success};
+    case UploadStatus::refused: return {current_text("status.refused"), BadgeTone::error};
+    case UploadStatus::not_started: break;
+  }
+  return {current_text("status.not_started"), BadgeTone::neutral};
+}
+
+std::optional<RowProgress> row_progress(UploadStatus status, std::uint64_t done,
+                                        std::uint64_t total) {
+  const bool moving = status == UploadStatus::running || status == UploadStatus::waiting_network ||
+                      status == UploadStatus::paused || status == UploadStatus::interrupted;
+  if (!moving || total == 0) return std::nullopt;
+  const double fraction = std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
+  return RowProgress{progress_percent(done, total), static_cast<float>(fraction)};
+}
+
+std::optional<std::string> authorization_group_summary(std::span<const UploadRowStatus> rows,
+                                                       std::string_view authorization_id) {
+  std::uint64_t counts[std::size(kGroupKeys)] = {};
+  std::uint64_t total = 0;
+  for (const UploadRowStatus& row : rows) {
+    if (row.authorization_id != authorization_id || !row.status) continue;
+    ++counts[group_of(*row.status)];
+    ++total;
+  }
+  if (total == 0) return std::nullopt;
+  std::string summary = translate_count("authorization.uploads", total);
+  for (std::size_t group = 0; group < std::size(kGroupKeys); ++group) {
+    if (counts[group] == 0) continue;
+    summary += " \u00b7 ";
+    summary += translate_count(kGroupKeys[group], counts[group]);
+  }
+  return summary;
 }
 
 view::ReceptionBadge reception_badge(const service::Delivery* delivery,
