@@ -43,12 +43,18 @@ std::size_t group_of(UploadStatus status) {
   switch (status) {
     case UploadStatus::running:
     case UploadStatus::waiting_network:
-    case UploadStatus::verifying: return 0;
-    case UploadStatus::paused: return 1;
-    case UploadStatus::not_started: return 2;
-    case UploadStatus::interrupted: return 3;
-    case UploadStatus::received: return 4;
-    case UploadStatus::refused: return 5;
+    case UploadStatus::verifying:
+      return 0;
+    case UploadStatus::paused:
+      return 1;
+    case UploadStatus::not_started:
+      return 2;
+    case UploadStatus::interrupted:
+      return 3;
+    case UploadStatus::received:
+      return 4;
+    case UploadStatus::refused:
+      return 5;
   }
   return 2;  // a value beyond the known ones reads as not started
 }
@@ -81,16 +87,23 @@ std::optional<view::ReceptionBadge> local_badge(const LocalDownload& download) {
   using view::DownloadState;
   switch (download.state) {
     case DownloadState::ready:
-    case DownloadState::choosing_destination: return std::nullopt;
-    case DownloadState::verifying: return reception::Verifying{verification_percent(download)};
+    case DownloadState::choosing_destination:
+      return std::nullopt;
+    case DownloadState::verifying:
+      return reception::Verifying{verification_percent(download)};
     case DownloadState::paused:
     case DownloadState::interrupted:
-    case DownloadState::import_failed: return reception::Paused{download_percent(&download)};
-    case DownloadState::completed: return reception::Downloaded{std::nullopt};
-    case DownloadState::revoked: return reception::Revoked{};
-    case DownloadState::expired: return reception::Expired{};
+    case DownloadState::import_failed:
+      return reception::Paused{download_percent(&download)};
+    case DownloadState::completed:
+      return reception::Downloaded{std::nullopt};
+    case DownloadState::revoked:
+      return reception::Revoked{};
+    case DownloadState::expired:
+      return reception::Expired{};
     case DownloadState::downloading:
-    case DownloadState::waiting: break;
+    case DownloadState::waiting:
+      break;
   }
   return reception::Downloading{download_percent(&download)};
 }
@@ -129,11 +142,16 @@ StatusLabel upload_status_label(UploadStatus status, bool has_percent, std::uint
     case UploadStatus::verifying:
       if (!has_percent) return {current_text("status.verifying"), BadgeTone::active};
       return {current_text("status.verifying_percent", {{"percent", percent}}), BadgeTone::active};
-    case UploadStatus::paused: return {current_text("status.paused"), BadgeTone::neutral};
-    case UploadStatus::interrupted: return {current_text("status.interrupted"), BadgeTone::warning};
-    case UploadStatus::received: return {current_text("status.received"), BadgeTone::success};
-    case UploadStatus::refused: return {current_text("status.refused"), BadgeTone::error};
-    case UploadStatus::not_started: break;
+    case UploadStatus::paused:
+      return {current_text("status.paused"), BadgeTone::neutral};
+    case UploadStatus::interrupted:
+      return {current_text("status.interrupted"), BadgeTone::warning};
+    case UploadStatus::received:
+      return {current_text("status.received"), BadgeTone::success};
+    case UploadStatus::refused:
+      return {current_text("status.refused"), BadgeTone::error};
+    case UploadStatus::not_started:
+      break;
   }
   return {current_text("status.not_started"), BadgeTone::neutral};
 }
@@ -179,14 +197,15 @@ view::ReceptionBadge reception_badge(const service::Delivery* delivery,
 }
 
 std::uint64_t to_receive_count(std::span<const ReceptionSource> sources) {
-  return static_cast<std::uint64_t>(std::ranges::count_if(sources, [](const ReceptionSource& source) {
-    const view::ReceptionBadge badge = reception_badge(source.delivery, source.download);
-    return std::holds_alternative<view::reception::Preparing>(badge) ||
-           std::holds_alternative<view::reception::Ready>(badge) ||
-           std::holds_alternative<view::reception::Downloading>(badge) ||
-           std::holds_alternative<view::reception::Verifying>(badge) ||
-           std::holds_alternative<view::reception::Paused>(badge);
-  }));
+  return static_cast<std::uint64_t>(
+      std::ranges::count_if(sources, [](const ReceptionSource& source) {
+        const view::ReceptionBadge badge = reception_badge(source.delivery, source.download);
+        return std::holds_alternative<view::reception::Preparing>(badge) ||
+               std::holds_alternative<view::reception::Ready>(badge) ||
+               std::holds_alternative<view::reception::Downloading>(badge) ||
+               std::holds_alternative<view::reception::Verifying>(badge) ||
+               std::holds_alternative<view::reception::Paused>(badge);
+      }));
 }
 
 std::string closed_upload_status_text(std::string_view state) {
@@ -213,9 +232,10 @@ ReceptionLabel reception_status_label(const view::ReceptionBadge& badge) {
         } else if constexpr (std::is_same_v<State, reception::Paused>) {
           return with_optional_percent("reception.paused", BadgeTone::neutral, state.percent);
         } else if constexpr (std::is_same_v<State, reception::Downloaded>) {
-          if (!state.at) return {current_text("reception.downloaded"), BadgeTone::success, std::nullopt};
-          return {current_text("reception.downloaded_on", {{"date", *state.at}}), BadgeTone::success,
-                  std::nullopt};
+          if (!state.at)
+            return {current_text("reception.downloaded"), BadgeTone::success, std::nullopt};
+          return {current_text("reception.downloaded_on", {{"date", *state.at}}),
+                  BadgeTone::success, std::nullopt};
         } else if constexpr (std::is_same_v<State, reception::Expired>) {
           return {current_text("reception.expired"), BadgeTone::neutral, std::nullopt};
         } else {

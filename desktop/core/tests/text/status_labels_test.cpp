@@ -27,7 +27,7 @@ TEST(ProgressPercent, FloorOfTheShareDoneWithoutOverflow) {
   };
   const Case cases[] = {
       {50, 200, 25},
-      {199, 200, 99},  // floor, never rounded up to 100
+      {199, 200, 99},   // floor, never rounded up to 100
       {300, 200, 100},  // done beyond the total counts as the total
       {0, 0, 0},
       {5, 0, 0},
@@ -55,18 +55,32 @@ TEST(UploadStatusLabel, EveryStatusWithPercentAndPausing) {
   const Case cases[] = {
       {UploadStatus::not_started, false, false, {"To start", BadgeTone::neutral}, "À démarrer"},
       {UploadStatus::running, false, false, {"In progress", BadgeTone::active}, "En cours"},
-      {UploadStatus::running, true, false, {"In progress · 40%", BadgeTone::active},
+      {UploadStatus::running,
+       true,
+       false,
+       {"In progress · 40%", BadgeTone::active},
        "En cours · 40 %"},
-      {UploadStatus::running, true, true, {"Pausing…", BadgeTone::active},
-       "Mise en pause…"},
-      {UploadStatus::waiting_network, false, false,
-       {"Waiting for the network", BadgeTone::warning}, "En attente du réseau"},
+      {UploadStatus::running, true, true, {"Pausing…", BadgeTone::active}, "Mise en pause…"},
+      {UploadStatus::waiting_network,
+       false,
+       false,
+       {"Waiting for the network", BadgeTone::warning},
+       "En attente du réseau"},
       // Pausing while waiting is told with the active tone.
-      {UploadStatus::waiting_network, true, true, {"Pausing…", BadgeTone::active},
+      {UploadStatus::waiting_network,
+       true,
+       true,
+       {"Pausing…", BadgeTone::active},
        "Mise en pause…"},
-      {UploadStatus::verifying, false, false, {"Arrival check", BadgeTone::active},
+      {UploadStatus::verifying,
+       false,
+       false,
+       {"Arrival check", BadgeTone::active},
        "Vérification à l'arrivée"},
-      {UploadStatus::verifying, true, true, {"Arrival check · 40%", BadgeTone::active},
+      {UploadStatus::verifying,
+       true,
+       true,
+       {"Arrival check · 40%", BadgeTone::active},
        "Vérification à l'arrivée · 40 %"},
       {UploadStatus::paused, true, true, {"Paused", BadgeTone::neutral}, "En pause"},
       {UploadStatus::interrupted, false, false, {"Interrupted", BadgeTone::warning}, "Interrompu"},
@@ -115,9 +129,12 @@ TEST(AuthorizationGroupSummary, CountsTheAuthorisationsRowsByGroup) {
   const std::optional<std::string_view> mine = "a1";
   const std::optional<std::string_view> other = "a2";
   const UploadRowStatus rows[] = {
-      {mine, UploadStatus::running},  {mine, UploadStatus::received},
-      {mine, UploadStatus::verifying}, {other, UploadStatus::refused},
-      {mine, none},                    {none, UploadStatus::paused},
+      {mine, UploadStatus::running},
+      {mine, UploadStatus::received},
+      {mine, UploadStatus::verifying},
+      {other, UploadStatus::refused},
+      {mine, none},
+      {none, UploadStatus::paused},
   };
   const UploadRowStatus every_group[] = {
       {mine, UploadStatus::refused},     {mine, UploadStatus::received},
@@ -175,8 +192,8 @@ TEST(KeepRowsOfOrganization, ExactIdsOnlyInTheirOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.organization.value_or("(all)"));
     EXPECT_EQ(keep_rows_of_organization(rows, c.organization, organization_of), c.expected);
-    EXPECT_TRUE(keep_rows_of_organization(std::vector<Row>{}, c.organization, organization_of)
-                    .empty());
+    EXPECT_TRUE(
+        keep_rows_of_organization(std::vector<Row>{}, c.organization, organization_of).empty());
   }
 }
 
@@ -228,9 +245,7 @@ TEST(ReceptionStatusLabel, EveryBadgeWithItsToneAndPercent) {
       {reception::Downloaded{"March 3, 2024"},
        {"Downloaded on March 3, 2024", BadgeTone::success, none},
        "Heruntergeladen am March 3, 2024"},
-      {reception::Downloaded{none},
-       {"Downloaded", BadgeTone::success, none},
-       "Heruntergeladen"},
+      {reception::Downloaded{none}, {"Downloaded", BadgeTone::success, none}, "Heruntergeladen"},
       {reception::Expired{}, {"Expired", BadgeTone::neutral, none}, "Abgelaufen"},
       {reception::Revoked{}, {"Revoked", BadgeTone::warning, none}, "Widerrufen"},
   };
@@ -273,8 +288,8 @@ TEST(RoleLabel, OnlyExactlyAdminIsAdministrator) {
     const char* expected;
   };
   const Case cases[] = {
-      {Language::en, "admin", "Administrator"}, {Language::en, "Admin", "Member"},
-      {Language::en, "member", "Member"},       {Language::en, "", "Member"},
+      {Language::en, "admin", "Administrator"},  {Language::en, "Admin", "Member"},
+      {Language::en, "member", "Member"},        {Language::en, "", "Member"},
       {Language::fr, "admin", "Administrateur"}, {Language::es, "admin", "Administrador"},
       {Language::de, "member", "Mitglied"},
   };
@@ -400,10 +415,8 @@ TEST(ReceptionBadge, ServiceFinalStatesThenLocalPhaseThenPreparation) {
   const Case cases[] = {
       {"revoked while running", &revoked, &running, reception::Revoked{}},
       {"expired while running", &expired, &running, reception::Expired{}},
-      {"completed with its date", &completed, &running,
-       reception::Downloaded{"November 14, 2023"}},
-      {"completed, unreadable date", &completed_unreadable, nullptr,
-       reception::Downloaded{none}},
+      {"completed with its date", &completed, &running, reception::Downloaded{"November 14, 2023"}},
+      {"completed, unreadable date", &completed_unreadable, nullptr, reception::Downloaded{none}},
       {"verifying", &ready, &verifying, reception::Verifying{75}},
       {"verifying, nothing to count", &ready, &verifying_empty, reception::Verifying{none}},
       {"verifying, no progress yet", &ready, &running_unsized, reception::Downloading{none}},
@@ -433,9 +446,9 @@ TEST(ReceptionBadge, ServiceFinalStatesThenLocalPhaseThenPreparation) {
   }
 
   const ReceptionSource sources[] = {
-      {&preparing, nullptr}, {&ready, nullptr},   {&ready, &running}, {&ready, &verifying},
-      {&ready, &paused},     {&completed, nullptr}, {&revoked, &running}, {&expired, nullptr},
-      {&ready, &done},
+      {&preparing, nullptr}, {&ready, nullptr},   {&ready, &running},
+      {&ready, &verifying},  {&ready, &paused},   {&completed, nullptr},
+      {&revoked, &running},  {&expired, nullptr}, {&ready, &done},
   };
   EXPECT_EQ(to_receive_count(sources), 5u);
   EXPECT_EQ(to_receive_count({}), 0u);
