@@ -68,6 +68,9 @@ const std::vector<Route>& routes() {
         reference::handle_put_part);
     add(Role::storage, "GET", "/files/" + id + "/" + id, Endpoint::get_file,
         reference::handle_get_file);
+    add(Role::web, "GET", "/images/" + id, Endpoint::image, reference::handle_image);
+    add(Role::web, "GET", "/releases(/.*)?", Endpoint::release_feed,
+        reference::handle_release_feed);
     return out;
   }();
   return table;
@@ -228,7 +231,7 @@ void stop_server(ReferenceService::State& state, Role role) {
   slot.server.reset();
 }
 
-constexpr std::array kRoles = {Role::central, Role::receiver, Role::storage};
+constexpr std::array kRoles = {Role::central, Role::receiver, Role::storage, Role::web};
 
 }  // namespace
 
@@ -324,6 +327,10 @@ const char* endpoint_name(Endpoint endpoint) {
       return "put_part";
     case Endpoint::get_file:
       return "get_file";
+    case Endpoint::image:
+      return "image";
+    case Endpoint::release_feed:
+      return "release_feed";
     case Endpoint::unknown:
       return "unknown";
   }

@@ -2,7 +2,7 @@
 // serving real HTTP on 127.0.0.1 so that the engine's network behaviour is
 // tested end to end.
 //
-// Three servers, each on a port chosen by the system:
+// Four servers, each on a port chosen by the system:
 //
 //   central   POST /v1/deliveries/{id}/authorization          the delivery grant
 //   receiver  POST /v1/sessions                                open an upload session
@@ -20,6 +20,8 @@
 //             POST /v1/download-sessions/{session}/journal
 //   storage   PUT  /parts/{delivery}/{file}/{n}?expires=..&signature=..
 //             GET  /files/{download}/{file}?expires=..&signature=..  (ranged)
+//   web       GET  /images/{name}                              artwork images
+//             GET  /releases/...                               the release feed
 //
 // Behaves as a real service would: bearer tokens are checked (401), parts
 // are streamed to files in a working folder and checked against their
@@ -55,8 +57,9 @@ namespace orvanta::testing {
 
 inline constexpr std::uint64_t kMiB = 1024 * 1024;
 
-// Which of the three servers.
-enum class Role { central, receiver, storage };
+// Which of the four servers. `web` is a host outside the service: the image
+// host of posters and logos, and the release feed.
+enum class Role { central, receiver, storage, web };
 
 // The endpoints, for faults and for reading the request log.
 enum class Endpoint {
@@ -76,6 +79,8 @@ enum class Endpoint {
   download_journal,   // receiver: POST /v1/download-sessions/{session}/journal
   put_part,           // storage: PUT of one part
   get_file,           // storage: GET of a file, ranged or whole
+  image,              // web: GET /images/{name}
+  release_feed,       // web: GET /releases/...
   unknown,            // anything else (answered 404)
 };
 
@@ -242,6 +247,17 @@ struct JournalRow {
   std::string data_json;  // the "data" member written back as compact JSON
 };
 
+// A file on the web host, served at /images/{name}.
+struct ImageSetup {
+  std::string name;
+  std::string bytes;
+  std::string content_type = "image/png";
+  // Sent in chunks, without stating its length.
+  bool without_length = false;
+  // Answers 301 to this address instead (with `bytes` as the answer's body).
+  std::optional<std::string> redirect_to;
+};
+
 struct ReferenceServiceOptions {
   // Where received parts and assembled files are kept; empty: a temporary
   // folder of the service's own, removed when it stops.
@@ -290,6 +306,13 @@ class ReferenceService {
   void set_share_file_ready(const std::string& download_id, const std::string& path, bool ready);
   void revoke_share(const std::string& download_id);
   void expire_share(const std::string& download_id);
+  // Puts a file on the web host (replacing one of the same name) and gives
+  // its address.
+  std::string put_image(ImageSetup setup);
+  // The answer of the release feed: `document` with status 200 and the type
+  // application/json, whatever the path below /releases asks; 404 while none
+  // is set.
+  void set_release_feed(std::string document);
 
   // ---- time
   // The service's clock in seconds since 1970: the system clock plus an

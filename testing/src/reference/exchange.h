@@ -103,6 +103,8 @@ void handle_file_url(Exchange& exchange);
 void handle_complete_download(Exchange& exchange);
 void handle_put_part(Exchange& exchange);
 void handle_get_file(Exchange& exchange);
+void handle_image(Exchange& exchange);
+void handle_release_feed(Exchange& exchange);
 
 // Shuts down the server-side connections on `local_port` (only the one from
 // `remote_port` when given), so that their clients see them close.

@@ -127,7 +127,7 @@ struct ReferenceService::State {
   std::filesystem::path work;
   std::string hmac_key;  // random, per service
 
-  std::array<reference::RoleServer, 3> servers;  // by Role
+  std::array<reference::RoleServer, 4> servers;  // by Role
   std::mutex servers_mutex;                      // start and stop of servers
   std::vector<std::thread> reopeners;            // of refuse_connections_for
 
@@ -143,6 +143,8 @@ struct ReferenceService::State {
   std::map<std::string, reference::Share> shares;              // by download id
   std::map<std::string, reference::DownloadSession> sessions;  // by session id
   std::map<std::string, reference::Journal> journals;          // by delivery or session id
+  std::map<std::string, ImageSetup> images;                    // by name
+  std::optional<std::string> release_feed;
   std::deque<reference::ScriptedFault> faults;
   std::vector<RecordedRequest> log;
   std::uint64_t next_id = 1;
