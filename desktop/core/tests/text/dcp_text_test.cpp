@@ -286,7 +286,7 @@ TEST(TooLargeRefusal, NamesTheKindAndWhoseLimit) {
       {Language::en, none,
        "This DCP is larger than this authorisation or invitation accepts. It is 412.3 GB."},
       {Language::fr, SizeLimit{0, DcpKind::short_, true},
-       "Cette autorisation n'accepte que les courts métrages (40 Go max). Ce DCP fait 412,3 Go."},
+       "Cette autorisation n’accepte que les courts métrages (40 Go max). Ce DCP fait 412,3 Go."},
       {Language::es, SizeLimit{0, DcpKind::short_, false},
        "Esta invitación solo acepta cortometrajes (máx. 40 GB). Este DCP ocupa 412,3 GB."},
       {Language::de, none,
