@@ -342,6 +342,8 @@ TEST(WindowTest, ThePageRunsInTheWindowAndTalksThroughTheBridge) {
   EXPECT_EQ(result->find("unknown")->text(), "unknown command");
   EXPECT_NE(result->find("badArgument")->text().find("argument id"), std::string::npos);
   EXPECT_TRUE(result->find("eventAfterWake")->boolean()) << run.script_result;
+  // At most one throttle interval after the wake, plus the time to get there.
+  EXPECT_LT(std::stod(result->find("waitedMs")->text()), 2000.0);
 
   const base::JsonValue& served = *result->find("served");
   EXPECT_EQ(served.find("indexStatus")->text(), "200");
