@@ -36,8 +36,7 @@ void fail_start(AppState& state, GApplication* application, const std::string& e
 // The web engine could not start: logged first, then the person is told in
 // the system's language, since no interface language is chosen yet.
 void report_missing_web_engine(AppState& state, GtkApplication* application) {
-  const std::string error = "The web engine could not be started";
-  write_startup_log(error);
+  fail_start(state, G_APPLICATION(application), "The web engine could not be started");
   std::string text = text::translate(text::system_language(), "app.webview2_missing");
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                              GTK_BUTTONS_OK, "%s", text.c_str());
@@ -45,8 +44,6 @@ void report_missing_web_engine(AppState& state, GtkApplication* application) {
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
   if (GtkWindow* window = state.shell->window()) gtk_widget_destroy(GTK_WIDGET(window));
-  state.exit_status = 1;
-  g_application_quit(G_APPLICATION(application));
 }
 
 void start_publisher(AppState& state) {
