@@ -222,26 +222,26 @@ base::Result<bool> file_matches_sha1(const PlannedFile& file, const fs::path& lo
   return base::to_hex(*digest) == *file.sha1;
 }
 
-base::Result<RangeOutcome> fetch_range(base::HttpClient& client, const RangeRequest& request,
-                                       const fs::path& partial, bool allow_http,
-                                       const std::atomic<bool>& pause, PartialDigest& digest) {
+base::Result<StorageOutcome> fetch_range(base::HttpClient& client, const RangeRequest& request,
+                                         const fs::path& partial, bool allow_http,
+                                         const std::atomic<bool>& pause, PartialDigest& digest) {
   if (auto checked = base::check_storage_address(request.address, allow_http, "download");
       !checked) {
     return base::fail(checked.error());
   }
   std::optional<base::Failure> refused_head;
-  std::optional<RangeOutcome> refused;
+  std::optional<StorageOutcome> refused;
   std::unique_ptr<PartialAppender> appender;
   std::uint64_t expected = 0;
 
   // The head decides before any byte is written; a refusal writes nothing.
   auto on_head = [&](const base::HttpHead& head) -> bool {
     if (head.status != 206 && head.status != 200) {
-      auto failure = http_status_error(head.status, "Storage refused the file");
-      if (failure.is<NetworkError>()) {
-        refused_head = std::move(failure);
+      auto outcome = storage_refusal(head.status, "Storage refused the file");
+      if (outcome) {
+        refused = std::move(*outcome);
       } else {
-        refused = RangeOutcome{false, head.status};
+        refused_head = std::move(outcome.error());
       }
       return false;
     }
@@ -275,7 +275,7 @@ base::Result<RangeOutcome> fetch_range(base::HttpClient& client, const RangeRequ
       appender->received() < expected) {
     return base::fail(interrupted());
   }
-  return RangeOutcome{true, 0};
+  return StorageOutcome::stored_as();
 }
 
 namespace {
@@ -344,7 +344,7 @@ base::Result<void> fetch_ranges(const RunContext& run, const PlannedFile& file,
     if (have >= file.size) return {};
     const std::uint64_t end = std::min(have + run.range_size, file.size) - 1;
 
-    auto one_try = [&]() -> base::Result<RangeOutcome> {
+    auto one_try = [&]() -> base::Result<StorageOutcome> {
       const SignedUrl* url = cache.valid(now_secs(run.clock));
       if (url == nullptr) {
         auto fresh = request_file_url(run.net, run.session, file.file_id);
@@ -355,19 +355,19 @@ base::Result<void> fetch_ranges(const RunContext& run, const PlannedFile& file,
         return base::fail(hashed.error());
       }
       const std::uint64_t start = existing_size(partial);
-      if (end < start) return RangeOutcome{true, 0};
+      if (end < start) return StorageOutcome::stored_as();
       return fetch_range(run.net.client, {url->url, start, end, file.size}, partial, run.allow_http,
                          run.pause, digest);
     };
     auto outcome = through_network_waits(run.net, one_try);
     if (!outcome) return base::fail(outcome.error());
 
-    if (outcome->stored) {
+    if (outcome->stored()) {
       forbidden_in_a_row = 0;
       give_progress(run, file, totals, existing_size(partial));
       continue;
     }
-    const std::uint16_t status = outcome->status;
+    const std::uint16_t status = outcome->refused_status;
     if (status == 403 && ++forbidden_in_a_row <= kMaxForbiddenInARow) {
       cache.clear();  // the address has probably expired: ask for a new one
       continue;

@@ -98,9 +98,9 @@ Result<SignedPart> request_part_url(const UploadRoutine& run, const FileJob& job
 }
 
 // A freshly signed address and the PUT, as one unit of the network waits.
-Result<PutOutcome> send_part(const UploadRoutine& run, const FileJob& job, std::uint64_t number,
-                             std::string_view bytes, const std::string& content_md5) {
-  return run.retried<PutOutcome>([&]() -> Result<PutOutcome> {
+Result<StorageOutcome> send_part(const UploadRoutine& run, const FileJob& job, std::uint64_t number,
+                                 std::string_view bytes, const std::string& content_md5) {
+  return run.retried<StorageOutcome>([&]() -> Result<StorageOutcome> {
     auto signed_part = request_part_url(run, job, number, content_md5);
     if (!signed_part) return fail(std::move(signed_part.error()));
     return put_part(*run.service.client, *signed_part, bytes, run.options->allow_http);
@@ -121,8 +121,8 @@ Result<std::string> send_until_stored(const UploadRoutine& run, const FileJob& j
   for (unsigned refusals = 0;; ++refusals) {
     auto outcome = send_part(run, job, number, bytes, content_md5);
     if (!outcome) return fail(std::move(outcome.error()));
-    if (auto* etag = std::get_if<std::string>(&*outcome)) return std::move(*etag);
-    const std::uint16_t status = std::get<PartRefusedStatus>(*outcome).status;
+    if (outcome->stored()) return std::move(outcome->etag);
+    const std::uint16_t status = outcome->refused_status;
     const bool retrying = refusals < 3;
     run.emit(TransferEvent::PartRefused{
         .path = job.entry->path, .part = number, .http_status = status, .retrying = retrying});
@@ -304,8 +304,8 @@ std::uint64_t part_length(std::uint64_t size, std::uint64_t part_size, std::uint
   return std::min(size - (number - 1) * part_size, part_size);
 }
 
-Result<PutOutcome> put_part(base::HttpClient& client, const SignedPart& signed_part,
-                            std::string_view bytes, bool allow_http) {
+Result<StorageOutcome> put_part(base::HttpClient& client, const SignedPart& signed_part,
+                                std::string_view bytes, bool allow_http) {
   if (auto checked = base::check_storage_address(signed_part.url, allow_http, "upload"); !checked) {
     return fail(std::move(checked.error()));
   }
@@ -336,11 +336,9 @@ Result<PutOutcome> put_part(base::HttpClient& client, const SignedPart& signed_p
     if (!etag) return fail("Storage response is missing ETag");
     auto text = base::header_text(*etag);
     if (!text) return fail(std::move(text.error()));
-    return PutOutcome(std::string(*text));
+    return StorageOutcome::stored_as(std::string(*text));
   }
-  Failure refused = http_status_error(answer->status, "Storage refused the part");
-  if (refused.is<NetworkError>()) return fail(std::move(refused));
-  return PutOutcome(PartRefusedStatus{answer->status});
+  return storage_refusal(answer->status, "Storage refused the part");
 }
 
 Result<SendEnd> send_delivery(const UploadRoutine& run, const SourceSelection& selection) {
