@@ -13,8 +13,8 @@
 #include "base/src/http_client.h"
 #include "base/src/json.h"
 #include "uploader/src/engine/errors.h"
+#include "uploader/src/engine/receiver_call.h"
 #include "uploader/src/engine/service.h"
-#include "uploader/src/engine/upload/receiver_request.h"
 #include "uploader/src/engine/upload/session_resolution.h"
 #include "uploader/src/engine/upload/upload_routine.h"
 
@@ -73,10 +73,7 @@ std::string manifest_json(const UploadRoutine& run, const std::vector<ManifestEn
 
 Result<ReceiverDelivery> post_manifest(const UploadRoutine& run, const SourceSelection& selection) {
   const std::string body = manifest_json(run, selection.upload_list);
-  auto answer = run.retried<ReceiverDelivery>([&] {
-    return request_record<ReceiverDelivery>(
-        *run.service.client, receiver_request(run, "POST", run.base + "/manifest", body));
-  });
+  auto answer = run.call_receiver<ReceiverDelivery>("POST", run.base + "/manifest", body);
   if (!answer && http_error_detail(answer.error()) == "dcp_too_large_for_kind") {
     run.emit(
         TransferEvent::ValidationFailed{.detail = "dcp_too_large_for_kind", .at_arrival = false});
@@ -91,10 +88,7 @@ Result<SignedPart> request_part_url(const UploadRoutine& run, const FileJob& job
   const std::string text = body.take();
   const std::string url =
       file_address(run, job.remote->id) + "/parts/" + std::to_string(number) + "/url";
-  return run.retried<SignedPart>([&] {
-    return request_record<SignedPart>(*run.service.client,
-                                      receiver_request(run, "POST", url, text));
-  });
+  return run.call_receiver<SignedPart>("POST", url, text);
 }
 
 // A freshly signed address and the PUT, as one unit of the network waits.
@@ -161,10 +155,7 @@ class PartBuffer {
 Result<void> complete_file(const UploadRoutine& run, Progress& progress, FileJob& job) {
   if (auto same = ensure_unchanged(*job.location, job.entry->path, job.stamp); !same) return same;
   const std::string url = file_address(run, job.remote->id) + "/complete";
-  auto completed = run.retried<base::JsonValue>([&] {
-    return request_record<base::JsonValue>(*run.service.client,
-                                           receiver_request(run, "POST", url, "{}"));
-  });
+  auto completed = run.call_receiver<base::JsonValue>("POST", url, "{}");
   if (!completed) return fail(std::move(completed.error()));
   progress.completed_files += 1;
   job.completed = job.entry->size;
@@ -272,9 +263,7 @@ Result<SendEnd> send_file(const UploadRoutine& run, const SourceSelection& selec
   }
 
   const std::string url = file_address(run, remote.id) + "/parts";
-  auto listing = run.retried<Parts>([&] {
-    return request_record<Parts>(*run.service.client, receiver_request(run, "GET", url));
-  });
+  auto listing = run.call_receiver<Parts>("GET", url);
   if (!listing) return fail(std::move(listing.error()));
   if (listing->file.id != remote.id) return fail("Receiver returned parts for a different file");
   if (is_finalized(listing->file)) {
