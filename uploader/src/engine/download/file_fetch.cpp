@@ -32,8 +32,6 @@ base::Failure interrupted() {
   return base::Failure::of(NetworkError{NetworkIssue::Unreachable, "Download interrupted"});
 }
 
-bool paused(const std::atomic<bool>& pause) { return pause.load(std::memory_order_relaxed); }
-
 // Appends an answer's body to the partial file through one 1 MiB buffer,
 // never past `limit` bytes, and stops at a raised pause flag. Each full block
 // is handed to the disk at once, so that the flush at the end of the range
@@ -64,7 +62,7 @@ class PartialAppender {
       if (used_ < kWriteBlock) continue;
       if (!write_buffer()) return false;
       file_.start_writeback();
-      if (paused(pause_)) {
+      if (pause_raised(pause_)) {
         paused_ = true;
         return false;
       }
@@ -80,7 +78,7 @@ class PartialAppender {
     if (!failure_) write_buffer();
     if (failure_) return base::fail(*failure_);
     if (auto flushed = file_.flush_to_disk(); !flushed) return flushed;
-    if (last_block && paused(pause_)) paused_ = true;
+    if (last_block && pause_raised(pause_)) paused_ = true;
     return {};
   }
 
@@ -173,7 +171,7 @@ base::Result<base::Sha1Digest> sha1_of_file(const fs::path& location,
     if (!n) return base::fail(std::move(n.error()));
     if (*n == 0) break;
     sha1.update(std::span<const std::byte>(buffer.get(), *n));
-    if (paused(pause)) return base::fail(pause_requested());
+    if (auto p = check_pause(pause); !p) return base::fail(p.error());
   }
   return sha1.finish();
 }
@@ -197,7 +195,7 @@ base::Result<void> PartialDigest::catch_up(const fs::path& partial,
     if (*n == 0) break;
     sha1_->update(std::span<const std::byte>(buffer.get(), *n));
     hashed_ += *n;
-    if (paused(pause)) return base::fail(pause_requested());
+    if (auto p = check_pause(pause); !p) return base::fail(p.error());
   }
   return {};
 }
@@ -339,7 +337,7 @@ base::Result<void> fetch_ranges(const RunContext& run, const PlannedFile& file,
   int forbidden_in_a_row = 0;
   bool not_found_seen = false;
   for (;;) {
-    if (paused(run.pause)) return base::fail(pause_requested());
+    if (auto p = check_pause(run.pause); !p) return base::fail(p.error());
     const std::uint64_t have = existing_size(partial);
     if (have >= file.size) return {};
     const std::uint64_t end = std::min(have + run.range_size, file.size) - 1;

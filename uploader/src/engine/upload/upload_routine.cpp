@@ -48,10 +48,7 @@ Result<StartEnd> check_delivery(const UploadRoutine& run) {
 
 }  // namespace
 
-Result<void> UploadRoutine::pause_check() const {
-  if (pause->load(std::memory_order_relaxed)) return fail(pause_requested());
-  return {};
-}
+Result<void> UploadRoutine::pause_check() const { return check_pause(*pause); }
 
 void UploadRoutine::print(std::string_view line) const { console->out(line); }
 
