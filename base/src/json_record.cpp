@@ -1,5 +1,7 @@
 #include "json_record.h"
 
+#include <limits>
+
 namespace orvanta::base {
 namespace {
 
@@ -55,10 +57,26 @@ Failure invalid_type(const JsonValue& found, std::string_view expected) {
                            std::string(expected));
 }
 
+Result<void> check_not_cut(const JsonValue& value) {
+  if (value.cut()) return fail(json_decode_error("invalid value: nested too deeply"));
+  return {};
+}
+
+Result<std::string> read_unit_variant(const JsonValue& value) {
+  if (value.type() == JsonValue::Type::string) return value.text();
+  if (value.type() == JsonValue::Type::object && !value.cut() && value.members().size() == 1 &&
+      value.members()[0].second.is_null()) {
+    return value.members()[0].first;
+  }
+  return fail(invalid_type(value, "string or map"));
+}
+
 namespace json_record_detail {
 
 Result<void> check_record_kind(const JsonValue& value, std::string_view type_name) {
-  if (value.type() == JsonValue::Type::object || value.type() == JsonValue::Type::array) return {};
+  if (value.type() == JsonValue::Type::object || value.type() == JsonValue::Type::array) {
+    return check_not_cut(value);
+  }
   return fail(invalid_type(value, type_name));
 }
 
@@ -93,13 +111,22 @@ Result<void> read_value(const JsonValue& value, std::int64_t& out) {
       value, "i64", [](const JsonValue& v) { return v.as_i64(); }, out);
 }
 
+namespace {
+// An unsigned integer no larger than `Small`'s largest value.
+template <class Small>
+std::optional<Small> as_small(const JsonValue& v) {
+  const auto n = v.as_u64();
+  if (!n || *n > std::numeric_limits<Small>::max()) return std::nullopt;
+  return static_cast<Small>(*n);
+}
+}  // namespace
+
+Result<void> read_value(const JsonValue& value, std::uint32_t& out) {
+  return read_integer(value, "u32", as_small<std::uint32_t>, out);
+}
+
 Result<void> read_value(const JsonValue& value, std::uint8_t& out) {
-  const auto as_u8 = [](const JsonValue& v) -> std::optional<std::uint8_t> {
-    const auto n = v.as_u64();
-    if (!n || *n > 255) return std::nullopt;
-    return static_cast<std::uint8_t>(*n);
-  };
-  return read_integer(value, "u8", as_u8, out);
+  return read_integer(value, "u8", as_small<std::uint8_t>, out);
 }
 
 Result<void> read_value(const JsonValue& value, bool& out) {
@@ -109,12 +136,14 @@ Result<void> read_value(const JsonValue& value, bool& out) {
 }
 
 Result<void> read_value(const JsonValue& value, JsonValue& out) {
+  if (value.holds_cut()) return fail(json_decode_error("invalid value: nested too deeply"));
   out = value;
   return {};
 }
 
 Result<void> read_value(const JsonValue& value, std::map<std::string, std::string>& out) {
   if (value.type() != JsonValue::Type::object) return fail(invalid_type(value, "a map"));
+  if (auto kept = check_not_cut(value); !kept) return kept;
   out.clear();
   for (const auto& [key, member] : value.members()) {
     std::string text;

@@ -2,9 +2,14 @@
 // serving real HTTP on 127.0.0.1 so that the engine's network behaviour is
 // tested end to end.
 //
-// Three servers, each on a port chosen by the system:
+// Four servers, each on a port chosen by the system:
 //
 //   central   POST /v1/deliveries/{id}/authorization          the delivery grant
+//             POST /v1/auth/login                              mail a sign-in code
+//             POST /v1/auth/verify                             check it: the tokens
+//             POST /v1/auth/refresh                            new tokens (rotated)
+//             POST /v1/auth/logout                             end the session
+//             GET  /v1/me                                      the signed-in account
 //   receiver  POST /v1/sessions                                open an upload session
 //             GET  /v1/deliveries/{delivery}                   the delivery record
 //             POST /v1/deliveries/{delivery}/manifest          the manifest
@@ -20,6 +25,8 @@
 //             POST /v1/download-sessions/{session}/journal
 //   storage   PUT  /parts/{delivery}/{file}/{n}?expires=..&signature=..
 //             GET  /files/{download}/{file}?expires=..&signature=..  (ranged)
+//   web       GET  /images/{name}                              artwork images
+//             GET  /releases/...                               the release feed
 //
 // Behaves as a real service would: bearer tokens are checked (401), parts
 // are streamed to files in a working folder and checked against their
@@ -55,12 +62,18 @@ namespace orvanta::testing {
 
 inline constexpr std::uint64_t kMiB = 1024 * 1024;
 
-// Which of the three servers.
-enum class Role { central, receiver, storage };
+// Which of the four servers. `web` is a host outside the service: the image
+// host of posters and logos, and the release feed.
+enum class Role { central, receiver, storage, web };
 
 // The endpoints, for faults and for reading the request log.
 enum class Endpoint {
   grant,              // central: POST /v1/deliveries/{id}/authorization
+  login,              // central: POST /v1/auth/login
+  verify,             // central: POST /v1/auth/verify
+  refresh,            // central: POST /v1/auth/refresh
+  logout,             // central: POST /v1/auth/logout
+  me,                 // central: GET /v1/me
   open_upload,        // receiver: POST /v1/sessions
   delivery,           // receiver: GET /v1/deliveries/{delivery}
   manifest,           // receiver: POST .../manifest
@@ -76,6 +89,8 @@ enum class Endpoint {
   download_journal,   // receiver: POST /v1/download-sessions/{session}/journal
   put_part,           // storage: PUT of one part
   get_file,           // storage: GET of a file, ranged or whole
+  image,              // web: GET /images/{name}
+  release_feed,       // web: GET /releases/...
   unknown,            // anything else (answered 404)
 };
 
@@ -106,6 +121,8 @@ struct Fault {
   // array, a truncated record, ...).
   static Fault answer_body(int status, std::string body,
                            std::string content_type = "application/json");
+  // Answers `status` (a 3xx) with a Location header naming `location`.
+  static Fault redirect(int status, std::string location);
   static Fault hang_up(std::uint64_t after_request_bytes = 0);
   static Fault cut_answer(std::uint64_t after_bytes);
   static Fault stall(std::chrono::milliseconds wait, std::optional<std::uint64_t> after_bytes = {});
@@ -129,12 +146,14 @@ struct Fault {
   std::chrono::milliseconds wait{0};
   unsigned count = 1;
   std::string path_contains;
+  std::string location;  // redirect: the Location header
 };
 
 // One request as the service saw it. Secrets are left out: the value of an
 // Authorization header reads "<hidden>", the query of a storage address (its
-// signature) is not kept, and the body of a session opening (which carries
-// the grant's authorization) reads "<hidden>".
+// signature) is not kept, the body of a session opening (which carries the
+// grant's authorization) reads "<hidden>", and so do the sign-in code and
+// the refresh token in the bodies of the sign-in requests.
 struct RecordedRequest {
   Role role = Role::receiver;
   Endpoint endpoint = Endpoint::unknown;
@@ -242,6 +261,36 @@ struct JournalRow {
   std::string data_json;  // the "data" member written back as compact JSON
 };
 
+// A person's account at the central service. An address that signs in
+// without one gets an account with no name and no locale.
+struct AccountSetup {
+  std::string email;  // as the client sends it: trimmed, lower case
+  std::optional<std::string> name;
+  std::optional<std::string> locale;  // e.g. "fr" or "de-CH"
+};
+
+// How the central service runs sign-ins and tokens.
+struct SignInSetup {
+  std::chrono::seconds code_lifetime{600};
+  unsigned code_attempts = 3;  // wrong codes allowed per mailed code
+  // How long an access token is accepted, by the service's clock, and how
+  // its expiry is written in the tokens: as an ISO text with microseconds
+  // and an offset, as Unix seconds, or not at all.
+  std::chrono::seconds access_lifetime{900};
+  enum class ExpiryForm { text, number, absent } expiry_form = ExpiryForm::text;
+};
+
+// A file on the web host, served at /images/{name}.
+struct ImageSetup {
+  std::string name;
+  std::string bytes;
+  std::string content_type = "image/png";
+  // Sent in chunks, without stating its length.
+  bool without_length = false;
+  // Answers 301 to this address instead (with `bytes` as the answer's body).
+  std::optional<std::string> redirect_to;
+};
+
 struct ReferenceServiceOptions {
   // Where received parts and assembled files are kept; empty: a temporary
   // folder of the service's own, removed when it stops.
@@ -290,6 +339,30 @@ class ReferenceService {
   void set_share_file_ready(const std::string& download_id, const std::string& path, bool ready);
   void revoke_share(const std::string& download_id);
   void expire_share(const std::string& download_id);
+  // Puts a file on the web host (replacing one of the same name) and gives
+  // its address.
+  std::string put_image(ImageSetup setup);
+  // The answer of the release feed: `document` with status 200 and the type
+  // application/json, whatever the path below /releases asks; 404 while none
+  // is set.
+  void set_release_feed(std::string document);
+
+  // ---- accounts and sign-in (central)
+  // Adds or replaces an account.
+  void add_account(AccountSetup account);
+  void set_sign_in(SignInSetup setup);
+  // The code last mailed to `email` ("mailed": kept here for tests and the
+  // demo to read), or nothing.
+  std::optional<std::string> sign_in_code(const std::string& email) const;
+  // The device label of the last successful code check.
+  std::string last_device() const;
+  // Every token of the account stops working (its refresh tokens answer 401).
+  void revoke_sessions(const std::string& email);
+  // A disabled account's refresh and sign-in are refused with
+  // "account_disabled".
+  void disable_account(const std::string& email, bool disabled);
+  // Refresh tokens and access tokens currently accepted.
+  std::size_t live_sessions() const;
 
   // ---- time
   // The service's clock in seconds since 1970: the system clock plus an

@@ -1,0 +1,45 @@
+// Artwork: poster and logo images fetched by address, checked, and handed to
+// the page as data URLs, so that the page needs no network access of its own.
+//
+// Limits, applied wherever bytes become an image (after a fetch and again
+// when a thumbnail is made from a data URL):
+//   - at most 4 MiB (4,194,304 bytes) of image file;
+//   - PNG or JPEG, recognised by the leading bytes;
+//   - at most 4096 x 4096 pixels and 64 MiB of pixels, read from the header
+//     before any pixel is decoded;
+//   - the whole image decodes without error.
+// A fetch sends no credentials and no header of this program's own, follows
+// no redirection, reads no body whose stated length is over the limit and
+// stops reading one that grows over it.
+//
+// None of the operations says why it failed: every refusal is "no image".
+// They share no state and may run on several threads at once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvanta::service {
+
+inline constexpr std::uint64_t kMaxArtworkBytes = 4ull * 1024 * 1024;
+inline constexpr std::uint32_t kThumbnailHeight = 160;
+inline constexpr int kThumbnailQuality = 80;
+
+// Fetches the image at `address` (https; plain http too when `allow_http`,
+// towards a loopback host only) on a client of its own (connect time-out
+// 5 s, whole fetch 15 s) and gives its data URL.
+std::optional<std::string> fetch_artwork(std::string_view address, bool allow_http);
+
+// "data:image/png;base64,..." or "data:image/jpeg;base64,..." of `bytes`
+// unchanged, once they passed the limits.
+std::optional<std::string> image_data_url(std::string_view bytes);
+
+// A JPEG (quality 80) data URL of the image in `data_url` (the text after
+// its first ";base64,"), reduced by area averaging to a height of 160 pixels
+// and a width of round(width x 160 / height), at least 1, when it is higher
+// than 160 pixels; a lower image keeps its size.
+std::optional<std::string> thumbnail_data_url(std::string_view data_url);
+
+}  // namespace orvanta::service

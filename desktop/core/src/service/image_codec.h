@@ -1,0 +1,60 @@
+// Decoding PNG and JPEG images row by row, and encoding JPEG, within limits
+// checked from the image's header before any pixel is decoded.
+//
+// The decoders' own error paths (libpng's and libjpeg's jumps) stay inside
+// small functions that hold no object with a destructor; every decoder error,
+// warning included (a truncated or corrupt file), makes the decode fail.
+// Nothing is printed. Safe to call from several threads at once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace orvanta::service {
+
+enum class ImageFormat : std::uint8_t { png, jpeg };
+
+// The format named by the leading bytes: the PNG signature or the JPEG
+// start-of-image marker.
+std::optional<ImageFormat> sniff_image_format(std::string_view bytes);
+
+struct ImageLimits {
+  std::uint32_t max_width = 4096;
+  std::uint32_t max_height = 4096;
+  // The image's pixels at their stored depth (width x height x bytes per
+  // pixel) must not exceed this.
+  std::uint64_t max_pixel_bytes = 64ull * 1024 * 1024;
+};
+
+// Receives a decoded image as 8-bit RGB rows, top to bottom: alpha dropped
+// (not blended), grey expanded to three equal channels, deeper samples
+// scaled to 8 bits, palettes and CMYK turned into RGB.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  // Called once with the size, after the limits passed; false stops.
+  virtual bool begin(std::uint32_t width, std::uint32_t height) = 0;
+  // Called once per row with `width` x 3 bytes.
+  virtual void row(std::span<const std::uint8_t> rgb) = 0;
+};
+
+// Decodes the whole image of `bytes` (format by its leading bytes) into
+// `sink`. False for an unknown format, an exceeded limit or any decoder
+// error; the sink may then have seen part of the image.
+bool decode_image(std::string_view bytes, const ImageLimits& limits, RowSink& sink);
+
+// A decoded image as 8-bit RGB, rows top to bottom.
+struct RgbImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::string pixels;  // width x height x 3 bytes
+};
+
+// The JPEG file of `image` at `quality` (1 to 100); nothing on an encoder
+// error or an empty image.
+std::optional<std::string> encode_jpeg(const RgbImage& image, int quality);
+
+}  // namespace orvanta::service

@@ -1,0 +1,308 @@
+#include "desktop/core/src/service/artwork.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "base/src/base64.h"
+#include "desktop/core/tests/service/image_fixture.h"
+#include "testing/src/reference_service.h"
+
+namespace orvanta::service {
+namespace {
+
+using test::JpegKind;
+using test::PngKind;
+using test::Rgba;
+
+std::string data_url(std::string_view type, std::string_view bytes) {
+  return "data:" + std::string(type) + ";base64," + base::base64_encode(bytes);
+}
+
+// A sound PNG of exactly `size` bytes.
+std::string png_of_size(std::size_t size) {
+  return test::padded_png(test::png_file(64, 64, PngKind::rgb8), size);
+}
+
+TEST(ImageDataUrlTest, KeepsTheBytesOfEverySoundKind) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* type;
+  };
+  const Case cases[] = {
+      {"rgb", test::png_file(40, 30, PngKind::rgb8), "image/png"},
+      {"rgba", test::png_file(40, 30, PngKind::rgba8), "image/png"},
+      {"grey", test::png_file(40, 30, PngKind::grey8), "image/png"},
+      {"grey and alpha", test::png_file(40, 30, PngKind::grey_alpha8), "image/png"},
+      {"one bit", test::png_file(40, 30, PngKind::grey1), "image/png"},
+      {"palette", test::png_file(40, 30, PngKind::palette, test::uniform({9, 8, 7})), "image/png"},
+      {"palette with tRNS",
+       test::png_file(40, 30, PngKind::palette_trns, test::uniform({9, 8, 7, 0})), "image/png"},
+      {"16-bit", test::png_file(40, 30, PngKind::rgba16), "image/png"},
+      {"interlaced", test::png_file(40, 30, PngKind::rgb8, test::gradient, true), "image/png"},
+      {"jpeg", test::jpeg_file(40, 30, JpegKind::colour), "image/jpeg"},
+      {"progressive jpeg", test::jpeg_file(40, 30, JpegKind::colour, test::gradient, true),
+       "image/jpeg"},
+      {"grey jpeg", test::jpeg_file(40, 30, JpegKind::grey), "image/jpeg"},
+      {"cmyk jpeg", test::jpeg_file(40, 30, JpegKind::cmyk), "image/jpeg"},
+      {"4096 wide", test::png_file(4096, 1, PngKind::rgb8), "image/png"},
+      {"4096 high", test::jpeg_file(8, 4096, JpegKind::grey), "image/jpeg"},
+      {"exactly 4 MiB", png_of_size(4'194'304), "image/png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(image_data_url(c.bytes), data_url(c.type, c.bytes));
+  }
+}
+
+TEST(ImageDataUrlTest, RefusesWhatIsNoSoundImageWithinTheLimits) {
+  const std::string png = test::png_file(40, 30, PngKind::rgb8);
+  const std::string jpeg = test::jpeg_file(40, 30, JpegKind::colour);
+  std::string bad_crc = png;
+  bad_crc[bad_crc.size() - 20] ^= 0x55;  // inside the image data
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"4 MiB and one byte", png_of_size(4'194'305)},
+      {"4097 wide", test::png_file(4097, 1, PngKind::grey1)},
+      {"4097 high", test::jpeg_file(8, 4097, JpegKind::grey)},
+      {"huge declared png", test::png_claiming(png, 100'000, 100'000)},
+      {"huge declared jpeg", test::jpeg_claiming(jpeg, 65'000, 65'000)},
+      {"decompression bomb", test::png_bomb(4096, 4096)},
+      {"truncated png", png.substr(0, png.size() / 2)},
+      {"png without its end", png.substr(0, png.size() - 12)},
+      {"truncated jpeg", jpeg.substr(0, jpeg.size() / 2)},
+      {"truncated progressive jpeg",
+       test::jpeg_file(40, 30, JpegKind::colour, test::gradient, true).substr(0, 400)},
+      {"damaged png data", bad_crc},
+      {"signature only", png.substr(0, 8)},
+      {"gif", "GIF89a\x01\x00\x01\x00\x00\x00\x00;"},
+      {"webp", std::string("RIFF\x1a\x00\x00\x00WEBPVP8 ", 16) + std::string(14, '\0')},
+      {"html", "<!doctype html><title>poster</title>"},
+      {"empty", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(image_data_url(c.bytes));
+  }
+}
+
+TEST(ThumbnailTest, ReducesToAHeightOf160) {
+  struct Case {
+    std::uint32_t width, height, thumb_width, thumb_height;
+  };
+  const Case cases[] = {
+      {320, 480, 107, 160}, {1000, 161, 994, 160}, {100, 100, 100, 100},
+      {1, 1000, 1, 160},    {3, 4096, 1, 160},     {4096, 200, 3277, 160},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    for (const std::string& bytes : {test::png_file(c.width, c.height, PngKind::grey8),
+                                     test::jpeg_file(c.width, c.height, JpegKind::colour)}) {
+      auto thumbnail = thumbnail_data_url(*image_data_url(bytes));
+      ASSERT_TRUE(thumbnail);
+      EXPECT_TRUE(thumbnail->starts_with("data:image/jpeg;base64,"));
+      const RgbImage image = test::decode_data_url(*thumbnail);
+      EXPECT_EQ(image.width, c.thumb_width);
+      EXPECT_EQ(image.height, c.thumb_height);
+    }
+  }
+}
+
+// The mean colour of a decoded image.
+Rgba mean_colour(const RgbImage& image) {
+  std::uint64_t sums[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    sums[i % 3] += static_cast<std::uint8_t>(image.pixels[i]);
+  }
+  const std::uint64_t n = std::max<std::uint64_t>(image.pixels.size() / 3, 1);
+  return {static_cast<std::uint8_t>(sums[0] / n), static_cast<std::uint8_t>(sums[1] / n),
+          static_cast<std::uint8_t>(sums[2] / n)};
+}
+
+TEST(ThumbnailTest, EveryKindComesOutInItsStoredColours) {
+  const Rgba colour{200, 40, 90};
+  const Rgba see_through{200, 40, 90, 0};
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Rgba expected;
+  };
+  const Case cases[] = {
+      {"transparent rgba keeps its colour",
+       test::png_file(64, 320, PngKind::rgba8, test::uniform(see_through)), colour},
+      {"transparent 16-bit", test::png_file(64, 320, PngKind::rgba16, test::uniform(see_through)),
+       colour},
+      {"palette with tRNS",
+       test::png_file(64, 320, PngKind::palette_trns, test::uniform(see_through)), colour},
+      {"grey",
+       test::png_file(64, 320, PngKind::grey_alpha8, test::uniform({77, 0, 0, 0})),
+       {77, 77, 77}},
+      {"16-bit grey",
+       test::png_file(64, 320, PngKind::grey16, test::uniform({150})),
+       {150, 150, 150}},
+      {"one bit", test::png_file(64, 320, PngKind::grey1, test::uniform({255})), {255, 255, 255}},
+      {"interlaced", test::png_file(64, 320, PngKind::rgb8, test::uniform(colour), true), colour},
+      {"progressive jpeg", test::jpeg_file(64, 320, JpegKind::colour, test::uniform(colour), true),
+       colour},
+      {"cmyk jpeg", test::jpeg_file(64, 320, JpegKind::cmyk, test::uniform(colour)), colour},
+      {"grey jpeg", test::jpeg_file(64, 320, JpegKind::grey, test::uniform({30})), {30, 30, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto url = image_data_url(c.bytes);
+    ASSERT_TRUE(url);
+    auto thumbnail = thumbnail_data_url(*url);
+    ASSERT_TRUE(thumbnail);
+    const Rgba mean = mean_colour(test::decode_data_url(*thumbnail));
+    EXPECT_NEAR(mean.r, c.expected.r, 4);
+    EXPECT_NEAR(mean.g, c.expected.g, 4);
+    EXPECT_NEAR(mean.b, c.expected.b, 4);
+  }
+}
+
+TEST(ThumbnailTest, AveragesEachBlockRatherThanPickingAPixel) {
+  // A one-pixel checkerboard of black and white, halved in both directions.
+  auto checker = [](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t v = (x + y) % 2 == 0 ? 0 : 255;
+    return Rgba{v, v, v};
+  };
+  auto thumbnail =
+      thumbnail_data_url(*image_data_url(test::png_file(640, 320, PngKind::grey8, checker)));
+  ASSERT_TRUE(thumbnail);
+  const RgbImage image = test::decode_data_url(*thumbnail);
+  ASSERT_EQ(image.width, 320u);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    ASSERT_NEAR(static_cast<std::uint8_t>(image.pixels[i]), 128, 3) << "at byte " << i;
+  }
+}
+
+TEST(ThumbnailTest, RefusesWhatIsNoImageDataUrl) {
+  const std::string png = test::png_file(20, 20, PngKind::rgb8);
+  const std::string good = data_url("image/png", png);
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"no base64 marker", "data:image/png," + png},
+      {"white space in the payload", good.substr(0, 40) + "\n" + good.substr(40)},
+      {"wrong padding", good + "="},
+      {"not an image", data_url("image/png", "<html></html>")},
+      {"decompression bomb", data_url("image/png", test::png_bomb(4096, 4096))},
+      {"huge declared size", data_url("image/png", test::png_claiming(png, 5000, 10))},
+      {"over 4 MiB", data_url("image/png", png_of_size(4'194'305))},
+      {"truncated", data_url("image/png", png.substr(0, png.size() - 30))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(thumbnail_data_url(c.text));
+  }
+  // The first marker counts, whatever comes before it.
+  EXPECT_TRUE(thumbnail_data_url("anything;base64," + base::base64_encode(png)));
+}
+
+class FetchArtworkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto started = testing::ReferenceService::start();
+    ASSERT_TRUE(started) << started.error().full_text();
+    service = std::move(*started);
+  }
+
+  std::string put(std::string name, std::string bytes, std::string type = "image/png") {
+    testing::ImageSetup setup;
+    setup.name = std::move(name);
+    setup.bytes = std::move(bytes);
+    setup.content_type = std::move(type);
+    return service->put_image(std::move(setup));
+  }
+
+  std::unique_ptr<testing::ReferenceService> service;
+};
+
+TEST_F(FetchArtworkTest, FetchesWithoutCredentialsOrHeadersOfItsOwn) {
+  const std::string poster = test::jpeg_file(320, 480, JpegKind::colour, test::gradient, true);
+  const std::string logo =
+      test::png_file(64, 64, PngKind::palette_trns, test::uniform({1, 2, 3, 0}));
+  EXPECT_EQ(fetch_artwork(put("poster.jpg", poster, "image/jpeg"), true),
+            data_url("image/jpeg", poster));
+  // The format is read from the bytes, not from the stated type.
+  EXPECT_EQ(fetch_artwork(put("logo", logo, "application/octet-stream"), true),
+            data_url("image/png", logo));
+
+  for (const auto& request : service->requests_to(testing::Endpoint::image)) {
+    EXPECT_EQ(request.method, "GET");
+    for (const auto& [name, value] : request.headers) {
+      EXPECT_EQ(name, "Host") << name << ": " << value;
+    }
+  }
+}
+
+TEST_F(FetchArtworkTest, RefusedAddressesAreNeverAsked) {
+  const std::string address = put("poster.png", test::png_file(20, 20, PngKind::rgb8));
+  const std::string host_and_path = address.substr(std::string("http://").size());
+  const std::string refused[] = {
+      "http://user@" + host_and_path,
+      "http://user:secret@" + host_and_path,
+      "http://:secret@" + host_and_path,
+      "ftp://" + host_and_path,
+      "file:///etc/passwd",
+      "http:///images/poster.png",
+      "not an address",
+      "",
+  };
+  for (const std::string& text : refused) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(fetch_artwork(text, true));
+  }
+  // Plain http only where the configuration allows it.
+  EXPECT_FALSE(fetch_artwork(address, false));
+  EXPECT_TRUE(service->requests().empty());
+  EXPECT_TRUE(fetch_artwork(address, true));
+}
+
+TEST_F(FetchArtworkTest, HostileAnswersGiveNoImage) {
+  const std::string good = test::png_file(20, 20, PngKind::rgb8);
+  const std::string good_address = put("good.png", good);
+  const std::string too_big = png_of_size(4'194'305);
+
+  testing::ImageSetup redirect;
+  redirect.name = "moved.png";
+  redirect.bytes = good;  // even a sound image in the redirection's body is refused
+  redirect.redirect_to = good_address;
+  testing::ImageSetup unstated;
+  unstated.name = "unstated.png";
+  unstated.bytes = too_big;
+  unstated.without_length = true;
+  testing::ImageSetup unstated_sound = unstated;
+  unstated_sound.name = "unstated-sound.png";
+  unstated_sound.bytes = png_of_size(4'194'304);
+
+  EXPECT_FALSE(fetch_artwork(service->put_image(redirect), true));
+  EXPECT_EQ(service->requests_to(testing::Endpoint::image).size(), 1u);  // not followed
+  EXPECT_FALSE(fetch_artwork(put("big.png", too_big), true));
+  EXPECT_FALSE(fetch_artwork(service->put_image(unstated), true));
+  EXPECT_TRUE(fetch_artwork(service->put_image(unstated_sound), true));
+  EXPECT_FALSE(fetch_artwork(put("page.png", "<html>not found</html>", "text/html"), true));
+  EXPECT_FALSE(fetch_artwork(put("bomb.png", test::png_bomb(4096, 4096)), true));
+  EXPECT_FALSE(fetch_artwork(good_address + "-missing", true));
+
+  using testing::Fault;
+  const std::pair<const char*, Fault> faults[] = {{"server error", Fault::answer(500)},
+                                                  {"cut short", Fault::cut_answer(40)},
+                                                  {"no answer", Fault::hang_up()},
+                                                  {"empty", Fault::answer_body(200, "")}};
+  for (const auto& [name, fault] : faults) {
+    SCOPED_TRACE(name);
+    service->add_fault(testing::Endpoint::image, fault);
+    EXPECT_FALSE(fetch_artwork(good_address, true));
+  }
+  EXPECT_TRUE(fetch_artwork(good_address, true));
+}
+
+}  // namespace
+}  // namespace orvanta::service
