@@ -103,6 +103,16 @@ void handle_file_url(Exchange& exchange);
 void handle_complete_download(Exchange& exchange);
 void handle_put_part(Exchange& exchange);
 void handle_get_file(Exchange& exchange);
+void handle_me(Exchange& exchange);
+void handle_organizations(Exchange& exchange);
+void handle_members(Exchange& exchange);
+void handle_accept_invitation(Exchange& exchange);
+void handle_list_deliveries(Exchange& exchange);
+void handle_list_authorizations(Exchange& exchange);
+void handle_list_dcps(Exchange& exchange);
+void handle_authorization_change(Exchange& exchange);
+void handle_delivery_change(Exchange& exchange);
+void handle_shares(Exchange& exchange);
 void handle_image(Exchange& exchange);
 void handle_release_feed(Exchange& exchange);
 

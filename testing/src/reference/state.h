@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/src/reference/directory.h"
 #include "testing/src/reference_service.h"
 #include "testing/src/temp_dir.h"
 
@@ -143,6 +144,7 @@ struct ReferenceService::State {
   std::map<std::string, reference::Share> shares;              // by download id
   std::map<std::string, reference::DownloadSession> sessions;  // by session id
   std::map<std::string, reference::Journal> journals;          // by delivery or session id
+  reference::Directory directory;                              // the central service's accounts
   std::map<std::string, ImageSetup> images;                    // by name
   std::optional<std::string> release_feed;
   std::deque<reference::ScriptedFault> faults;
