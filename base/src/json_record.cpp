@@ -1,5 +1,7 @@
 #include "json_record.h"
 
+#include <limits>
+
 namespace orvanta::base {
 namespace {
 
@@ -93,13 +95,22 @@ Result<void> read_value(const JsonValue& value, std::int64_t& out) {
       value, "i64", [](const JsonValue& v) { return v.as_i64(); }, out);
 }
 
+namespace {
+// An unsigned integer no larger than `Small`'s largest value.
+template <class Small>
+std::optional<Small> as_small(const JsonValue& v) {
+  const auto n = v.as_u64();
+  if (!n || *n > std::numeric_limits<Small>::max()) return std::nullopt;
+  return static_cast<Small>(*n);
+}
+}  // namespace
+
+Result<void> read_value(const JsonValue& value, std::uint32_t& out) {
+  return read_integer(value, "u32", as_small<std::uint32_t>, out);
+}
+
 Result<void> read_value(const JsonValue& value, std::uint8_t& out) {
-  const auto as_u8 = [](const JsonValue& v) -> std::optional<std::uint8_t> {
-    const auto n = v.as_u64();
-    if (!n || *n > 255) return std::nullopt;
-    return static_cast<std::uint8_t>(*n);
-  };
-  return read_integer(value, "u8", as_u8, out);
+  return read_integer(value, "u8", as_small<std::uint8_t>, out);
 }
 
 Result<void> read_value(const JsonValue& value, bool& out) {

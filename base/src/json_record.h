@@ -2,8 +2,9 @@
 //
 // A record is a struct with an ordered list of fields. It is accepted in two
 // forms: keyed (a JSON object; keys in any order, unknown keys skipped
-// whatever their value, a known key given twice refused) and positional (a
-// JSON array of the field values in field order). The messages are:
+// whatever their value, a known key given twice refused -- or, for a shape
+// that says so, read with its last value only) and positional (a JSON array
+// of the field values in field order). The messages are:
 //
 //   missing field `KEY`
 //   duplicate field `KEY`
@@ -63,11 +64,18 @@ struct RecordField {
   Result<void> (*read)(const JsonValue& value, Record& record);
 };
 
+// What a known key given twice in the keyed form does.
+enum class RepeatedKeys : std::uint8_t {
+  refuse,     // "duplicate field `KEY`" (local files, the engine's peers)
+  last_wins,  // only the last value is read; earlier ones are not looked at
+};
+
 template <class Record>
 struct RecordShape {
   std::string_view type_name;   // "struct Grant"
   std::string_view positional;  // "struct Grant with 4 elements"
   std::span<const RecordField<Record>> fields;
+  RepeatedKeys repeated = RepeatedKeys::refuse;
 };
 
 // The reader of one field, from a pointer to its member.
@@ -87,6 +95,7 @@ Result<void> read_record(const JsonValue& value, const RecordShape<Record>& shap
 Result<void> read_value(const JsonValue& value, std::string& out);    // "a string"
 Result<void> read_value(const JsonValue& value, std::uint64_t& out);  // "u64"
 Result<void> read_value(const JsonValue& value, std::int64_t& out);   // "i64"
+Result<void> read_value(const JsonValue& value, std::uint32_t& out);  // "u32"
 Result<void> read_value(const JsonValue& value, std::uint8_t& out);   // "u8"
 Result<void> read_value(const JsonValue& value, bool& out);           // "a boolean"
 // Any JSON value, null included, kept as it is.
@@ -145,10 +154,25 @@ Result<void> read_record(const JsonValue& value, const RecordShape<Record>& shap
     }
     return {};
   }
+  const auto& members = value.members();
+  // Where each field's value is read from: its last occurrence when the last
+  // one wins. Found in one pass, so that many unknown keys cost no more than
+  // a scan.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> last(fields.size(), kNone);
+  if (shape.repeated == RepeatedKeys::last_wins) {
+    for (std::size_t m = 0; m < members.size(); ++m) {
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].key == members[m].first) last[i] = m;
+      }
+    }
+  }
   std::vector<bool> seen(fields.size(), false);
-  for (const auto& [key, member] : value.members()) {
+  for (std::size_t m = 0; m < members.size(); ++m) {
+    const auto& [key, member] = members[m];
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (fields[i].key != key) continue;
+      if (shape.repeated == RepeatedKeys::last_wins && last[i] != m) break;
       if (seen[i]) return fail(d::duplicate_field(key));
       seen[i] = true;
       if (auto r = fields[i].read(member, record); !r) return r;

@@ -16,6 +16,16 @@ std::string_view target_os_name() {
 #endif
 }
 
+std::string_view target_os_display_name() {
+#if defined(_WIN32)
+  return "Windows";
+#elif defined(__APPLE__)
+  return "macOS";
+#else
+  return "Linux";
+#endif
+}
+
 std::string_view target_arch_name() {
 #if defined(__x86_64__) || defined(_M_X64)
   return "x86_64";
