@@ -48,7 +48,8 @@ Result<void> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-Result<void> write_temp(const std::filesystem::path& temp, std::string_view bytes) {
+Result<void> write_temp(const std::filesystem::path& temp, std::string_view bytes,
+                        Durability durability) {
   Descriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFile));
   if (fd.get() < 0) return fail(os_failure("Cannot create the temporary file"));
   // A leftover temporary file keeps its old mode through O_CREAT.
@@ -56,7 +57,9 @@ Result<void> write_temp(const std::filesystem::path& temp, std::string_view byte
     return fail(os_failure("Cannot protect the temporary file"));
   }
   if (auto written = write_all(fd.get(), bytes); !written) return written;
-  if (::fsync(fd.get()) != 0) return fail(os_failure("Cannot flush the temporary file"));
+  if (durability == Durability::synced && ::fsync(fd.get()) != 0) {
+    return fail(os_failure("Cannot flush the temporary file"));
+  }
   if (!fd.close()) return fail(os_failure("Cannot close the temporary file"));
   return {};
 }
@@ -78,8 +81,9 @@ std::filesystem::path json_temp_sibling(const std::filesystem::path& target) {
 }
 
 Result<void> write_file_atomically(const std::filesystem::path& target,
-                                   const std::filesystem::path& temp, std::string_view bytes) {
-  if (auto written = write_temp(temp, bytes); !written) {
+                                   const std::filesystem::path& temp, std::string_view bytes,
+                                   Durability durability) {
+  if (auto written = write_temp(temp, bytes, durability); !written) {
     ::unlink(temp.c_str());
     return written;
   }
@@ -88,11 +92,13 @@ Result<void> write_file_atomically(const std::filesystem::path& target,
     ::unlink(temp.c_str());
     return fail(std::move(failure));
   }
+  if (durability == Durability::unsynced) return {};
   return sync_folder(target.parent_path());
 }
 
-Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
-  return write_file_atomically(target, json_temp_sibling(target), bytes);
+Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                                   Durability durability) {
+  return write_file_atomically(target, json_temp_sibling(target), bytes, durability);
 }
 
 Result<void> create_private_folder(const std::filesystem::path& folder) {

@@ -1,7 +1,5 @@
 #include "platform/src/system_languages.h"
 
-#include <cstdlib>
-
 #include "base/src/unicode.h"
 
 namespace orvanta::platform {
@@ -46,12 +44,6 @@ std::vector<std::string> system_languages(const EnvironmentLookup& lookup) {
   return entries;
 }
 
-std::vector<std::string> system_languages() {
-  return system_languages([](std::string_view name) -> std::optional<std::string> {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  });
-}
+std::vector<std::string> system_languages() { return system_languages(process_environment()); }
 
 }  // namespace orvanta::platform
