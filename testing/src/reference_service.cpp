@@ -130,6 +130,7 @@ RecordedRequest start_record(Role role, const httplib::Request& request) {
   record.role = role;
   record.method = request.method;
   record.path = request.path;
+  record.raw_path = request.target.substr(0, request.target.find('?'));
   for (const auto& [name, value] : request.headers) {
     // The library adds the connection's addresses as headers of its own.
     if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||

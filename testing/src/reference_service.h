@@ -167,6 +167,7 @@ struct RecordedRequest {
   Endpoint endpoint = Endpoint::unknown;
   std::string method;
   std::string path;                                          // without the query
+  std::string raw_path;  // the path as sent (percent-encoding kept), without the query
   std::vector<std::pair<std::string, std::string>> headers;  // as received, in order
   std::string body;  // JSON bodies; empty for storage bodies
   std::uint64_t body_bytes = 0;
