@@ -20,8 +20,8 @@
 #include <iostream>
 #include <string>
 
-#include "base/src/atomic_file.h"
 #include "base/src/clock.h"
+#include "platform/src/atomic_file.h"
 #include "testing/src/dcp_fixture.h"
 #include "testing/src/reference_service.h"
 #include "uploader/src/engine/download/run.h"
@@ -121,14 +121,14 @@ int addresses(const std::string& central, const fs::path& state, const fs::path&
   std::atomic<bool> never{false};
   engine::NetworkContext net{std::nullopt, *client, never, [](engine::DownloadRunEvent) {},
                              base::real_sleeper()};
-  if (!base::create_private_folder(state.parent_path())) return 1;
+  if (!platform::create_private_folder(state.parent_path())) return 1;
   auto session = engine::open_or_resume_download_session(net, options_for(central, {}, state));
   if (!session) {
     std::cerr << session.error().full_text() << "\n";
     return 1;
   }
   // The addresses are secrets: the file is private from its creation on.
-  if (!base::create_private_file(out)) return 1;
+  if (!platform::create_private_file(out)) return 1;
   std::ofstream file(out, std::ios::trunc);
   for (const auto& f : session->view.dcp.files) {
     auto url = engine::request_file_url(net, *session, f.file_id);

@@ -5,8 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include "base/src/atomic_file.h"
-
 namespace orvanta::base {
 namespace {
 
@@ -21,10 +19,6 @@ Failure sqlite_failure(sqlite3* db, int code) {
 }  // namespace
 
 Result<Database> Database::open(const std::filesystem::path& path, DatabaseOptions options) {
-  // SQLite would create the file with the process's default mode; creating
-  // it first keeps it private, and SQLite gives its companion files the
-  // database's mode.
-  if (auto created = create_private_file(path); !created) return fail(std::move(created.error()));
   sqlite3* raw = nullptr;
   const int code =
       sqlite3_open_v2(path.c_str(), &raw,

@@ -40,9 +40,10 @@ class Statement;
 
 class Database {
  public:
-  // Opens `path` for reading and writing, creating it when missing. A new
-  // file is created with mode 0600 (SQLite gives its -wal, -shm and journal
-  // files the database file's mode). The folder must exist.
+  // Opens `path` for reading and writing, creating it when missing with the
+  // process's default mode: a database that must stay private is created
+  // first by platform::open_private_database. SQLite gives its -wal, -shm
+  // and journal files the database file's mode. The folder must exist.
   static Result<Database> open(const std::filesystem::path& path, DatabaseOptions options = {});
 
   Database(Database&& other) noexcept;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "base/src/atomic_file.h"
+#include "platform/src/atomic_file.h"
 
 namespace orvanta::platform {
 namespace {
@@ -31,7 +31,7 @@ base::Result<std::filesystem::path> app_data_dir(std::string_view folder_name,
   const std::optional<std::filesystem::path> parent = user_data_folder(lookup);
   if (!parent) return base::fail(base::Failure::of(DataFolderUnavailable{}));
   std::filesystem::path folder = *parent / folder_name;
-  if (auto created = base::create_private_folder(folder); !created) {
+  if (auto created = create_private_folder(folder); !created) {
     return base::fail(std::move(created.error()));
   }
   return folder;

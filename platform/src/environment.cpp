@@ -4,12 +4,12 @@
 
 namespace orvanta::platform {
 
-EnvironmentLookup process_environment() {
-  return [](std::string_view name) -> std::optional<std::string> {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  };
+std::optional<std::string> environment_variable(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
 }
+
+EnvironmentLookup process_environment() { return environment_variable; }
 
 }  // namespace orvanta::platform

@@ -1,6 +1,7 @@
 #include "platform/src/system_languages.h"
 
 #include "base/src/unicode.h"
+#include "platform/src/environment.h"
 
 namespace orvanta::platform {
 namespace {
@@ -44,6 +45,6 @@ std::vector<std::string> system_languages(const EnvironmentLookup& lookup) {
   return entries;
 }
 
-std::vector<std::string> system_languages() { return system_languages(process_environment()); }
+std::vector<std::string> system_languages() { return system_languages(environment_variable); }
 
 }  // namespace orvanta::platform

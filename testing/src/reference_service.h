@@ -5,6 +5,11 @@
 // Four servers, each on a port chosen by the system:
 //
 //   central   POST /v1/deliveries/{id}/authorization          the delivery grant
+//             POST /v1/auth/login                              mail a sign-in code
+//             POST /v1/auth/verify                             check it: the tokens
+//             POST /v1/auth/refresh                            new tokens (rotated)
+//             POST /v1/auth/logout                             end the session
+//             GET  /v1/me                                      the signed-in account
 //   receiver  POST /v1/sessions                                open an upload session
 //             GET  /v1/deliveries/{delivery}                   the delivery record
 //             POST /v1/deliveries/{delivery}/manifest          the manifest
@@ -76,6 +81,10 @@ enum class Role { central, receiver, storage, web };
 // The endpoints, for faults and for reading the request log.
 enum class Endpoint {
   grant,              // central: POST /v1/deliveries/{id}/authorization
+  login,              // central: POST /v1/auth/login
+  verify,             // central: POST /v1/auth/verify
+  refresh,            // central: POST /v1/auth/refresh
+  logout,             // central: POST /v1/auth/logout
   open_upload,        // receiver: POST /v1/sessions
   delivery,           // receiver: GET /v1/deliveries/{delivery}
   manifest,           // receiver: POST .../manifest
@@ -133,6 +142,8 @@ struct Fault {
   // array, a truncated record, ...).
   static Fault answer_body(int status, std::string body,
                            std::string content_type = "application/json");
+  // Answers `status` (a 3xx) with a Location header naming `location`.
+  static Fault redirect(int status, std::string location);
   static Fault hang_up(std::uint64_t after_request_bytes = 0);
   static Fault cut_answer(std::uint64_t after_bytes);
   static Fault stall(std::chrono::milliseconds wait, std::optional<std::uint64_t> after_bytes = {});
@@ -156,12 +167,14 @@ struct Fault {
   std::chrono::milliseconds wait{0};
   unsigned count = 1;
   std::string path_contains;
+  std::string location;  // redirect: the Location header
 };
 
 // One request as the service saw it. Secrets are left out: the value of an
 // Authorization header reads "<hidden>", the query of a storage address (its
-// signature) is not kept, and the body of a session opening (which carries
-// the grant's authorization) reads "<hidden>".
+// signature) is not kept, the body of a session opening (which carries the
+// grant's authorization) reads "<hidden>", and so do the sign-in code and
+// the refresh token in the bodies of the sign-in requests.
 struct RecordedRequest {
   Role role = Role::receiver;
   Endpoint endpoint = Endpoint::unknown;
@@ -195,7 +208,8 @@ struct CompanySetup {
 // An upload invitation at the central service and its delivery at the receiver.
 struct DeliverySetup {
   std::string invitation_id = "invitation-1";
-  // The bearer token that the grant request must carry.
+  // The bearer token that the grant request must carry (a signed-in
+  // account's access token is taken as well).
   std::string access_token = "access-token";
   CompanySetup company;
   ContextSetup context;
@@ -270,31 +284,36 @@ struct JournalRow {
   std::string data_json;  // the "data" member written back as compact JSON
 };
 
-// ---- The central service's directory. Every account call must carry the
-// bearer token of an account; an account holds its personal organisation
-// (which cannot be left, shared or given members) and may belong to shared
-// ones, as "admin" or "member". Organisations keep at least one admin while
-// they have other members ("last_admin"). Refusals: 401 "unauthorized",
-// 403 "no_access" / "not_admin", 404 "<thing>_not_found" or
-// "<thing>_unavailable", 409 "last_admin", "already_member",
-// "personal_organization", "authorization_unavailable", "dcp_importing",
-// 410 "invitation_expired", 422 "invalid_request" (and "too_many_recipients"
-// beyond 20 addresses in one share request; an invalid locale answers 422
-// without a code).
-
+// A person's account at the central service. An address that signs in
+// without one gets an account with no name and no locale.
 struct AccountSetup {
-  std::string email;
+  std::string email;  // as the client sends it: trimmed, lower case
   std::optional<std::string> name;
-  std::optional<std::string> locale;
-  // The bearer token that names the account; empty: a random one.
-  std::string access_token;
+  std::optional<std::string> locale;  // e.g. "fr" or "de-CH"
 };
 
-struct AccountHandle {
-  std::string account_id;
-  std::string personal_organization_id;
-  std::string access_token;
+// How the central service runs sign-ins and tokens.
+struct SignInSetup {
+  std::chrono::seconds code_lifetime{600};
+  unsigned code_attempts = 3;  // wrong codes allowed per mailed code
+  // How long an access token is accepted, by the service's clock, and how
+  // its expiry is written in the tokens: as an ISO text with microseconds
+  // and an offset, as Unix seconds, or not at all.
+  std::chrono::seconds access_lifetime{900};
+  enum class ExpiryForm { text, number, absent } expiry_form = ExpiryForm::text;
 };
+
+// ---- The central service's directory. Every account call must carry the
+// access token of a signed-in account. An account holds its personal
+// organisation, "org-" + its id, which cannot be left, shared or given
+// members, and may belong to shared ones as "admin" or "member".
+// Organisations keep at least one admin while they have other members
+// ("last_admin"). Refusals: 401 "unauthorized", 403 "no_access" /
+// "not_admin", 404 "<thing>_not_found" or "<thing>_unavailable", 409
+// "last_admin", "already_member", "personal_organization",
+// "authorization_unavailable", "dcp_importing", 410 "invitation_expired",
+// 422 "invalid_request" (and "too_many_recipients" beyond 20 addresses in one
+// share request; an invalid locale answers 422 without a code).
 
 // An upload authorisation held by an organisation.
 struct AuthorizationSetup {
@@ -392,15 +411,16 @@ class ReferenceService {
   void set_share_file_ready(const std::string& download_id, const std::string& path, bool ready);
   void revoke_share(const std::string& download_id);
   void expire_share(const std::string& download_id);
-  // The central service's directory (see above).
-  AccountHandle add_account(AccountSetup setup);
+  // The central service's directory (see above). Accounts are named by their
+  // e-mail address and made when first named.
+  std::string account_id(const std::string& email);
+  std::string personal_organization(const std::string& email);
   // A shared organisation administered by the account.
-  std::string add_organization(std::string name, const std::string& admin_account_id);
-  void add_member(const std::string& organization_id, const std::string& account_id,
-                  std::string role);
+  std::string add_organization(std::string name, const std::string& admin_email);
+  void add_member(const std::string& organization_id, const std::string& email, std::string role);
   // An open invitation to join; expires a week from now unless told.
   std::string invite_member(const std::string& organization_id, std::string email,
-                            std::string role, const std::string& invited_by,
+                            std::string role, const std::string& invited_by_email,
                             std::optional<std::int64_t> expires_at = {});
   std::string add_authorization(AuthorizationSetup setup);
   std::string add_central_delivery(CentralDeliverySetup setup);
@@ -414,6 +434,23 @@ class ReferenceService {
   // application/json, whatever the path below /releases asks; 404 while none
   // is set.
   void set_release_feed(std::string document);
+
+  // ---- accounts and sign-in (central)
+  // Adds or replaces an account.
+  void add_account(AccountSetup account);
+  void set_sign_in(SignInSetup setup);
+  // The code last mailed to `email` ("mailed": kept here for tests and the
+  // demo to read), or nothing.
+  std::optional<std::string> sign_in_code(const std::string& email) const;
+  // The device label of the last successful code check.
+  std::string last_device() const;
+  // Every token of the account stops working (its refresh tokens answer 401).
+  void revoke_sessions(const std::string& email);
+  // A disabled account's refresh and sign-in are refused with
+  // "account_disabled".
+  void disable_account(const std::string& email, bool disabled);
+  // Refresh tokens and access tokens currently accepted.
+  std::size_t live_sessions() const;
 
   // ---- time
   // The service's clock in seconds since 1970: the system clock plus an

@@ -118,9 +118,16 @@ class ReferenceServiceTest : public ::testing::Test {
     return httplib::Client(storage).Put(target, headers, bytes, "application/octet-stream");
   }
 
-  // Sends every file of `files` in parts and completes each; gives the
-  // receiver's file list.
-  json upload_all(const DeliveryHandle& handle, const std::map<std::string, std::string>& files) {
+  httplib::Result complete_file(const DeliveryHandle& handle, const json& file) {
+    return client(Role::receiver)
+        .Post(base(handle) + "/files/" + file["id"].get<std::string>() + "/complete",
+              bearer(handle.upload_token), "{}", "application/json");
+  }
+
+  // Sends every file of `files` in parts and, unless told not to, completes
+  // each; gives the receiver's file list.
+  json upload_all(const DeliveryHandle& handle, const std::map<std::string, std::string>& files,
+                  bool complete = true) {
     json remote = post_manifest(handle, files);
     for (const auto& file : remote) {
       const std::string& bytes = files.at(file["path"].get<std::string>());
@@ -130,10 +137,8 @@ class ReferenceServiceTest : public ::testing::Test {
         auto stored = put(sign_part(handle, file["id"], n, part), part);
         EXPECT_EQ(stored ? stored->status : 0, 200);
       }
-      auto completed =
-          client(Role::receiver)
-              .Post(base(handle) + "/files/" + file["id"].get<std::string>() + "/complete",
-                    bearer(handle.upload_token), "{}", "application/json");
+      if (!complete) continue;
+      auto completed = complete_file(handle, file);
       EXPECT_EQ(completed ? completed->status : 0, 200);
     }
     return remote;
@@ -173,6 +178,33 @@ TEST_F(ReferenceServiceTest, UploadThroughGrantSessionPartsAndArrivalCheck) {
   EXPECT_EQ(delivery["state"], "received");
   EXPECT_EQ(delivery["verification"], (json{{"level", 2}, {"status", "passed"}}));
   EXPECT_EQ(delivery["files"][0]["state"], "verified");
+  auto assembled = service->assembled_file(handle.delivery_id, "reel/picture.mxf");
+  ASSERT_TRUE(assembled);
+  EXPECT_TRUE(read_file(*assembled) == files.at("reel/picture.mxf"));
+}
+
+// A client killed while completing a file asks again while the first request
+// still assembles it: every request gets the assembled file.
+TEST_F(ReferenceServiceTest, ConcurrentCompletionsOfOneFileAllSucceed) {
+  const DeliveryHandle handle = make_delivery();
+  const auto files = package_with_reel(pattern_bytes(6 * kMiB + 5));
+  const json remote = upload_all(handle, files, false);
+  json reel;
+  for (const auto& file : remote) {
+    if (file["path"] == "reel/picture.mxf") reel = file;
+  }
+  ASSERT_FALSE(reel.is_null());
+  constexpr int kRequests = 4;
+  std::vector<int> statuses(kRequests, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRequests; ++i) {
+    threads.emplace_back([&, i] {
+      auto completed = complete_file(handle, reel);
+      statuses[i] = completed ? completed->status : 0;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(statuses, std::vector<int>(kRequests, 200));
   auto assembled = service->assembled_file(handle.delivery_id, "reel/picture.mxf");
   ASSERT_TRUE(assembled);
   EXPECT_TRUE(read_file(*assembled) == files.at("reel/picture.mxf"));

@@ -1,306 +1,257 @@
-// The central service's account calls: the signed-in account, organisations,
-// their members and invitations to join them.
-#include <httplib.h>
+// The central service's sign-in, tokens and account: e-mail codes ("mailed"
+// by keeping them for tests to read), access tokens that expire on the
+// service's clock, refresh tokens that are replaced at every refresh.
+#include <openssl/rand.h>
 
-#include "testing/src/reference/central_directory.h"
+#include <array>
+#include <cstdio>
+
+#include "base/src/check.h"
+#include "testing/src/reference/exchange.h"
 
 namespace orvanta::testing {
-
 namespace reference {
-
 namespace {
 
-constexpr std::int64_t kInvitationLifetime = 7 * 24 * 3600;
+using nlohmann::json;
 
-bool is_role(const std::string& role) { return role == "admin" || role == "member"; }
-
-bool is_locale(const std::string& locale) {
-  return locale == "fr" || locale == "en" || locale == "es" || locale == "de";
+std::string random_code() {
+  std::array<std::uint8_t, 6> bytes{};
+  ORVANTA_CHECK(RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) == 1);
+  std::string code;
+  for (std::uint8_t b : bytes) code.push_back(static_cast<char>('0' + b % 10));
+  return code;
 }
 
-std::size_t admin_count(const DirOrganization& organization) {
-  std::size_t n = 0;
-  for (const auto& [account, role] : organization.roles) n += role == "admin" ? 1 : 0;
-  return n;
+// Unix seconds as "YYYY-MM-DDThh:mm:ss.000000+00:00".
+std::string iso_time(std::int64_t seconds) {
+  const std::int64_t days = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
+  const std::int64_t rest = seconds - days * 86400;
+  // Civil date from a day count, months counted from March.
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  char text[160];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.000000+00:00",
+                static_cast<long long>(year), static_cast<long long>(month),
+                static_cast<long long>(day), static_cast<long long>(rest / 3600),
+                static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
+  return text;
 }
 
-nlohmann::json me_json(const Directory& directory, const DirAccount& account, std::int64_t now) {
-  nlohmann::json organizations = nlohmann::json::array();
-  for (const auto& [id, organization] : directory.organizations) {
-    auto role = organization.roles.find(account.id);
-    if (role == organization.roles.end()) continue;
-    organizations.push_back({{"id", id},
-                             {"name", organization.name},
-                             {"kind", organization.shared ? "shared" : "personal"},
-                             {"role", role->second}});
-  }
-  nlohmann::json pending = nlohmann::json::array();
-  for (const auto& [id, invitation] : directory.invitations) {
-    if (invitation.email != account.email || invitation.expires_at <= now) continue;
-    const DirAccount& by = directory.accounts.at(invitation.invited_by);
-    pending.push_back({{"id", id},
-                       {"organization", organization_ref(directory, invitation.organization)},
-                       {"invited_by", {{"name", optional_json(by.name)}, {"email", by.email}}}});
-  }
-  return {{"account",
-           {{"id", account.id},
-            {"email", account.email},
-            {"name", optional_json(account.name)},
-            {"locale", optional_json(account.locale)}}},
-          {"organizations", organizations},
-          {"pending_member_invitations", pending}};
+// A string member of an object body, or nothing.
+std::optional<std::string> string_member(const json& body, const char* key) {
+  if (!body.is_object() || !body.contains(key) || !body[key].is_string()) return std::nullopt;
+  return body[key].get<std::string>();
 }
 
-nlohmann::json members_json(const Directory& directory, const DirOrganization& organization) {
-  nlohmann::json members = nlohmann::json::array();
-  for (const auto& [account, role] : organization.roles) {
-    members.push_back(
-        {{"account_id", account}, {"email", directory.accounts.at(account).email}, {"role", role}});
+// Opens a session for the account and answers its tokens. Called with the
+// state's mutex held.
+void answer_new_tokens(Exchange& exchange, const Account& account) {
+  State& state = exchange.state;
+  const std::string refresh_token = State::random_token();
+  TokenSession session{account.setup.email, State::random_token(),
+                       state.now() + state.sign_in.access_lifetime.count()};
+  json tokens = json::object();
+  tokens["access_token"] = session.access_token;
+  switch (state.sign_in.expiry_form) {
+    case SignInSetup::ExpiryForm::text:
+      tokens["access_expires_at"] = iso_time(session.access_expires_at);
+      break;
+    case SignInSetup::ExpiryForm::number:
+      tokens["access_expires_at"] = session.access_expires_at;
+      break;
+    case SignInSetup::ExpiryForm::absent:
+      break;
   }
-  nlohmann::json invitations = nlohmann::json::array();
-  for (const auto& [id, invitation] : directory.invitations) {
-    if (invitation.organization != organization.id) continue;
-    invitations.push_back({{"id", id},
-                           {"email", invitation.email},
-                           {"role", invitation.role},
-                           {"expires_at", invitation.expires_at}});
-  }
-  return {{"members", members}, {"invitations", invitations}};
-}
-
-// Answers 404 and gives nothing when the organisation is unknown.
-DirOrganization* find_organization(CentralCall& call, const std::string& id) {
-  auto found = call.directory.organizations.find(id);
-  if (found == call.directory.organizations.end()) {
-    call.refuse(404, "organization_not_found");
-    return nullptr;
-  }
-  return &found->second;
-}
-
-// The last admin may neither go nor become a member while others remain.
-bool keeps_an_admin(CentralCall& call, const DirOrganization& organization,
-                    const std::string& account) {
-  const auto role = organization.roles.find(account);
-  if (role != organization.roles.end() && role->second == "admin" &&
-      admin_count(organization) == 1 && organization.roles.size() > 1) {
-    call.refuse(409, "last_admin");
-    return false;
-  }
-  return true;
+  tokens["refresh_token"] = refresh_token;
+  tokens["account"] = account_json(account);
+  state.token_sessions.emplace(refresh_token, std::move(session));
+  exchange.answer_json(200, tokens);
 }
 
 }  // namespace
 
-void handle_me(Exchange& exchange) {
-  central_call(exchange, [](CentralCall& call) {
-    DirAccount& account = call.directory.accounts.at(call.account.id);
-    if (call.exchange.request.method == "PATCH") {
-      if (call.body.contains("locale")) {
-        const auto& locale = call.body["locale"];
-        if (!locale.is_string() || !is_locale(locale.get<std::string>())) {
-          call.refuse(422, "");
-          return;
-        }
-        account.locale = locale.get<std::string>();
-      }
-      if (call.body.contains("name")) {
-        auto name = call.text("name");
-        if (!name) return;
-        account.name = *name;
-      }
-    }
-    call.answer(200, me_json(call.directory, account, call.exchange.state.now()));
-  });
+json account_json(const Account& account) {
+  json out = json::object();
+  out["id"] = account.id;
+  out["email"] = account.setup.email;
+  out["name"] = account.setup.name ? json(*account.setup.name) : json(nullptr);
+  if (account.setup.locale) out["locale"] = *account.setup.locale;
+  return out;
 }
 
-void handle_organizations(Exchange& exchange) {
-  central_call(exchange, [](CentralCall& call) {
-    const std::string& path = call.exchange.request.path;
-    if (path == "/v1/organizations") {  // POST: a new shared organisation
-      auto name = call.text("name");
-      if (!name) return;
-      if (name->empty()) return call.refuse(422, "invalid_name");
-      DirOrganization organization{call.directory.new_id("org"), *name, true, {}};
-      organization.roles[call.account.id] = "admin";
-      const std::string id = organization.id;
-      call.directory.organizations[id] = std::move(organization);
-      return call.answer(201, organization_ref(call.directory, id));
-    }
-    DirOrganization* organization = find_organization(call, call.exchange.captures[0]);
-    if (organization == nullptr) return;
-    if (path.ends_with("/leave")) {
-      if (!call.member_of(organization->id)) return;
-      if (!organization->shared) return call.refuse(409, "personal_organization");
-      if (!keeps_an_admin(call, *organization, call.account.id)) return;
-      organization->roles.erase(call.account.id);
-      return call.done();
-    }
-    // PATCH: rename.
-    if (!call.admin_of(organization->id)) return;
-    auto name = call.text("name");
-    if (!name) return;
-    if (name->empty()) return call.refuse(422, "invalid_name");
-    organization->name = *name;
-    call.done();
-  });
+Account& account_for(State& state, const std::string& email) {
+  auto found = state.accounts.find(email);
+  if (found == state.accounts.end()) {
+    Account account;
+    account.setup.email = email;
+    account.id = "account-" + std::to_string(state.next_id++);
+    found = state.accounts.emplace(email, std::move(account)).first;
+  }
+  return found->second;
 }
 
-// GET and POST .../members, PATCH and DELETE .../members/{account},
-// DELETE .../invitations/{id}.
-void handle_members(Exchange& exchange) {
-  central_call(exchange, [](CentralCall& call) {
-    const auto& captures = call.exchange.captures;
-    const std::string& method = call.exchange.request.method;
-    const std::string& kind = captures[1];    // "members" or "invitations"
-    const std::string& target = captures[2];  // the account or invitation; may be empty
-    const bool on_list = method == "GET" || method == "POST";
-    if ((kind == "invitations" && method != "DELETE") || on_list != target.empty()) {
-      return call.refuse(404, "not_found");
-    }
-    DirOrganization* organization = find_organization(call, captures[0]);
-    if (organization == nullptr) return;
-    if (method == "GET") {
-      if (!call.member_of(organization->id)) return;
-      return call.answer(200, members_json(call.directory, *organization));
-    }
-    if (!call.admin_of(organization->id)) return;
-    if (!organization->shared) return call.refuse(409, "personal_organization");
-    if (kind == "invitations") {
-      auto found = call.directory.invitations.find(target);
-      if (found == call.directory.invitations.end() ||
-          found->second.organization != organization->id) {
-        return call.refuse(404, "invitation_not_found");
+const TokenSession* signed_in_session(Exchange& exchange) {
+  State& state = exchange.state;
+  if (const auto token = exchange.bearer_token()) {
+    for (const auto& [refresh_token, session] : state.token_sessions) {
+      if (session.access_token == *token && state.now() < session.access_expires_at) {
+        return &session;
       }
-      call.directory.invitations.erase(found);
-      return call.done();
     }
-    if (method == "POST") {
-      auto email = call.text("email");
-      auto role = email ? call.text("role") : std::nullopt;
-      if (!role) return;
-      if (!is_role(*role)) return call.refuse(422, "invalid_role");
-      if (email->find('@') == std::string::npos) return call.refuse(422, "invalid_email");
-      for (const auto& [account, ignored] : organization->roles) {
-        if (call.directory.accounts.at(account).email == *email) {
-          return call.refuse(409, "already_member");
-        }
-      }
-      // A new invitation replaces an open one for the same address.
-      std::erase_if(call.directory.invitations, [&](const auto& entry) {
-        return entry.second.organization == organization->id && entry.second.email == *email;
-      });
-      MemberInvite invitation{call.directory.new_id("invitation"),
-                              organization->id,
-                              *email,
-                              *role,
-                              call.account.id,
-                              call.exchange.state.now() + kInvitationLifetime};
-      const std::string id = invitation.id;
-      call.directory.invitations[id] = std::move(invitation);
-      return call.answer(201, {{"id", id}});
-    }
-    auto member = organization->roles.find(target);
-    if (member == organization->roles.end()) return call.refuse(404, "member_not_found");
-    if (method == "DELETE") {
-      if (!keeps_an_admin(call, *organization, target)) return;
-      organization->roles.erase(member);
-      return call.done();
-    }
-    auto role = call.text("role");  // PATCH
-    if (!role) return;
-    if (!is_role(*role)) return call.refuse(422, "invalid_role");
-    if (*role != "admin" && member->second == "admin" && admin_count(*organization) == 1) {
-      return call.refuse(409, "last_admin");
-    }
-    member->second = *role;
-    call.done();
-  });
+  }
+  exchange.answer_error(401, "unauthorized");
+  return nullptr;
 }
 
-void handle_accept_invitation(Exchange& exchange) {
-  central_call(exchange, [](CentralCall& call) {
-    auto found = call.directory.invitations.find(call.exchange.captures[0]);
-    if (found == call.directory.invitations.end() || found->second.email != call.account.email) {
-      return call.refuse(404, "invitation_not_found");
-    }
-    const MemberInvite invitation = found->second;
-    if (invitation.expires_at <= call.exchange.state.now()) {
-      return call.refuse(410, "invitation_expired");
-    }
-    DirOrganization& organization = call.directory.organizations.at(invitation.organization);
-    if (organization.roles.contains(call.account.id)) return call.refuse(409, "already_member");
-    organization.roles[call.account.id] = invitation.role;
-    call.directory.invitations.erase(found);
-    call.done();
-  });
+void handle_login(Exchange& exchange) {
+  auto body = exchange.read_json();
+  if (!body) return;
+  const auto email = string_member(*body, "email");
+  if (!email || !string_member(*body, "locale")) {
+    exchange.answer_error(422, "");
+    return;
+  }
+  State& state = exchange.state;
+  std::lock_guard lock(state.mutex);
+  const Account& account = account_for(state, *email);
+  if (account.disabled) {
+    exchange.answer_error(403, "account_disabled");
+    return;
+  }
+  const std::string attempt_id = State::random_token();
+  const std::string code = random_code();
+  state.attempts[attempt_id] =
+      SignInAttempt{*email, code, state.now() + state.sign_in.code_lifetime.count(), 0, false};
+  state.mailed_codes[*email] = code;
+  exchange.answer_json(200, json{{"attempt_id", attempt_id}});
+}
+
+void handle_verify(Exchange& exchange) {
+  auto body = exchange.read_json();
+  if (!body) return;
+  json shown = *body;
+  if (shown.is_object() && shown.contains("code")) shown["code"] = "<hidden>";
+  exchange.record.body = shown.dump();
+  const auto attempt_id = string_member(*body, "attempt_id");
+  const auto code = string_member(*body, "code");
+  if (!attempt_id || !code) {
+    exchange.answer_error(422, "");
+    return;
+  }
+  State& state = exchange.state;
+  std::lock_guard lock(state.mutex);
+  auto found = state.attempts.find(*attempt_id);
+  if (found == state.attempts.end() || found->second.used ||
+      state.now() >= found->second.expires_at) {
+    exchange.answer_error(410, "code_expired");
+    return;
+  }
+  SignInAttempt& attempt = found->second;
+  const unsigned allowed = state.sign_in.code_attempts;
+  if (attempt.failures >= allowed) {
+    exchange.answer_error(429, "too_many_requests");
+    return;
+  }
+  if (*code != attempt.code) {
+    ++attempt.failures;
+    exchange.answer_json(
+        400, json{{"detail", "invalid_code"}, {"attempts_left", allowed - attempt.failures}});
+    return;
+  }
+  const Account& account = account_for(state, attempt.email);
+  if (account.disabled) {
+    exchange.answer_error(403, "account_disabled");
+    return;
+  }
+  attempt.used = true;
+  state.last_device = string_member(*body, "device").value_or("");
+  answer_new_tokens(exchange, account);
+}
+
+void handle_refresh(Exchange& exchange) {
+  auto body = exchange.read_json();
+  exchange.record.body = "<hidden>";
+  if (!body) return;
+  const auto refresh_token = string_member(*body, "refresh_token");
+  if (!refresh_token) {
+    exchange.answer_error(422, "");
+    return;
+  }
+  State& state = exchange.state;
+  std::lock_guard lock(state.mutex);
+  auto found = state.token_sessions.find(*refresh_token);
+  if (found == state.token_sessions.end()) {
+    exchange.answer_error(401, "invalid_refresh_token");
+    return;
+  }
+  const Account& account = account_for(state, found->second.email);
+  // Each refresh token is good for one refresh: it is replaced now.
+  state.token_sessions.erase(found);
+  if (account.disabled) {
+    exchange.answer_error(403, "account_disabled");
+    return;
+  }
+  answer_new_tokens(exchange, account);
+}
+
+void handle_logout(Exchange& exchange) {
+  State& state = exchange.state;
+  std::lock_guard lock(state.mutex);
+  const TokenSession* session = signed_in_session(exchange);
+  if (session == nullptr) return;
+  const std::string access_token = session->access_token;
+  std::erase_if(state.token_sessions,
+                [&](const auto& entry) { return entry.second.access_token == access_token; });
+  exchange.answer_raw(204, "", "application/json");
 }
 
 }  // namespace reference
 
-AccountHandle ReferenceService::add_account(AccountSetup setup) {
+void ReferenceService::add_account(AccountSetup setup) {
   std::lock_guard lock(state_->mutex);
-  reference::Directory& directory = state_->directory;
-  reference::DirAccount account{directory.new_id("account"),
-                                std::move(setup.email),
-                                std::move(setup.name),
-                                std::move(setup.locale),
-                                {}};
-  reference::DirOrganization personal{directory.new_id("org"), "Personal", false, {}};
-  personal.roles[account.id] = "admin";
-  account.personal_organization = personal.id;
-  AccountHandle handle{account.id, personal.id,
-                       setup.access_token.empty() ? State::random_token() : setup.access_token};
-  directory.tokens[handle.access_token] = account.id;
-  directory.organizations[personal.id] = std::move(personal);
-  directory.accounts[account.id] = std::move(account);
-  return handle;
+  reference::Account& account = reference::account_for(*state_, setup.email);
+  account.setup = std::move(setup);
 }
 
-std::string ReferenceService::add_organization(std::string name,
-                                               const std::string& admin_account_id) {
+void ReferenceService::set_sign_in(SignInSetup setup) {
   std::lock_guard lock(state_->mutex);
-  reference::Directory& directory = state_->directory;
-  reference::DirOrganization organization{directory.new_id("org"), std::move(name), true, {}};
-  organization.roles[admin_account_id] = "admin";
-  const std::string id = organization.id;
-  directory.organizations[id] = std::move(organization);
-  return id;
+  state_->sign_in = setup;
 }
 
-void ReferenceService::add_member(const std::string& organization_id, const std::string& account_id,
-                                  std::string role) {
+std::optional<std::string> ReferenceService::sign_in_code(const std::string& email) const {
   std::lock_guard lock(state_->mutex);
-  state_->directory.organizations.at(organization_id).roles[account_id] = std::move(role);
+  auto found = state_->mailed_codes.find(email);
+  if (found == state_->mailed_codes.end()) return std::nullopt;
+  return found->second;
 }
 
-std::string ReferenceService::invite_member(const std::string& organization_id, std::string email,
-                                            std::string role, const std::string& invited_by,
-                                            std::optional<std::int64_t> expires_at) {
+std::string ReferenceService::last_device() const {
   std::lock_guard lock(state_->mutex);
-  reference::Directory& directory = state_->directory;
-  reference::MemberInvite invitation{
-      directory.new_id("invitation"),
-      organization_id,
-      std::move(email),
-      std::move(role),
-      invited_by,
-      expires_at.value_or(state_->now() + reference::kInvitationLifetime)};
-  const std::string id = invitation.id;
-  directory.invitations[id] = std::move(invitation);
-  return id;
+  return state_->last_device;
 }
 
-std::map<std::string, std::string> ReferenceService::organization_roles(
-    const std::string& organization_id) const {
+void ReferenceService::revoke_sessions(const std::string& email) {
   std::lock_guard lock(state_->mutex);
-  std::map<std::string, std::string> out;
-  const auto found = state_->directory.organizations.find(organization_id);
-  if (found == state_->directory.organizations.end()) return out;
-  for (const auto& [account, role] : found->second.roles) {
-    out[state_->directory.accounts.at(account).email] = role;
-  }
-  return out;
+  std::erase_if(state_->token_sessions,
+                [&](const auto& entry) { return entry.second.email == email; });
+}
+
+void ReferenceService::disable_account(const std::string& email, bool disabled) {
+  std::lock_guard lock(state_->mutex);
+  reference::account_for(*state_, email).disabled = disabled;
+}
+
+std::size_t ReferenceService::live_sessions() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->token_sessions.size();
 }
 
 }  // namespace orvanta::testing

@@ -6,7 +6,7 @@ namespace orvanta::testing::reference {
 std::optional<std::string> CentralCall::role_in(const std::string& organization) const {
   auto found = directory.organizations.find(organization);
   if (found == directory.organizations.end()) return std::nullopt;
-  auto role = found->second.roles.find(account.id);
+  auto role = found->second.roles.find(account.setup.email);
   if (role == found->second.roles.end()) return std::nullopt;
   return role->second;
 }
@@ -51,19 +51,28 @@ void central_call(Exchange& exchange, const std::function<void(CentralCall&)>& s
     }
   }
   std::lock_guard lock(exchange.state.mutex);
+  const TokenSession* session = signed_in_session(exchange);
+  if (session == nullptr) return;
+  Account& account = account_for(exchange.state, session->email);
   Directory& directory = exchange.state.directory;
-  auto token = exchange.bearer_token();
-  auto holder = token ? directory.tokens.find(*token) : directory.tokens.end();
-  if (holder == directory.tokens.end()) {
-    exchange.answer_error(401, "unauthorized");
-    return;
-  }
-  CentralCall call{exchange, directory, directory.accounts.at(holder->second), body};
+  personal_organization(directory, account);
+  CentralCall call{exchange, directory, account, body};
   serve(call);
 }
 
 nlohmann::json organization_ref(const Directory& directory, const std::string& id) {
   return {{"id", id}, {"name", directory.organizations.at(id).name}};
+}
+
+DirOrganization& personal_organization(Directory& directory, const Account& account) {
+  const std::string id = "org-" + account.id;
+  auto [found, added] = directory.organizations.try_emplace(id);
+  if (added) {
+    found->second.id = id;
+    found->second.name = account.setup.name.value_or(account.setup.email);
+    found->second.roles[account.setup.email] = "admin";
+  }
+  return found->second;
 }
 
 nlohmann::json optional_json(const std::optional<std::string>& text) {

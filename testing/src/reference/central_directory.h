@@ -17,7 +17,7 @@ namespace orvanta::testing::reference {
 struct CentralCall {
   Exchange& exchange;
   Directory& directory;
-  const DirAccount& account;
+  Account& account;
   const nlohmann::json& body;
 
   void answer(int status, const nlohmann::json& value) { exchange.answer_json(status, value); }
@@ -36,11 +36,15 @@ struct CentralCall {
 };
 
 // Reads the body (a JSON object when there is one; 400 otherwise), takes the
-// service's lock, finds the account of the bearer token (401 otherwise) and
-// runs `serve`.
+// service's lock, finds the account of the signed-in session whose access
+// token the request carries (401 otherwise) and runs `serve`.
 void central_call(Exchange& exchange, const std::function<void(CentralCall&)>& serve);
 
 nlohmann::json organization_ref(const Directory& directory, const std::string& id);
+
+// The account's personal organisation, "org-" + its id, made when first
+// needed.
+DirOrganization& personal_organization(Directory& directory, const Account& account);
 nlohmann::json optional_json(const std::optional<std::string>& text);
 
 }  // namespace orvanta::testing::reference

@@ -1,5 +1,5 @@
-// The central service's directory: accounts, organisations with their
-// members and invitations, and what the organisations hold (authorisations,
+// The central service's directory: organisations with their members (the
+// sign-in's accounts, by e-mail) and invitations, and what the organisations hold (authorisations,
 // deliveries, kept DCPs and their shares). Internal to the reference service;
 // guarded by the service's mutex.
 #pragma once
@@ -16,19 +16,11 @@
 
 namespace orvanta::testing::reference {
 
-struct DirAccount {
-  std::string id;
-  std::string email;
-  std::optional<std::string> name;
-  std::optional<std::string> locale;
-  std::string personal_organization;
-};
-
 struct DirOrganization {
   std::string id;
   std::string name;
   bool shared = false;
-  std::map<std::string, std::string> roles;  // account id -> "admin" / "member"
+  std::map<std::string, std::string> roles;  // account e-mail -> "admin" / "member"
 };
 
 struct MemberInvite {
@@ -36,7 +28,7 @@ struct MemberInvite {
   std::string organization;
   std::string email;
   std::string role;
-  std::string invited_by;  // account id
+  std::string invited_by;  // account e-mail
   std::int64_t expires_at = 0;
 };
 
@@ -70,8 +62,6 @@ struct KeptDcp : KeptDcpSetup {
 };
 
 struct Directory {
-  std::map<std::string, DirAccount> accounts;  // by id
-  std::map<std::string, std::string> tokens;   // access token -> account id
   std::map<std::string, DirOrganization> organizations;
   std::map<std::string, MemberInvite> invitations;  // pending, by id
   std::map<std::string, CentralAuthorization> authorizations;

@@ -87,8 +87,25 @@ class Exchange {
   bool published_ = false;
 };
 
+// The central session whose valid access token the request carries;
+// otherwise answers 401 "unauthorized" and gives nullptr. Called with the
+// state's mutex held; the pointer is valid while it stays held.
+const TokenSession* signed_in_session(Exchange& exchange);
+
+// The account of an e-mail address, made when first named. Called with the
+// state's mutex held.
+Account& account_for(State& state, const std::string& email);
+
+// An account as the sign-in and the account calls answer it.
+nlohmann::json account_json(const Account& account);
+
 // Endpoint handlers, one per endpoint of the header's table.
 void handle_grant(Exchange& exchange);
+void handle_login(Exchange& exchange);
+void handle_verify(Exchange& exchange);
+void handle_refresh(Exchange& exchange);
+void handle_logout(Exchange& exchange);
+void handle_me(Exchange& exchange);
 void handle_open_upload(Exchange& exchange);
 void handle_delivery(Exchange& exchange);
 void handle_manifest(Exchange& exchange);
@@ -103,7 +120,6 @@ void handle_file_url(Exchange& exchange);
 void handle_complete_download(Exchange& exchange);
 void handle_put_part(Exchange& exchange);
 void handle_get_file(Exchange& exchange);
-void handle_me(Exchange& exchange);
 void handle_organizations(Exchange& exchange);
 void handle_members(Exchange& exchange);
 void handle_accept_invitation(Exchange& exchange);

@@ -289,15 +289,21 @@ void handle_sign_part(Exchange& exchange) {
                              {"headers", {{"Content-MD5", md5}}}});
 }
 
+// A file is assembled by one request at a time: a second completion (a client
+// killed while completing tries again) waits for the first and then answers
+// like any completion of a file that is no longer pending.
 void handle_complete_file(Exchange& exchange) {
   std::vector<std::filesystem::path> parts;
   std::filesystem::path target;
   {
-    std::lock_guard lock(exchange.state.mutex);
+    std::unique_lock lock(exchange.state.mutex);
     Delivery* delivery = find_delivery(exchange);
     if (delivery == nullptr) return;
     UploadFile* file = find_file(exchange, *delivery);
     if (file == nullptr) return;
+    const std::size_t index = static_cast<std::size_t>(file - delivery->files.data());
+    exchange.state.wake.wait(lock, [&] { return !delivery->files[index].assembling; });
+    file = &delivery->files[index];
     if (file->state != "pending") {
       exchange.answer_json(200, file_json(*file, delivery->setup.part_size));
       return;
@@ -313,16 +319,20 @@ void handle_complete_file(Exchange& exchange) {
       parts.push_back(part->second.location);
     }
     target = delivery->folder / "files" / file->path;
+    file->assembling = true;
   }
   // Assembling a large file takes a while; the state stays open meanwhile.
-  if (auto assembled = assemble(parts, target); !assembled) {
-    exchange.answer_error(500, "assembly_failed");
-    return;
-  }
+  auto assembled = assemble(parts, target);
   std::lock_guard lock(exchange.state.mutex);
   Delivery& delivery = exchange.state.deliveries.at(exchange.captures[0]);
   UploadFile* file = find_file(exchange, delivery);
   if (file == nullptr) return;
+  file->assembling = false;
+  exchange.state.wake.notify_all();
+  if (!assembled) {
+    exchange.answer_error(500, "assembly_failed");
+    return;
+  }
   file->state = "uploaded";
   file->assembled = target;
   exchange.answer_json(200, file_json(*file, delivery.setup.part_size));

@@ -1,6 +1,7 @@
 #include "journal.h"
 
 #include "base/src/unicode.h"
+#include "platform/src/private_database.h"
 #include "uploader/src/engine/service.h"
 
 namespace orvanta::engine {
@@ -201,7 +202,7 @@ EngineResult<Journal> Journal::open(const std::filesystem::path& state_path,
                                     const std::filesystem::path& folder, const base::Clock& clock) {
   base::DatabaseOptions options;
   options.busy_timeout = std::chrono::milliseconds(5000);
-  auto db = base::Database::open(journal_path(state_path), options);
+  auto db = platform::open_private_database(journal_path(state_path), options);
   if (!db) return base::fail(std::move(db.error()));
   if (auto made = db->execute(kCreateTable); !made) return base::fail(std::move(made.error()));
   return Journal(std::move(*db), folder.string(), folder.filename().string(), clock);

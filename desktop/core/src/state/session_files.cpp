@@ -3,8 +3,8 @@
 #include <string>
 #include <system_error>
 
-#include "base/src/atomic_file.h"
 #include "base/src/unicode.h"
+#include "platform/src/atomic_file.h"
 #include "platform/src/read_file.h"
 
 namespace orvanta::state {
@@ -32,9 +32,9 @@ std::filesystem::path read_session_folder(const std::filesystem::path& base_path
 base::Result<void> write_session_folder(const std::filesystem::path& base_path,
                                         std::string_view folder) {
   // Through a temporary file, so that a failed write keeps the previous choice.
-  return base::write_file_atomically(companion_path(base_path, "folder"),
+  return platform::write_file_atomically(companion_path(base_path, "folder"),
                                      companion_path(base_path, "folder.tmp"), folder,
-                                     base::Durability::unsynced);
+                                     platform::Durability::unsynced);
 }
 
 bool session_started(const std::filesystem::path& base_path) {
@@ -43,14 +43,14 @@ bool session_started(const std::filesystem::path& base_path) {
 }
 
 base::Result<void> write_session_started(const std::filesystem::path& base_path) {
-  return base::create_private_file(companion_path(base_path, "started"));
+  return platform::create_private_file(companion_path(base_path, "started"));
 }
 
 base::Result<void> write_last_session_pointer(const std::filesystem::path& data_folder,
                                               std::string_view id) {
   const std::filesystem::path temp = data_folder / (std::string(id) + ".pointer.tmp");
-  return base::write_file_atomically(last_session_path(data_folder), temp, id,
-                                     base::Durability::unsynced);
+  return platform::write_file_atomically(last_session_path(data_folder), temp, id,
+                                     platform::Durability::unsynced);
 }
 
 void clear_last_session_pointer(const std::filesystem::path& data_folder, std::string_view id) {

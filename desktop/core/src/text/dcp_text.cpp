@@ -73,7 +73,46 @@ std::optional<std::string> kind_chip(const dcp::DcpFacts& facts) {
   return std::nullopt;
 }
 
+struct KindLimit {
+  std::string_view key;
+  std::uint64_t gigabytes;
+};
+
+std::optional<KindLimit> kind_limit(service::DcpKind kind) {
+  switch (kind) {
+    case service::DcpKind::trailer: return KindLimit{"dcp_kind.trailer", 4};
+    case service::DcpKind::short_: return KindLimit{"dcp_kind.short", 40};
+    case service::DcpKind::feature: return KindLimit{"dcp_kind.feature", 400};
+    case service::DcpKind::any: break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<KindLimitText> dcp_kind_limit(service::DcpKind kind) {
+  const std::optional<KindLimit> limit = kind_limit(kind);
+  if (!limit) return std::nullopt;
+  const std::string size = format_size_value(std::to_string(limit->gigabytes), "unit.gb");
+  return KindLimitText{current_text(limit->key), current_text("dcp_kind.max", {{"size", size}})};
+}
+
+std::optional<std::string> dcp_kind_card_text(service::DcpKind kind) {
+  const std::optional<KindLimitText> limit = dcp_kind_limit(kind);
+  if (!limit) return std::nullopt;
+  return current_text("dcp_kind.card", {{"kind", capitalize_first(limit->kind)}, {"max", limit->max}});
+}
+
+std::string too_large_refusal_text(const std::optional<SizeLimit>& limit, std::uint64_t size) {
+  const std::string size_text = format_size_short(size);
+  const std::optional<KindLimitText> kind = limit ? dcp_kind_limit(limit->kind) : std::nullopt;
+  if (!kind) return current_text("refusal.too_large", {{"size", size_text}});
+  const std::string kind_label =
+      current_text("dcp_kind.limit", {{"kind", kind->kind}, {"max", kind->max}});
+  return current_text(
+      limit->from_authorization ? "refusal.too_large_authorization" : "refusal.too_large_invitation",
+      {{"kind", kind_label}, {"size", size_text}});
+}
 
 TitleFields naming_convention_fields(std::string_view title) {
   const std::vector<std::string_view> fields = split_fields(base::trim_white_space(title));

@@ -10,10 +10,41 @@
 #include <string_view>
 #include <vector>
 
+#include "desktop/core/src/service/records.h"
 #include "desktop/core/src/view/badges.h"
 #include "uploader/src/dcp/facts.h"
 
 namespace orvanta::text {
+
+// The DCP size limit of a delivery: the upload passes `max_bytes` to the
+// transfer, and the too-large refusal names the kind and whether the limit
+// is the authorisation's or the invitation's.
+struct SizeLimit {
+  std::uint64_t max_bytes = 0;
+  service::DcpKind kind = service::DcpKind::any;
+  bool from_authorization = false;
+
+  bool operator==(const SizeLimit&) const = default;
+};
+
+// The words of a kind and of its size limit: ("dcp_kind.trailer",
+// "dcp_kind.max" {size: 4 GB}), likewise short films with 40 GB and feature
+// films with 400 GB; nothing for any kind.
+struct KindLimitText {
+  std::string kind;
+  std::string max;
+};
+std::optional<KindLimitText> dcp_kind_limit(service::DcpKind kind);
+
+// The authorisation card's line: "dcp_kind.card" {kind in capitals first,
+// max} ("Trailers: 4 GB max"); nothing for any kind.
+std::optional<std::string> dcp_kind_card_text(service::DcpKind kind);
+
+// The refusal of a DCP of `size` bytes larger than its delivery accepts:
+// with a limit of a given kind, "refusal.too_large_authorization" or
+// "refusal.too_large_invitation" {kind: "dcp_kind.limit", size}; otherwise
+// "refusal.too_large" {size}. The size is format_size_short.
+std::string too_large_refusal_text(const std::optional<SizeLimit>& limit, std::uint64_t size);
 
 // What the naming convention tells of a title. Language codes are ASCII
 // lower case; "xx" stands for none (no audio, or no subtitles).

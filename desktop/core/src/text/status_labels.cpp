@@ -4,7 +4,9 @@
 #include <type_traits>
 
 #include "base/src/unicode.h"
+#include "desktop/core/src/service/field_rules.h"
 #include "desktop/core/src/text/dcp_text.h"
+#include "desktop/core/src/text/format.h"
 #include "desktop/core/src/text/translate.h"
 
 namespace orvanta::text {
@@ -20,6 +22,67 @@ ReceptionLabel with_optional_percent(std::string_view key, BadgeTone tone,
   return {current_text(std::string(key) + "_percent", {{"percent", *percent}}), tone, percent};
 }
 
+// The text trimmed of white space, when it is given and that leaves any.
+std::optional<std::string> trimmed_text(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  const std::string_view trimmed = base::trim_white_space(*text);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+std::optional<std::uint8_t> download_percent(const LocalDownload* download) {
+  if (!download || download->total_bytes == 0) return std::nullopt;
+  return progress_percent(download->bytes, download->total_bytes);
+}
+
+std::optional<std::uint8_t> verification_percent(const LocalDownload& download) {
+  if (!download.verification || download.verification->second == 0) return std::nullopt;
+  return progress_percent(download.verification->first, download.verification->second);
+}
+
+// The badge the service's final states give, whatever the local download does.
+std::optional<view::ReceptionBadge> final_badge(const service::Delivery& delivery) {
+  if (delivery.state == "revoked") return view::reception::Revoked{};
+  if (delivery.state == "expired") return view::reception::Expired{};
+  if (delivery.state == "completed") {
+    std::optional<std::string> at;
+    if (auto seconds = service::parse_timestamp(delivery.completed_at)) at = format_date(*seconds);
+    return view::reception::Downloaded{std::move(at)};
+  }
+  return std::nullopt;
+}
+
+// The badge of the local download's phase; nothing before a download began.
+std::optional<view::ReceptionBadge> local_badge(const LocalDownload& download) {
+  namespace reception = view::reception;
+  using view::DownloadState;
+  switch (download.state) {
+    case DownloadState::ready:
+    case DownloadState::choosing_destination: return std::nullopt;
+    case DownloadState::verifying: return reception::Verifying{verification_percent(download)};
+    case DownloadState::paused:
+    case DownloadState::interrupted:
+    case DownloadState::import_failed: return reception::Paused{download_percent(&download)};
+    case DownloadState::completed: return reception::Downloaded{std::nullopt};
+    case DownloadState::revoked: return reception::Revoked{};
+    case DownloadState::expired: return reception::Expired{};
+    case DownloadState::downloading:
+    case DownloadState::waiting: break;
+  }
+  return reception::Downloading{download_percent(&download)};
+}
+
+// The badge of a delivery that no local download speaks for.
+view::ReceptionBadge service_badge(const service::Delivery& delivery,
+                                   std::optional<std::uint8_t> percent) {
+  if (delivery.state == "downloading") return view::reception::Downloading{percent};
+  if (delivery.dcp_state != "ready") {
+    return view::reception::Preparing{
+        progress_percent(delivery.ready_bytes, std::max<std::uint64_t>(delivery.total_bytes, 1))};
+  }
+  return view::reception::Ready{};
+}
+
 }  // namespace
 
 std::uint8_t progress_percent(std::uint64_t done, std::uint64_t total) {
@@ -28,6 +91,29 @@ std::uint8_t progress_percent(std::uint64_t done, std::uint64_t total) {
   __extension__ using Wide = unsigned __int128;
   const Wide hundredfold = static_cast<Wide>(std::min(done, total)) * 100;
   return static_cast<std::uint8_t>(hundredfold / total);
+}
+
+view::ReceptionBadge reception_badge(const service::Delivery* delivery,
+                                     const LocalDownload* download) {
+  if (delivery) {
+    if (std::optional<view::ReceptionBadge> badge = final_badge(*delivery)) return *badge;
+  }
+  if (download) {
+    if (std::optional<view::ReceptionBadge> badge = local_badge(*download)) return *badge;
+  }
+  if (delivery) return service_badge(*delivery, download_percent(download));
+  return view::reception::Ready{};
+}
+
+std::uint64_t to_receive_count(std::span<const ReceptionSource> sources) {
+  return static_cast<std::uint64_t>(std::ranges::count_if(sources, [](const ReceptionSource& source) {
+    const view::ReceptionBadge badge = reception_badge(source.delivery, source.download);
+    return std::holds_alternative<view::reception::Preparing>(badge) ||
+           std::holds_alternative<view::reception::Ready>(badge) ||
+           std::holds_alternative<view::reception::Downloading>(badge) ||
+           std::holds_alternative<view::reception::Verifying>(badge) ||
+           std::holds_alternative<view::reception::Paused>(badge);
+  }));
 }
 
 std::string closed_upload_status_text(std::string_view state) {
@@ -79,6 +165,52 @@ std::string role_label(std::string_view role) {
   return current_text(role == "admin" ? "role.admin" : "role.member");
 }
 
+std::string stored_dcp_title(const service::StoredDcp& dcp) {
+  if (std::optional<std::string> title = non_blank(dcp.title)) return *title;
+  return current_text("dcp.untitled");
+}
+
+std::string delivery_title(const service::Delivery* delivery, const LocalDownload* download) {
+  std::optional<std::string_view> candidates[3];
+  if (delivery) {
+    candidates[0] = delivery->dcp_title;
+    candidates[1] = delivery->film;
+  }
+  if (download) candidates[2] = download->title;
+  for (const std::optional<std::string_view>& candidate : candidates) {
+    if (std::optional<std::string> title = non_blank(candidate)) return *title;
+  }
+  return current_text("dcp.untitled");
+}
+
+std::optional<std::string> delivery_optional_text(const service::Delivery& delivery) {
+  return trimmed_text(delivery.distributor);
+}
+
+view::CplRow cpl_row(const service::CplSize& cpl, const service::Delivery& delivery) {
+  view::CplRow row;
+  std::optional<std::string> own = trimmed_text(cpl.title);
+  row.title = own ? std::move(*own) : delivery_title(&delivery, nullptr);
+  if (cpl.seconds && *cpl.seconds != 0) row.duration = format_clock(*cpl.seconds);
+  return row;
+}
+
+std::vector<view::CplRow> reception_cpl_rows(const service::Delivery& delivery) {
+  std::vector<view::CplRow> rows;
+  for (const service::CplSize& cpl : delivery.cpls) rows.push_back(cpl_row(cpl, delivery));
+  if (!rows.empty() || delivery.total_bytes == 0) return rows;
+  if (std::optional<std::string> title = trimmed_text(delivery.dcp_title)) {
+    rows.push_back(view::CplRow{std::move(*title), std::nullopt});
+  }
+  return rows;
+}
+
+std::string partner_display_name(const engine::Company& company,
+                                 const engine::BusinessContext& context) {
+  if (std::optional<std::string> name = non_blank(context.recipient_name)) return *name;
+  return company.name;
+}
+
 std::optional<std::string> non_blank(std::optional<std::string_view> text) {
   if (!text || base::trim_white_space(*text).empty()) return std::nullopt;
   return std::string(*text);
@@ -106,10 +238,7 @@ std::optional<std::string> folder_title(const std::filesystem::path& folder) {
 std::string upload_title(std::optional<std::string_view> preferred,
                          std::optional<std::string_view> first,
                          std::optional<std::string_view> second) {
-  if (preferred) {
-    const std::string_view trimmed = base::trim_white_space(*preferred);
-    if (!trimmed.empty()) return std::string(trimmed);
-  }
+  if (std::optional<std::string> title = trimmed_text(preferred)) return *title;
   if (std::optional<std::string> candidate = candidate_title(first, second)) return *candidate;
   return current_text("dcp.untitled");
 }

@@ -9,9 +9,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "desktop/core/src/service/records.h"
 #include "desktop/core/src/view/badges.h"
+#include "desktop/core/src/view/transfer.h"
+#include "uploader/src/engine/records.h"
 
 namespace orvanta::text {
 
@@ -34,6 +40,33 @@ struct ReceptionLabel {
 // total is 0.
 std::uint8_t progress_percent(std::uint64_t done, std::uint64_t total);
 
+// What the reception labels read of a local download session.
+struct LocalDownload {
+  view::DownloadState state = view::DownloadState::ready;
+  std::uint64_t bytes = 0;  // written so far
+  std::uint64_t total_bytes = 0;
+  // The package check's progress: files checked out of the total.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> verification;
+  std::optional<std::string> title;  // the download's saved title
+};
+
+// The state of a received delivery, from the service's state first
+// ("revoked", "expired", "completed" with its date), then from the local
+// download's phase, then from the service's preparation of the DCP. Either
+// may be absent (null).
+view::ReceptionBadge reception_badge(const service::Delivery* delivery,
+                                     const LocalDownload* download);
+
+// A received delivery with its local download, either possibly absent.
+struct ReceptionSource {
+  const service::Delivery* delivery = nullptr;
+  const LocalDownload* download = nullptr;
+};
+
+// How many of the sources are still to receive: their badge is preparing,
+// ready, downloading, verifying or paused.
+std::uint64_t to_receive_count(std::span<const ReceptionSource> sources);
+
 // An upload whose delivery is no longer open, by the delivery's state:
 // "abandoning", "abandoned", "revoked", and any other state as expired.
 std::string closed_upload_status_text(std::string_view state);
@@ -47,6 +80,31 @@ StatusLabel share_status_label(std::string_view state);
 
 // "role.admin" for exactly "admin", "role.member" for any other role.
 std::string role_label(std::string_view role);
+
+// A kept DCP's title as it is when not blank, else "dcp.untitled".
+std::string stored_dcp_title(const service::StoredDcp& dcp);
+
+// The first of the delivery's `dcp_title`, its `film` and the download's
+// title that is not blank, as it is; else "dcp.untitled".
+std::string delivery_title(const service::Delivery* delivery, const LocalDownload* download);
+
+// The delivery's distributor, trimmed, when it is not blank.
+std::optional<std::string> delivery_optional_text(const service::Delivery& delivery);
+
+// One composition of a delivery: its own title trimmed when not blank, else
+// delivery_title of the delivery; its running time (format_clock) when known
+// and not 0.
+view::CplRow cpl_row(const service::CplSize& cpl, const service::Delivery& delivery);
+
+// The compositions of a delivery: one row per entry of `cpls`; without
+// entries, one row of the trimmed `dcp_title` when it is not blank and the
+// size is known; else none.
+std::vector<view::CplRow> reception_cpl_rows(const service::Delivery& delivery);
+
+// The recipient of an upload's session: the context's recipient name when
+// not blank, else the company's name.
+std::string partner_display_name(const engine::Company& company,
+                                 const engine::BusinessContext& context);
 
 // The text as it is, when it is given and not blank (White_Space only).
 std::optional<std::string> non_blank(std::optional<std::string_view> text);

@@ -11,25 +11,27 @@ using testing::Endpoint;
 using testing::Fault;
 using Kind = ServiceError::Kind;
 
+constexpr const char* kBob = "bob@orvanta.example";
+constexpr const char* kCarol = "carol@orvanta.example";
+
 // Alice administers the shared organisation "Studio", where Bob is a member;
 // Carol belongs to none of Alice's organisations.
 class AccountCallsTest : public CallTest {
  protected:
   void SetUp() override {
     CallTest::SetUp();
-    bob = service->add_account({"bob@orvanta.example", {}, {}, "bob-token"});
-    carol = service->add_account({"carol@orvanta.example", {}, {}, "carol-token"});
-    studio = service->add_organization("Studio", alice.account_id);
-    service->add_member(studio, bob.account_id, "member");
+    studio = service->add_organization("Studio", kAlice);
+    service->add_member(studio, kBob, "member");
+    bob_id = service->account_id(kBob);
+    carol_id = service->account_id(kCarol);
   }
 
-  testing::AccountHandle bob, carol;
-  std::string studio;
+  std::string studio, bob_id, carol_id;
 };
 
 TEST_F(AccountCallsTest, EachCallMakesItsRequest) {
   const std::string invitation =
-      service->invite_member(studio, "erin@orvanta.example", "member", alice.account_id);
+      service->invite_member(studio, "erin@orvanta.example", "member", kAlice);
   const std::string org = "/v1/organizations/" + studio;
   ServiceClient& c = **client;
   expect_requests(
@@ -54,38 +56,37 @@ TEST_F(AccountCallsTest, EachCallMakesItsRequest) {
           {"revoke invitation",
            [&] { return revoke_invitation(c, studio, invitation).has_value(); }, "DELETE",
            org + "/invitations/" + invitation, ""},
-          {"change role",
-           [&] { return change_role(c, studio, bob.account_id, "admin").has_value(); }, "PATCH",
-           org + "/members/" + bob.account_id, R"({"role":"admin"})"},
+          {"change role", [&] { return change_role(c, studio, bob_id, "admin").has_value(); },
+           "PATCH", org + "/members/" + bob_id, R"({"role":"admin"})"},
           {"leave", [&] { return leave_organization(c, studio).has_value(); }, "POST",
            org + "/leave", ""},
       },
       *service);
   // Bob, now the only admin, removes Carol after she accepted an invitation.
-  const std::string for_carol =
-      service->invite_member(studio, "carol@orvanta.example", "member", bob.account_id);
-  SignedInClient as_carol(*service, carol, "carol@orvanta.example");
-  SignedInClient as_bob(*service, bob, "bob@orvanta.example");
+  const std::string for_carol = service->invite_member(studio, kCarol, "member", kBob);
+  SignedInClient as_carol(*service, kCarol);
+  SignedInClient as_bob(*service, kBob);
   expect_requests(
       {
           {"accept", [&] { return accept_invitation(*as_carol, for_carol).has_value(); }, "POST",
            "/v1/member-invitations/" + for_carol + "/accept", ""},
-          {"remove", [&] { return remove_member(*as_bob, studio, carol.account_id).has_value(); },
-           "DELETE", org + "/members/" + carol.account_id, ""},
+          {"remove", [&] { return remove_member(*as_bob, studio, carol_id).has_value(); }, "DELETE",
+           org + "/members/" + carol_id, ""},
       },
       *service);
 }
 
 TEST_F(AccountCallsTest, AnswersAreReadIntoTheirRecords) {
-  const std::string other = service->add_organization("Other", bob.account_id);
-  service->invite_member(other, "alice@orvanta.example", "member", bob.account_id);
+  const std::string other = service->add_organization("Other", kBob);
+  service->invite_member(other, kAlice, "member", kBob);
   auto account = me(**client);
   ASSERT_TRUE(account) << account.error().text();
   EXPECT_EQ(account->account.email, "alice@orvanta.example");
   EXPECT_EQ(account->account.name, "Alice");
   ASSERT_EQ(account->organizations.size(), 2u);
-  EXPECT_EQ(account->organizations[0].kind, "personal");
-  EXPECT_EQ(account->organizations[1], (Organization{studio, "Studio", "shared", "admin"}));
+  EXPECT_EQ(account->organizations[0], (Organization{studio, "Studio", "shared", "admin"}));
+  EXPECT_EQ(account->organizations[1],
+            (Organization{service->personal_organization(kAlice), "Alice", "personal", "admin"}));
   ASSERT_EQ(account->pending_member_invitations.size(), 1u);
   EXPECT_EQ(account->pending_member_invitations[0].organization, (OrganizationRef{other, "Other"}));
 
@@ -93,32 +94,30 @@ TEST_F(AccountCallsTest, AnswersAreReadIntoTheirRecords) {
   auto members = list_members(**client, studio);
   ASSERT_TRUE(members) << members.error().text();
   ASSERT_EQ(members->members.size(), 2u);
-  EXPECT_EQ(members->members[1], (Member{bob.account_id, "bob@orvanta.example", "member"}));
+  EXPECT_EQ(members->members[1], (Member{bob_id, kBob, "member"}));
   ASSERT_EQ(members->invitations.size(), 1u);
   EXPECT_EQ(members->invitations[0].email, "dan@example.com");
   EXPECT_EQ(members->invitations[0].role, "member");
 }
 
 TEST_F(AccountCallsTest, MembershipFollowsInvitationsAndRoles) {
-  const std::string invitation =
-      service->invite_member(studio, "carol@orvanta.example", "member", alice.account_id);
-  SignedInClient as_carol(*service, carol, "carol@orvanta.example");
+  const std::string invitation = service->invite_member(studio, kCarol, "member", kAlice);
+  SignedInClient as_carol(*service, kCarol);
   ASSERT_TRUE(accept_invitation(*as_carol, invitation));
-  ASSERT_TRUE(change_role(**client, studio, carol.account_id, "admin"));
-  ASSERT_TRUE(remove_member(**client, studio, bob.account_id));
+  ASSERT_TRUE(change_role(**client, studio, carol_id, "admin"));
+  ASSERT_TRUE(remove_member(**client, studio, bob_id));
   EXPECT_EQ(service->organization_roles(studio),
-            (std::map<std::string, std::string>{{"alice@orvanta.example", "admin"},
-                                                {"carol@orvanta.example", "admin"}}));
+            (std::map<std::string, std::string>{{kAlice, "admin"}, {kCarol, "admin"}}));
   ASSERT_TRUE(leave_organization(**client, studio));
   EXPECT_EQ(service->organization_roles(studio),
-            (std::map<std::string, std::string>{{"carol@orvanta.example", "admin"}}));
+            (std::map<std::string, std::string>{{kCarol, "admin"}}));
 }
 
 TEST_F(AccountCallsTest, RefusalsOfTheServiceAreClassified) {
-  SignedInClient as_bob(*service, bob, "bob@orvanta.example");
-  SignedInClient as_carol(*service, carol, "carol@orvanta.example");
-  const std::string expiring = service->invite_member(studio, "carol@orvanta.example", "member",
-                                                      alice.account_id, service->now() + 60);
+  SignedInClient as_bob(*service, kBob);
+  SignedInClient as_carol(*service, kCarol);
+  const std::string expiring =
+      service->invite_member(studio, kCarol, "member", kAlice, service->now() + 60);
   struct Case {
     const char* name;
     std::function<std::optional<ServiceError>()> call;
@@ -132,13 +131,17 @@ TEST_F(AccountCallsTest, RefusalsOfTheServiceAreClassified) {
       {"the last admin leaves", [&] { return error_of(leave_organization(**client, studio)); },
        Kind::LastAdmin},
       {"the last admin steps down",
-       [&] { return error_of(change_role(**client, studio, alice.account_id, "member")); },
+       [&] {
+         return error_of(change_role(**client, studio, service->account_id(kAlice), "member"));
+       },
        Kind::LastAdmin},
       {"leaving the personal space",
-       [&] { return error_of(leave_organization(**client, alice.personal_organization_id)); },
+       [&] {
+         return error_of(leave_organization(**client, service->personal_organization(kAlice)));
+       },
        Kind::PersonalOrganization},
       {"inviting a member",
-       [&] { return error_of(invite_member(**client, studio, "bob@orvanta.example", "member")); },
+       [&] { return error_of(invite_member(**client, studio, kBob, "member")); },
        Kind::AlreadyMember},
       {"an expired invitation",
        [&] {

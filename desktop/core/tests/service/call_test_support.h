@@ -1,4 +1,4 @@
-// A signed-in client against the reference service, for the tests of the
+// Signed-in clients against the reference service, for the tests of the
 // account and delivery calls.
 #pragma once
 
@@ -18,20 +18,16 @@
 namespace orvanta::service {
 
 // A client of its own data folder and credential store, signed in as
-// `account` through tokens that stay valid for the whole test.
+// `email` through the code the service "mailed".
 class SignedInClient {
  public:
-  SignedInClient(const testing::ReferenceService& service, const testing::AccountHandle& account,
-                 const std::string& email)
+  SignedInClient(testing::ReferenceService& service, const std::string& email)
       : secrets_(std::make_shared<platform::MemorySecretStore>()),
         client_(std::make_unique<ServiceClient>(folder_.path(), service.central_url(),
                                                 "Orvanta test", secrets_, true)) {
-    Tokens tokens;
-    tokens.access_token = account.access_token;
-    tokens.access_expires_at = JsonValue(4102444800);
-    tokens.refresh_token = "refresh-" + account.account_id;
-    tokens.account = Profile{account.account_id, email, std::nullopt, std::nullopt};
-    client_->store_tokens(tokens);
+    EXPECT_TRUE(client_->login(email, text::Language::fr));
+    const auto code = service.sign_in_code(email);
+    EXPECT_TRUE(code && client_->verify_code(*code));
   }
 
   ServiceClient& operator*() { return *client_; }
@@ -43,14 +39,18 @@ class SignedInClient {
   std::unique_ptr<ServiceClient> client_;
 };
 
+inline constexpr const char* kAlice = "alice@orvanta.example";
+
+// Alice, signed in; the request log starts empty.
 class CallTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto started = testing::ReferenceService::start();
     ASSERT_TRUE(started) << started.error().full_text();
     service = std::move(*started);
-    alice = service->add_account({"alice@orvanta.example", "Alice", "fr", "alice-token"});
-    client = std::make_unique<SignedInClient>(*service, alice, "alice@orvanta.example");
+    service->add_account({kAlice, "Alice", "fr"});
+    client = std::make_unique<SignedInClient>(*service, kAlice);
+    service->clear_requests();
   }
 
   // The requests the central service has seen since the last call of this.
@@ -60,19 +60,7 @@ class CallTest : public ::testing::Test {
     return seen;
   }
 
-  // Answers the next token refresh with tokens for `account` (the reference
-  // service's sign-in is not part of these tests).
-  void script_refresh(const testing::AccountHandle& account, const std::string& email) {
-    const std::string tokens =
-        R"({"access_token":")" + account.access_token +
-        R"(","access_expires_at":4102444800,"refresh_token":"next","account":{"id":")" +
-        account.account_id + R"(","email":")" + email + R"("}})";
-    service->add_fault(testing::Endpoint::unknown,
-                       testing::Fault::answer_body(200, tokens).on_path("/v1/auth/refresh"));
-  }
-
   std::unique_ptr<testing::ReferenceService> service;
-  testing::AccountHandle alice;
   std::unique_ptr<SignedInClient> client;
 };
 

@@ -17,8 +17,8 @@ class DeliveryCallsTest : public CallTest {
  protected:
   void SetUp() override {
     CallTest::SetUp();
-    personal = alice.personal_organization_id;
-    studio = service->add_organization("Studio", alice.account_id);
+    personal = service->personal_organization(kAlice);
+    studio = service->add_organization("Studio", kAlice);
     testing::AuthorizationSetup authorization;
     authorization.organization_id = personal;
     authorization.dcp_limit = 3;
@@ -268,13 +268,11 @@ TEST_F(DeliveryCallsTest, FailuresAreClassified) {
 TEST_F(DeliveryCallsTest, ASecondUnauthorizedEndsTheSession) {
   // Refused once: refreshed and sent again.
   service->add_fault(Endpoint::list_dcps, Fault::answer(401));
-  script_refresh(alice, "alice@orvanta.example");
   EXPECT_TRUE(list_dcps(**client));
   EXPECT_EQ(service->requests_to(Endpoint::list_dcps).size(), 2u);
 
   service->clear_requests();
   service->add_fault(Endpoint::list_dcps, Fault::answer(401).times(2));
-  script_refresh(alice, "alice@orvanta.example");
   EXPECT_EQ(error_of(list_dcps(**client)), ServiceError::of(Kind::Unauthorized));
   EXPECT_EQ(service->requests_to(Endpoint::list_dcps).size(), 2u);
   EXPECT_FALSE((*client)->is_signed_in());
@@ -286,7 +284,7 @@ class GrantTest : public DeliveryCallsTest {
     DeliveryCallsTest::SetUp();
     testing::DeliverySetup setup;
     setup.invitation_id = delivery_id;
-    setup.access_token = alice.access_token;
+    setup.access_token = "another-token";
     auto handle = service->create_delivery(setup);
     ASSERT_TRUE(handle) << handle.error().full_text();
   }
@@ -303,13 +301,11 @@ TEST_F(GrantTest, TheEngineAsksForTheGrantWithTheSessionsToken) {
 
 TEST_F(GrantTest, AnUnauthorizedGrantIsAskedOnceMoreAfterARefresh) {
   service->add_fault(Endpoint::grant, Fault::answer(401));
-  script_refresh(alice, "alice@orvanta.example");
   EXPECT_TRUE(request_delivery_grant(**client, delivery_id));
   EXPECT_EQ(service->requests_to(Endpoint::grant).size(), 2u);
 
   service->clear_requests();
   service->add_fault(Endpoint::grant, Fault::answer(401).times(2));
-  script_refresh(alice, "alice@orvanta.example");
   EXPECT_EQ(error_of(request_delivery_grant(**client, delivery_id)),
             ServiceError::of(Kind::Unauthorized));
   EXPECT_EQ(service->requests_to(Endpoint::grant).size(), 2u);

@@ -236,5 +236,68 @@ TEST(DcpTags, KindLanguagesDurationAndSizeInOrder) {
                                                   {"1,2 Go", TagTone::detail}}));
 }
 
+TEST(DcpKindTexts, LimitsAndCardInEveryLanguage) {
+  using service::DcpKind;
+  struct Case {
+    Language language;
+    DcpKind kind;
+    const char* kind_text;
+    const char* max;
+    const char* card;
+  };
+  const Case cases[] = {
+      {Language::en, DcpKind::trailer, "trailers", "4 GB max", "Trailers: 4 GB max"},
+      {Language::en, DcpKind::short_, "short films", "40 GB max", "Short films: 40 GB max"},
+      {Language::en, DcpKind::feature, "feature films", "400 GB max",
+       "Feature films: 400 GB max"},
+      {Language::fr, DcpKind::trailer, "bandes-annonces", "4 Go max", "Bandes-annonces : 4 Go max"},
+      {Language::es, DcpKind::short_, "cortometrajes", "máx. 40 GB",
+       "Cortometrajes: máx. 40 GB"},
+      {Language::de, DcpKind::feature, "Langfilme", "max. 400 GB", "Langfilme: max. 400 GB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    ScopedLanguage language(c.language);
+    const std::optional<KindLimitText> limit = dcp_kind_limit(c.kind);
+    ASSERT_TRUE(limit.has_value());
+    EXPECT_EQ(limit->kind, c.kind_text);
+    EXPECT_EQ(limit->max, c.max);
+    EXPECT_EQ(dcp_kind_card_text(c.kind), c.card);
+  }
+  EXPECT_FALSE(dcp_kind_limit(DcpKind::any).has_value());
+  EXPECT_EQ(dcp_kind_card_text(DcpKind::any), none);
+}
+
+TEST(TooLargeRefusal, NamesTheKindAndWhoseLimit) {
+  using service::DcpKind;
+  struct Case {
+    Language language;
+    std::optional<SizeLimit> limit;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {Language::en, SizeLimit{400'000'000'000, DcpKind::feature, true},
+       "This authorisation only accepts feature films (400 GB max). This DCP is 412.3 GB."},
+      {Language::en, SizeLimit{4'000'000'000, DcpKind::trailer, false},
+       "This invitation only accepts trailers (4 GB max). This DCP is 412.3 GB."},
+      {Language::en, SizeLimit{1, DcpKind::any, true},
+       "This DCP is larger than this authorisation or invitation accepts. It is 412.3 GB."},
+      {Language::en, none,
+       "This DCP is larger than this authorisation or invitation accepts. It is 412.3 GB."},
+      {Language::fr, SizeLimit{0, DcpKind::short_, true},
+       "Cette autorisation n’accepte que les courts métrages (40 Go max). Ce DCP fait 412,3 Go."},
+      {Language::es, SizeLimit{0, DcpKind::short_, false},
+       "Esta invitación solo acepta cortometrajes (máx. 40 GB). Este DCP ocupa 412,3 GB."},
+      {Language::de, none,
+       "Dieses DCP ist größer, als diese Autorisierung oder Einladung zulässt. Es ist 412,3 GB "
+       "groß."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    ScopedLanguage language(c.language);
+    EXPECT_EQ(too_large_refusal_text(c.limit, 412'345'678'901), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::text

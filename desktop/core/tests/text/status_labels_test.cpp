@@ -197,5 +197,183 @@ TEST(Titles, NonBlankCandidateFolderAndUploadTitles) {
   EXPECT_EQ(upload_title(none, none, none), "DCP sans titre");
 }
 
+service::Delivery delivery_in(std::string state) {
+  service::Delivery delivery;
+  delivery.id = "d1";
+  delivery.state = std::move(state);
+  delivery.dcp_state = "ready";
+  return delivery;
+}
+
+LocalDownload download_in(view::DownloadState state, std::uint64_t bytes = 50,
+                          std::uint64_t total = 200) {
+  LocalDownload download;
+  download.state = state;
+  download.bytes = bytes;
+  download.total_bytes = total;
+  return download;
+}
+
+TEST(ReceptionBadge, ServiceFinalStatesThenLocalPhaseThenPreparation) {
+  using view::DownloadState;
+  ScopedLanguage english(Language::en);
+
+  service::Delivery completed = delivery_in("completed");
+  completed.completed_at = "2023-11-14T22:13:20Z";
+  service::Delivery completed_unreadable = delivery_in("completed");
+  completed_unreadable.completed_at = "yesterday";
+  service::Delivery preparing = delivery_in("available");
+  preparing.dcp_state = std::nullopt;
+  preparing.ready_bytes = 30;
+  preparing.total_bytes = 120;
+  service::Delivery preparing_empty = delivery_in("available");
+  preparing_empty.dcp_state = std::nullopt;
+  service::Delivery importing = delivery_in("available");
+  importing.dcp_state = "Ready";  // compared exactly
+  importing.ready_bytes = 500;    // more than the total counts as all of it
+  importing.total_bytes = 100;
+  const service::Delivery ready = delivery_in("available");
+  const service::Delivery downloading = delivery_in("downloading");
+  const service::Delivery revoked = delivery_in("revoked");
+  const service::Delivery expired = delivery_in("expired");
+
+  LocalDownload verifying = download_in(DownloadState::verifying);
+  verifying.verification = std::pair<std::uint64_t, std::uint64_t>{3, 4};
+  LocalDownload verifying_empty = download_in(DownloadState::verifying);
+  verifying_empty.verification = std::pair<std::uint64_t, std::uint64_t>{0, 0};
+  const LocalDownload running = download_in(DownloadState::downloading);
+  const LocalDownload running_unsized = download_in(DownloadState::downloading, 50, 0);
+  const LocalDownload waiting = download_in(DownloadState::waiting);
+  const LocalDownload paused = download_in(DownloadState::paused);
+  const LocalDownload interrupted = download_in(DownloadState::interrupted);
+  const LocalDownload import_failed = download_in(DownloadState::import_failed);
+  const LocalDownload done = download_in(DownloadState::completed);
+  const LocalDownload local_revoked = download_in(DownloadState::revoked);
+  const LocalDownload local_expired = download_in(DownloadState::expired);
+  const LocalDownload choosing = download_in(DownloadState::choosing_destination);
+  const LocalDownload not_begun = download_in(DownloadState::ready);
+
+  struct Case {
+    const char* name;
+    const service::Delivery* delivery;
+    const LocalDownload* download;
+    ReceptionBadge expected;
+  };
+  const Case cases[] = {
+      {"revoked while running", &revoked, &running, reception::Revoked{}},
+      {"expired while running", &expired, &running, reception::Expired{}},
+      {"completed with its date", &completed, &running,
+       reception::Downloaded{"November 14, 2023"}},
+      {"completed, unreadable date", &completed_unreadable, nullptr,
+       reception::Downloaded{none}},
+      {"verifying", &ready, &verifying, reception::Verifying{75}},
+      {"verifying, nothing to count", &ready, &verifying_empty, reception::Verifying{none}},
+      {"verifying, no progress yet", &ready, &running_unsized, reception::Downloading{none}},
+      {"paused", &ready, &paused, reception::Paused{25}},
+      {"interrupted", &ready, &interrupted, reception::Paused{25}},
+      {"import failed", &ready, &import_failed, reception::Paused{25}},
+      {"completed here, not at the service", &downloading, &done, reception::Downloaded{none}},
+      {"revoked here", &ready, &local_revoked, reception::Revoked{}},
+      {"expired here", nullptr, &local_expired, reception::Expired{}},
+      {"downloading", &ready, &running, reception::Downloading{25}},
+      {"waiting", nullptr, &waiting, reception::Downloading{25}},
+      {"choosing a folder, service downloading", &downloading, &choosing,
+       reception::Downloading{25}},
+      {"not begun, service downloading", &downloading, &not_begun, reception::Downloading{25}},
+      {"service downloading, no download", &downloading, nullptr, reception::Downloading{none}},
+      {"ready", &ready, nullptr, reception::Ready{}},
+      {"ready, choosing a folder", &ready, &choosing, reception::Ready{}},
+      {"preparing", &preparing, nullptr, reception::Preparing{25}},
+      {"preparing, nothing known", &preparing_empty, nullptr, reception::Preparing{0}},
+      {"preparing, dcp state not exactly ready", &importing, nullptr, reception::Preparing{100}},
+      {"nothing at all", nullptr, nullptr, reception::Ready{}},
+      {"a download not begun alone", nullptr, &not_begun, reception::Ready{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(reception_badge(c.delivery, c.download), c.expected);
+  }
+
+  const ReceptionSource sources[] = {
+      {&preparing, nullptr}, {&ready, nullptr},   {&ready, &running}, {&ready, &verifying},
+      {&ready, &paused},     {&completed, nullptr}, {&revoked, &running}, {&expired, nullptr},
+      {&ready, &done},
+  };
+  EXPECT_EQ(to_receive_count(sources), 5u);
+  EXPECT_EQ(to_receive_count({}), 0u);
+}
+
+TEST(DeliveryTitles, FirstNonBlankElseUntitled) {
+  ScopedLanguage english(Language::en);
+  service::Delivery delivery = delivery_in("available");
+  LocalDownload download;
+  download.title = " Saved ";
+
+  delivery.dcp_title = "  ";
+  delivery.film = "Film";
+  EXPECT_EQ(delivery_title(&delivery, &download), "Film");
+  delivery.dcp_title = " DCP_FTR ";
+  EXPECT_EQ(delivery_title(&delivery, &download), " DCP_FTR ");  // untrimmed
+  delivery.dcp_title = std::nullopt;
+  delivery.film = "\t\u2003";  // White_Space only
+  EXPECT_EQ(delivery_title(&delivery, &download), " Saved ");
+  EXPECT_EQ(delivery_title(nullptr, &download), " Saved ");
+  download.title = "";
+  EXPECT_EQ(delivery_title(&delivery, &download), "Untitled DCP");
+  EXPECT_EQ(delivery_title(nullptr, nullptr), "Untitled DCP");
+
+  service::StoredDcp dcp;
+  dcp.title = " Kept ";
+  EXPECT_EQ(stored_dcp_title(dcp), " Kept ");
+  dcp.title = " ";
+  EXPECT_EQ(stored_dcp_title(dcp), "Untitled DCP");
+  dcp.title = std::nullopt;
+  {
+    ScopedLanguage spanish(Language::es);
+    EXPECT_EQ(stored_dcp_title(dcp), "DCP sin título");
+  }
+
+  delivery.distributor = "  Films du Nord ";
+  EXPECT_EQ(delivery_optional_text(delivery), "Films du Nord");
+  delivery.distributor = " ";
+  EXPECT_EQ(delivery_optional_text(delivery), none);
+  delivery.distributor = std::nullopt;
+  EXPECT_EQ(delivery_optional_text(delivery), none);
+
+  engine::Company company{"c1", "Cinéma Lux", {}};
+  engine::BusinessContext context;
+  EXPECT_EQ(partner_display_name(company, context), "Cinéma Lux");
+  context.recipient_name = " ";
+  EXPECT_EQ(partner_display_name(company, context), "Cinéma Lux");
+  context.recipient_name = "Salle 2";
+  EXPECT_EQ(partner_display_name(company, context), "Salle 2");
+}
+
+TEST(ReceptionCplRows, OneRowPerCompositionElseTheDcpTitle) {
+  ScopedLanguage english(Language::en);
+  service::Delivery delivery = delivery_in("available");
+  delivery.film = "The Film";
+  delivery.cpls = {
+      {" Reel One ", 10, 5025},
+      {"   ", 10, 0},
+      {std::nullopt, 10, std::nullopt},
+  };
+  EXPECT_EQ(reception_cpl_rows(delivery), (std::vector<view::CplRow>{
+                                              {"Reel One", "01:23:45"},
+                                              {"The Film", none},
+                                              {"The Film", none},
+                                          }));
+
+  service::Delivery single = delivery_in("available");
+  single.dcp_title = " MOVIE_FTR ";
+  single.total_bytes = 1;
+  EXPECT_EQ(reception_cpl_rows(single), (std::vector<view::CplRow>{{"MOVIE_FTR", none}}));
+  single.total_bytes = 0;
+  EXPECT_TRUE(reception_cpl_rows(single).empty());
+  single.total_bytes = 1;
+  single.dcp_title = " ";
+  EXPECT_TRUE(reception_cpl_rows(single).empty());
+}
+
 }  // namespace
 }  // namespace orvanta::text

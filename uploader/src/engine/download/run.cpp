@@ -5,9 +5,9 @@
 #include <system_error>
 #include <utility>
 
-#include "base/src/atomic_file.h"
 #include "base/src/saturating.h"
 #include "base/src/service_request.h"
+#include "platform/src/atomic_file.h"
 #include "platform/src/free_space.h"
 #include "uploader/src/dcp/hash_verify.h"
 #include "uploader/src/dcp/package_check.h"
@@ -315,7 +315,7 @@ base::Result<RunPaths> prepare_paths(const DownloadOptions& options) {
   const fs::path parent = paths.state_path.parent_path();
   if (parent.empty() || !paths.state_path.has_filename()) return base::fail("Invalid state path");
   // The state folder holds the session token: private to this user.
-  if (auto made = base::create_private_folder(parent); !made) return base::fail(made.error());
+  if (auto made = platform::create_private_folder(parent); !made) return base::fail(made.error());
   const fs::path canonical_parent = fs::canonical(parent, ec);
   if (ec) return base::fail(os_failure(ec));
   if (is_within(canonical_parent, paths.dcp_folder)) {

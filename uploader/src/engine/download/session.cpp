@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "base/src/atomic_file.h"
 #include "base/src/service_request.h"
+#include "platform/src/atomic_file.h"
 #include "uploader/src/engine/download/listing.h"
 #include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/service.h"
@@ -41,8 +41,8 @@ base::Result<SavedDownloadSession> read_saved(const fs::path& file) {
 
 // The session file holds the token: 0600, in a folder this program made 0700.
 base::Result<void> write_saved(const fs::path& file, const SavedDownloadSession& saved) {
-  return base::write_file_atomically(file, base::json_temp_sibling(file),
-                                     encode_saved_download_session(saved));
+  return platform::write_file_atomically(file, encode_saved_download_session(saved),
+                                         platform::Durability::synced);
 }
 
 base::Result<ReceiverSession> resume_saved(const NetworkContext& net,
@@ -124,7 +124,7 @@ base::Result<ReceiverSession> open_or_resume_download_session(const NetworkConte
 base::Result<DownloadDetails> open_download_session(const DownloadOptions& options) {
   const fs::path folder = options.state_path.parent_path();
   if (!folder.empty()) {
-    if (auto made = base::create_private_folder(folder); !made) return base::fail(made.error());
+    if (auto made = platform::create_private_folder(folder); !made) return base::fail(made.error());
   }
   auto client = build_http_client(options.allow_http);
   if (!client) return base::fail(client.error());

@@ -3,6 +3,7 @@
 #include <map>
 #include <system_error>
 
+#include "platform/src/private_database.h"
 #include "uploader/src/engine/download/listing.h"
 #include "uploader/src/engine/lossy_utf8.h"
 #include "uploader/src/engine/state_store.h"
@@ -64,7 +65,7 @@ base::Result<DownloadState> DownloadState::open(const fs::path& path, const std:
                                                 const std::string& download_id,
                                                 const std::string& session_id,
                                                 const fs::path& destination) {
-  auto db = base::Database::open(path);
+  auto db = platform::open_private_database(path);
   if (!db) return base::fail(db.error());
   if (auto schema = db->execute(kSchema); !schema) return base::fail(schema.error());
   DownloadState state(std::move(*db));

@@ -2,10 +2,10 @@
 
 #include <system_error>
 
-#include "base/src/atomic_file.h"
 #include "base/src/http_client.h"
 #include "base/src/json.h"
 #include "base/src/service_request.h"
+#include "platform/src/atomic_file.h"
 #include "platform/src/console.h"
 #include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/journal.h"
@@ -47,7 +47,7 @@ Result<CheckedPaths> check_paths(const UploadOptions& options) {
   if (!error && is_within(planned, folder)) {
     return fail("The state database must be outside the source folder");
   }
-  if (auto created = base::create_private_folder(state.parent_path()); !created) {
+  if (auto created = platform::create_private_folder(state.parent_path()); !created) {
     return fail(std::move(created.error()));
   }
   const fs::path parent = fs::canonical(state.parent_path(), error);

@@ -4,14 +4,15 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "base/src/atomic_file.h"
 #include "base/src/http_client.h"
 #include "base/src/json.h"
 #include "base/src/json_record.h"
 #include "base/src/service_request.h"
 #include "base/src/unicode.h"
+#include "platform/src/atomic_file.h"
 #include "platform/src/build_target.h"
 #include "platform/src/console.h"
+#include "platform/src/environment.h"
 #include "uploader/src/engine/service.h"
 #include "uploader/src/engine/upload/receiver_request.h"
 #include "uploader/src/engine/upload/state_db.h"
@@ -48,8 +49,8 @@ constexpr base::RecordShape<SavedSession> kSavedSessionShape{
 Result<std::string> central_address(const UploadOptions& options) {
   std::string central = options.central_url;
   if (central.empty()) {
-    const char* value = std::getenv("ORVANTA_CENTRAL_URL");
-    if (value != nullptr && base::is_valid_utf8(value)) central = value;
+    const auto value = platform::environment_variable("ORVANTA_CENTRAL_URL");
+    if (value && base::is_valid_utf8(*value)) central = *value;
   }
   if (central.empty()) return fail("This client distribution must configure ORVANTA_CENTRAL_URL");
   return base::trim_trailing_slashes(central);
@@ -99,7 +100,9 @@ Result<ResolvedSession> open_new_session(const UploadOptions& options, const fs:
                              .company = grant.company,
                              .context = answer->context};
   const fs::path file = session_file_path(state);
-  if (auto written = base::write_file_atomically(file, saved_session_json(session)); !written) {
+  if (auto written = platform::write_file_atomically(file, saved_session_json(session),
+                                                     platform::Durability::synced);
+      !written) {
     return fail(std::move(written.error()));
   }
   console.out("Destination: " + session.company.name + "\n");
@@ -186,7 +189,7 @@ Result<DeliveryOverview> fetch_delivery_state(const UploadOptions& options,
                                               const Console& console) {
   platform::ignore_broken_pipe();
   if (options.state.has_parent_path()) {
-    if (auto created = base::create_private_folder(options.state.parent_path()); !created) {
+    if (auto created = platform::create_private_folder(options.state.parent_path()); !created) {
       return fail(std::move(created.error()));
     }
   }

@@ -3,9 +3,10 @@
 #include <chrono>
 #include <system_error>
 
-#include "base/src/atomic_file.h"
 #include "base/src/base64.h"
 #include "base/src/digest.h"
+#include "platform/src/atomic_file.h"
+#include "platform/src/private_database.h"
 
 namespace orvanta::engine {
 namespace fs = std::filesystem;
@@ -29,11 +30,11 @@ constexpr std::string_view kTables =
 // when asked.
 Result<Database> open_database(const fs::path& path, bool with_tables) {
   if (path.has_parent_path()) {
-    if (auto folders = base::create_private_folder(path.parent_path()); !folders) {
+    if (auto folders = platform::create_private_folder(path.parent_path()); !folders) {
       return fail(std::move(folders.error()));
     }
   }
-  auto db = Database::open(
+  auto db = platform::open_private_database(
       path, {.busy_timeout = std::chrono::milliseconds(5000), .wal_full_sync = true});
   if (!db) return fail(std::move(db.error()));
   if (auto made = db->execute(kConfigTable); !made) return fail(std::move(made.error()));

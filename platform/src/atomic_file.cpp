@@ -8,8 +8,12 @@
 
 #include <vector>
 
-namespace orvanta::base {
+namespace orvanta::platform {
 namespace {
+
+using base::fail;
+using base::Failure;
+using base::Result;
 
 constexpr mode_t kPrivateFile = 0600;
 constexpr mode_t kPrivateFolder = 0700;
@@ -92,8 +96,9 @@ Result<void> write_file_atomically(const std::filesystem::path& target,
     ::unlink(temp.c_str());
     return fail(std::move(failure));
   }
-  if (durability == Durability::unsynced) return {};
-  return sync_folder(target.parent_path());
+  // A synced file is only durable once the folder entry naming it is.
+  if (durability == Durability::synced) return sync_folder(target.parent_path());
+  return {};
 }
 
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
@@ -140,4 +145,4 @@ Result<void> create_private_file(const std::filesystem::path& path) {
   return {};
 }
 
-}  // namespace orvanta::base
+}  // namespace orvanta::platform

@@ -1,0 +1,76 @@
+#include "desktop/app/src/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "desktop/app/src/wake_channel.h"
+#include "testing/src/temp_dir.h"
+
+namespace orvanta::app {
+namespace {
+
+std::string read_all(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+TEST(StartupLogTest, WritesOneLineOnlyWhereTheVariableNamesAFile) {
+  orvanta::testing::TempDir dir;
+  std::filesystem::path log = dir / "startup.log";
+  orvanta::testing::write_file(log, "old content\nmore\n");
+  setenv("ORVANTA_STARTUP_LOG", log.c_str(), 1);
+  write_startup_log("Application data directory unavailable");
+  EXPECT_EQ(read_all(log), "Desktop startup failed: Application data directory unavailable\n");
+
+  // A folder that does not exist: no file, no further error.
+  std::filesystem::path missing = dir / "missing" / "startup.log";
+  setenv("ORVANTA_STARTUP_LOG", missing.c_str(), 1);
+  write_startup_log("x");
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  unsetenv("ORVANTA_STARTUP_LOG");
+  write_startup_log("x");
+}
+
+TEST(StartupLogTest, TheBuiltInConfiguration) {
+  CoreConfig config = default_core_config();
+  EXPECT_EQ(config.version, "1.1.1");
+  EXPECT_EQ(config.environment, "production");
+  EXPECT_EQ(config.build, std::nullopt);
+  EXPECT_FALSE(config.service_url.ends_with("/"));
+  EXPECT_EQ(config.allow_http, config.service_url.starts_with("http://"));
+}
+
+TEST(WakeChannelTest, WakeUpsQueueAndTheChannelClosesWithItsLastSender) {
+  WakeChannel channel = WakeChannel::open();
+  WakeCallback wake = make_wake_callback(channel.sender);
+  (*wake)();
+  (*wake)();
+  EXPECT_EQ(channel.receiver.wait(), WakeWait::woken);
+  EXPECT_EQ(channel.receiver.drain(), 1u);
+  EXPECT_EQ(channel.receiver.wait_for(std::chrono::milliseconds(1)), WakeWait::timed_out);
+
+  std::thread sender([s = channel.sender] { s.send(); });
+  sender.join();
+  EXPECT_EQ(channel.receiver.wait(), WakeWait::woken);
+  channel.sender = WakeChannel::open().sender;
+  wake.reset();
+  EXPECT_EQ(channel.receiver.wait(), WakeWait::closed);
+  EXPECT_EQ(channel.receiver.wait_for(std::chrono::hours(1)), WakeWait::closed);
+}
+
+TEST(WakeChannelTest, SendingWithoutAReceiverFails) {
+  WakeSender sender = [] {
+    WakeChannel channel = WakeChannel::open();
+    return channel.sender;
+  }();
+  EXPECT_FALSE(sender.send());
+}
+
+}  // namespace
+}  // namespace orvanta::app

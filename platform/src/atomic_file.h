@@ -1,0 +1,50 @@
+// Whole-file replacement that never leaves a half-written target, and the
+// private folders the program keeps its files in.
+//
+// Failures are the system's (base::Failure::os) wrapped in a short text naming the
+// step; no text holds a path.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "base/src/failure.h"
+
+#include <cstdint>
+
+namespace orvanta::platform {
+
+// The temporary sibling used for `target`: its extension replaced by
+// "json.tmp" ("x.session.json" -> "x.session.json.tmp", "x" -> "x.json.tmp").
+std::filesystem::path json_temp_sibling(const std::filesystem::path& target);
+
+// Whether a write must be on the disk before it returns.
+enum class Durability : std::uint8_t {
+  // The temporary file is flushed to the disk before the rename, and the
+  // folder after it, so that the new file survives a power cut.
+  synced,
+  // No flush: a crash may lose the new version (never leave a mix).
+  unsynced,
+};
+
+// Replaces `target` with `bytes`: writes them to `temp` (created or truncated,
+// mode 0600 from its creation on), renames it onto `target`, flushing as
+// `durability` says. On failure the temporary file is removed and `target` is
+// left as it was. `temp` must be in the target's folder.
+base::Result<void> write_file_atomically(const std::filesystem::path& target,
+                                         const std::filesystem::path& temp, std::string_view bytes,
+                                         Durability durability);
+
+// The same with `json_temp_sibling(target)` as the temporary file.
+base::Result<void> write_file_atomically(const std::filesystem::path& target,
+                                         std::string_view bytes, Durability durability);
+
+// Creates `folder` and its missing ancestors; every folder created here gets
+// mode 0700. An existing folder is left as it is.
+base::Result<void> create_private_folder(const std::filesystem::path& folder);
+
+// Creates `path` empty with mode 0600 unless it exists (used before a
+// library creates the file with its own default mode).
+base::Result<void> create_private_file(const std::filesystem::path& path);
+
+}  // namespace orvanta::platform

@@ -1,0 +1,95 @@
+// The atomic file writer, private folders and private databases.
+#include "platform/src/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/tests/scratch_dir.h"
+#include "platform/src/private_database.h"
+
+namespace orvanta::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using base::Scratch;
+
+unsigned mode_of(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0);
+  return st.st_mode & 07777;
+}
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(AtomicFile, ReplacesWholeFileWithPrivateMode) {
+  Scratch dir;
+  const fs::path target = dir / "x.session.json";
+  EXPECT_EQ(json_temp_sibling(target), dir / "x.session.json.tmp");
+  EXPECT_EQ(json_temp_sibling(dir / "plain"), dir / "plain.json.tmp");
+
+  // A leftover temporary file with a loose mode is taken over and tightened.
+  std::ofstream(dir / "x.session.json.tmp") << "stale and longer than the new content";
+  fs::permissions(dir / "x.session.json.tmp", fs::perms(0644));
+  ASSERT_TRUE(write_file_atomically(target, R"({"a":1})", Durability::synced));
+  EXPECT_EQ(read_all(target), R"({"a":1})");
+  EXPECT_EQ(mode_of(target), 0600u);
+  EXPECT_FALSE(fs::exists(dir / "x.session.json.tmp"));
+
+  ASSERT_TRUE(write_file_atomically(target, "second", Durability::unsynced));
+  EXPECT_EQ(read_all(target), "second");
+}
+
+TEST(AtomicFile, FailureLeavesTheTargetAsItWas) {
+  Scratch dir;
+  const fs::path target = dir / "keep.json";
+  ASSERT_TRUE(write_file_atomically(target, "good", Durability::synced));
+  // The rename cannot replace a folder: the write must fail and clean up.
+  const fs::path folder_target = dir / "folder.json";
+  fs::create_directory(folder_target);
+  fs::create_directory(folder_target / "inside");
+  auto r = write_file_atomically(folder_target, "x", Durability::synced);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().os_error(), 0);
+  EXPECT_FALSE(fs::exists(json_temp_sibling(folder_target)));
+  EXPECT_EQ(read_all(target), "good");
+  EXPECT_EQ(r.error().full_text().find(dir.path().string()), std::string::npos);
+}
+
+TEST(PrivateFolder, CreatesEveryMissingLevelWith0700) {
+  Scratch dir;
+  const fs::path deep = dir / "a" / "b" / "c";
+  ASSERT_TRUE(create_private_folder(deep));
+  EXPECT_EQ(mode_of(dir / "a"), 0700u);
+  EXPECT_EQ(mode_of(deep), 0700u);
+  // An existing folder is left as it is.
+  fs::permissions(deep, fs::perms(0755));
+  ASSERT_TRUE(create_private_folder(deep));
+  EXPECT_EQ(mode_of(deep), 0755u);
+  // A file in the way is refused.
+  std::ofstream(dir / "file") << "x";
+  EXPECT_FALSE(create_private_folder(dir / "file" / "sub"));
+}
+
+TEST(PrivateDatabase, TheDatabaseAndItsCompanionsAre0600) {
+  Scratch dir;
+  const fs::path path = dir / "state.sqlite";
+  base::DatabaseOptions options;
+  options.wal_full_sync = true;
+  auto db = open_private_database(path, options);
+  ASSERT_TRUE(db) << db.error().full_text();
+  ASSERT_TRUE(db->execute("CREATE TABLE t (n INTEGER);"));
+  EXPECT_EQ(mode_of(path), 0600u);
+  EXPECT_EQ(mode_of(fs::path(path.string() + "-wal")), 0600u);
+}
+
+}  // namespace
+}  // namespace orvanta::platform

@@ -1,0 +1,528 @@
+// The list screen (uploads, receptions, kept DCPs) and the archives screen.
+
+import type { ComponentChildren } from 'preact';
+import { useRef, useState } from 'preact/hooks';
+import { thumbnailFor } from './bridge';
+import { commands } from './commands';
+import {
+  Button,
+  Chevron,
+  NoticeLine,
+  PageTitle,
+  Progress,
+  Select,
+  StatusBadge,
+  TagChips,
+  TextLink,
+  Thumb,
+  useId,
+} from './elements';
+import { dotJoin, groupByBatch, joinFilmDistributor, normalizeForSearch } from './logic';
+import { useText } from './texts';
+import type {
+  ArchiveRow,
+  AuthorizationCard,
+  CplRow,
+  DcpRow,
+  ReceptionCard,
+  ShareRow,
+  ShownImages,
+  Tab,
+  TabEntry,
+  UploadCard,
+  View,
+} from './view';
+
+export function ListScreen(props: { view: View; images: ShownImages }) {
+  const { view, images } = props;
+  const t = useText();
+  const hasTabs = view.tabs.length > 0;
+  let body: ComponentChildren;
+  if (hasTabs && view.tab === 'downloads') {
+    body = <ReceptionList receptions={view.receptions} collapsed={view.collapsed} images={images} />;
+  } else if (hasTabs && view.tab === 'dcps') {
+    body = <DcpList dcps={view.dcps} busy={view.dcpsBusy} />;
+  } else if (view.transfers.length === 0 && view.authorizations.length === 0) {
+    body = <div class="empty-box">{view.texts.empty}</div>;
+  } else {
+    body = (
+      <div class="rows">
+        {view.authorizations.map((authorization) => (
+          <AuthorizationSection
+            key={authorization.id}
+            authorization={authorization}
+            newUpload={view.texts.newUpload}
+            images={images}
+          />
+        ))}
+        {view.transfers.map((row) => (
+          <UploadItem key={row.id} row={row} images={images} />
+        ))}
+      </div>
+    );
+  }
+  return (
+    <div class="screen">
+      <div class="list-head">
+        <PageTitle>{view.texts.title}</PageTitle>
+        {hasTabs && <TabBar tabs={view.tabs} selected={view.tab} />}
+        <div class="list-tools">
+          {view.organizations.length > 0 && (
+            <Select
+              class="filter"
+              label={t('ui.list.organization')}
+              value={view.filter ?? ''}
+              onRequest={(value) => commands.setFilter(value === '' ? null : value)}
+            >
+              <option value="">{view.texts.allOrganizations}</option>
+              {view.organizations.map((organization) => (
+                <option key={organization.id} value={organization.id}>
+                  {organization.name}
+                </option>
+              ))}
+            </Select>
+          )}
+          <Button variant="secondary" onClick={() => commands.refresh()}>
+            {t('ui.list.refresh')}
+          </Button>
+        </div>
+      </div>
+      {view.listNotice && <NoticeLine notice={view.listNotice} />}
+      {body}
+    </div>
+  );
+}
+
+// Tabs with one stop in the tab order: the arrow keys move between them,
+// Enter or Space chooses.
+function TabBar(props: { tabs: TabEntry[]; selected: Tab }) {
+  const t = useText();
+  const bar = useRef<HTMLDivElement>(null);
+  const onKeyDown = (event: KeyboardEvent) => {
+    const keys: Record<string, number> = { ArrowRight: 1, ArrowLeft: -1 };
+    const tabs = Array.from(bar.current?.querySelectorAll<HTMLElement>('[role="tab"]') ?? []);
+    const at = tabs.indexOf(document.activeElement as HTMLElement);
+    if (at < 0) return;
+    let next = -1;
+    if (event.key in keys) next = (at + keys[event.key] + tabs.length) % tabs.length;
+    else if (event.key === 'Home') next = 0;
+    else if (event.key === 'End') next = tabs.length - 1;
+    if (next < 0) return;
+    event.preventDefault();
+    tabs.forEach((tab, index) => (tab.tabIndex = index === next ? 0 : -1));
+    tabs[next].focus();
+  };
+  return (
+    <div ref={bar} class="tabs" role="tablist" aria-label={t('ui.tabs.label')} onKeyDown={onKeyDown}>
+      {props.tabs.map((tab) => {
+        const selected = tab.id === props.selected;
+        return (
+          <button
+            key={tab.id}
+            type="button"
+            role="tab"
+            class="tab"
+            aria-selected={selected}
+            tabIndex={selected ? 0 : -1}
+            onClick={() => {
+              if (!selected) commands.setTab(tab.id);
+            }}
+          >
+            {t('ui.tabs.item', { label: tab.label, count: tab.count })}
+          </button>
+        );
+      })}
+    </div>
+  );
+}
+
+// The head of a folding section. The chevron button is the control the
+// keyboard and assistive technology use; a click anywhere on the head does
+// the same for the pointer.
+function FoldToggle(props: {
+  collapsed: boolean;
+  label: string;
+  controls: string;
+  onToggle: () => void;
+  children: ComponentChildren;
+}) {
+  const t = useText();
+  const action = t(props.collapsed ? 'ui.list.expand' : 'ui.list.collapse');
+  return (
+    <div class="fold-head" onClick={props.onToggle}>
+      <button
+        type="button"
+        class="fold-toggle"
+        title={action}
+        aria-label={action + ' ' + props.label}
+        aria-expanded={!props.collapsed}
+        aria-controls={props.controls}
+        onClick={(event) => {
+          event.stopPropagation();
+          props.onToggle();
+        }}
+      >
+        <Chevron open={!props.collapsed} />
+      </button>
+      <div class="fold-content">{props.children}</div>
+    </div>
+  );
+}
+
+function AuthorizationSection(props: { authorization: AuthorizationCard; newUpload: string; images: ShownImages }) {
+  const { authorization: a, images } = props;
+  const t = useText();
+  const open = !a.collapsed;
+  const rowsId = useId('authorization');
+  return (
+    <div class="group">
+      <div class="box authorization">
+        <div class="authorization-head">
+          <FoldToggle
+            collapsed={a.collapsed}
+            label={a.title}
+            controls={rowsId}
+            onToggle={() => commands.setCollapsed(a.id, !a.collapsed)}
+          >
+            <span class="authorization-line">
+              <span class="ellipsis authorization-title">{a.title}</span>
+              <span aria-hidden="true">·</span>
+              <span class="accent">{a.quota}</span>
+              {a.stateLabel !== null && <StatusBadge text={a.stateLabel} tone="neutral" />}
+            </span>
+            {a.summary !== null && <span class="muted small-line">{a.summary}</span>}
+            {open && a.expires !== null && <span class="muted small-line">{a.expires}</span>}
+            {open && a.dcpKind !== null && <span class="muted small-line">{a.dcpKind}</span>}
+            {open && a.instructions !== null && (
+              <span class="muted small-line two-lines keep-lines">
+                {t('ui.authorization.instructions_line', { text: a.instructions })}
+              </span>
+            )}
+          </FoldToggle>
+          <Button
+            disabled={!a.canNewUpload}
+            title={a.unavailableReason ?? undefined}
+            onClick={() => commands.newUpload(a.id)}
+          >
+            {props.newUpload}
+          </Button>
+        </div>
+        {open && a.unavailableReason !== null && a.stateLabel === null && (
+          <div class="muted small-line">{a.unavailableReason}</div>
+        )}
+      </div>
+      <div id={rowsId} class="nested rows" hidden={!open || a.uploads.length === 0}>
+        {open && a.uploads.map((row) => <UploadItem key={row.id} row={row} images={images} />)}
+      </div>
+    </div>
+  );
+}
+
+function UploadItem(props: { row: UploadCard; images: ShownImages }) {
+  const { row, images } = props;
+  const t = useText();
+  const line = dotJoin([row.recipient, row.organization]);
+  return (
+    <div class="row">
+      <button type="button" class="row-main" onClick={() => commands.openDelivery(row.id)}>
+        <Thumb image={thumbnailFor(images, row.posterKey)} />
+        <span class="row-text">
+          <span class="row-title-line">
+            <span class="row-title ellipsis">{row.title}</span>
+            <TagChips tags={row.tags} />
+          </span>
+          {line !== '' && <span class="row-line">{line}</span>}
+          <span class="row-status">
+            <StatusBadge text={row.statusLabel} tone={row.tone} />
+            {row.percent !== null && (
+              <span class="row-bar">
+                <Progress small fraction={row.fraction ?? 0} moving={row.moving} label={row.statusLabel} />
+              </span>
+            )}
+          </span>
+        </span>
+      </button>
+      <RowLinks>
+        {row.sendAgain !== null && <TextLink onClick={() => commands.sendAgain(row.id)}>{row.sendAgain}</TextLink>}
+        {row.abandon !== null && (
+          <TextLink onClick={() => commands.abandonUpload(row.id, false)}>{row.abandon}</TextLink>
+        )}
+        {row.shareDcpId !== null && (
+          <TextLink onClick={() => commands.openShare(row.shareDcpId!)}>{t('ui.dcps.share_this')}</TextLink>
+        )}
+        {row.canArchive && (
+          <TextLink onClick={() => commands.archive(row.id, true)}>{t('ui.list.archive')}</TextLink>
+        )}
+      </RowLinks>
+    </div>
+  );
+}
+
+function RowLinks(props: { children: ComponentChildren }) {
+  const present = Array.isArray(props.children) ? props.children.some(Boolean) : !!props.children;
+  return present ? <div class="row-links">{props.children}</div> : null;
+}
+
+function ReceptionList(props: { receptions: ReceptionCard[]; collapsed: string[]; images: ShownImages }) {
+  const groups = groupByBatch(props.receptions);
+  return (
+    <div class="rows">
+      {groups.map((group) =>
+        group.length === 1 ? (
+          <ReceptionItem key={group[0].id} reception={group[0]} inBatch={false} images={props.images} />
+        ) : (
+          <ReceptionBatch
+            key={'batch:' + group[0].batchId + ':' + group[0].id}
+            group={group}
+            collapsed={props.collapsed.includes(group[0].batchId!)}
+            images={props.images}
+          />
+        ),
+      )}
+    </div>
+  );
+}
+
+function ReceptionItem(props: { reception: ReceptionCard; inBatch: boolean; images: ShownImages }) {
+  const { reception: r, images } = props;
+  const t = useText();
+  const shownTitle = props.inBatch ? r.title : (joinFilmDistributor(r.film, r.distributor) ?? r.title);
+  const showCpls = r.cpls.length > 0 && !(r.cpls.length === 1 && r.cpls[0].title === shownTitle);
+  const moving = r.badge.kind === 'downloading' || r.badge.kind === 'verifying';
+  return (
+    <div class="row">
+      <button type="button" class="row-main" onClick={() => commands.openDownload(r.id)}>
+        <Thumb image={thumbnailFor(images, r.posterKey)} />
+        <span class="row-text">
+          <span class="row-title ellipsis" title={shownTitle}>
+            {shownTitle}
+          </span>
+          <span class="row-line">
+            {dotJoin([t('ui.reception.from', { sender: r.sender }), r.sizeLabel, r.expiresAt])}
+          </span>
+          {showCpls && <CplList cpls={r.cpls} />}
+          {r.instructions !== null && <span class="row-line two-lines keep-lines">{r.instructions}</span>}
+          <span class="row-status">
+            <StatusBadge text={r.statusLabel} tone={r.tone} />
+            {r.percent !== null && (
+              <span class="row-bar">
+                <Progress small fraction={r.percent / 100} moving={moving} label={r.statusLabel} />
+              </span>
+            )}
+          </span>
+        </span>
+      </button>
+      {r.canArchive && (
+        <RowLinks>
+          <TextLink onClick={() => commands.archive(r.id, true)}>{t('ui.list.archive')}</TextLink>
+        </RowLinks>
+      )}
+    </div>
+  );
+}
+
+function ReceptionBatch(props: { group: ReceptionCard[]; collapsed: boolean; images: ShownImages }) {
+  const { group, collapsed } = props;
+  const first = group[0];
+  const t = useText();
+  const count = t('ui.reception.batch_count', { count: group.length });
+  const label = joinFilmDistributor(first.film, first.distributor) ?? count;
+  const rowsId = useId('batch');
+  return (
+    <div class="group">
+      <div class="box batch">
+        <FoldToggle
+          collapsed={collapsed}
+          label={label}
+          controls={rowsId}
+          onToggle={() => commands.setCollapsed(first.batchId!, !collapsed)}
+        >
+          <span class="batch-title ellipsis">{label}</span>
+          <span class="muted small-line">
+            {dotJoin([t('ui.reception.from', { sender: first.sender }), first.film !== null ? count : null])}
+          </span>
+        </FoldToggle>
+      </div>
+      <div id={rowsId} class="nested rows" hidden={collapsed}>
+        {!collapsed &&
+          group.map((reception) => (
+            <ReceptionItem key={reception.id} reception={reception} inBatch images={props.images} />
+          ))}
+      </div>
+    </div>
+  );
+}
+
+export function CplList(props: { cpls: CplRow[] }) {
+  return (
+    <span class="cpls">
+      {props.cpls.map((cpl, index) => (
+        <span key={index + ':' + cpl.title} class="cpl">
+          <span class="cpl-chip">CPL</span>
+          <span class="ellipsis" title={cpl.title}>
+            {cpl.title}
+          </span>
+          {cpl.duration !== null && <span class="tabular">{cpl.duration}</span>}
+        </span>
+      ))}
+    </span>
+  );
+}
+
+function DcpList(props: { dcps: DcpRow[]; busy: boolean }) {
+  const t = useText();
+  if (props.dcps.length === 0) return <div class="empty-box">{t('ui.dcps.empty')}</div>;
+  return (
+    <div class="rows">
+      {props.dcps.map((dcp) => (
+        <div key={dcp.dcpId} class="box dcp">
+          <div class="dcp-head">
+            <div class="dcp-text">
+              <div class="row-title ellipsis" title={dcp.title}>
+                {dcp.title}
+              </div>
+              <div class="row-line">{dotJoin([dcp.sizeLabel, dcp.receivedAt, dcp.organization])}</div>
+            </div>
+            <Button variant="secondary" disabled={props.busy} onClick={() => commands.openShare(dcp.dcpId)}>
+              {t('ui.dcps.share')}
+            </Button>
+            <TextLink disabled={props.busy} onClick={() => commands.deleteDcp(dcp.dcpId, false)}>
+              {t('ui.dcps.delete')}
+            </TextLink>
+          </div>
+          <div class="shares">
+            {dcp.shares.length === 0 ? (
+              <div class="muted small-line">{t('ui.dcps.no_shares')}</div>
+            ) : (
+              dcp.shares.map((share) => <ShareItem key={share.id} share={share} busy={props.busy} />)
+            )}
+          </div>
+        </div>
+      ))}
+    </div>
+  );
+}
+
+function ShareItem(props: { share: ShareRow; busy: boolean }) {
+  const { share: s, busy } = props;
+  const t = useText();
+  const dates = dotJoin([s.completedAt, s.expiresAt]);
+  return (
+    <div class="share">
+      <span class="ellipsis share-email">{s.recipientEmail}</span>
+      <StatusBadge text={s.statusLabel} tone={s.tone} />
+      {s.revoked && <span class="revoked-mark">{t('ui.dcps.revoked_mark')}</span>}
+      {dates !== '' && <span class="muted small-line">{dates}</span>}
+      {s.retryRevoke && (
+        <TextLink disabled={busy} onClick={() => commands.revokeShare(s.id)}>
+          {t('ui.dcps.retry_revoke')}
+        </TextLink>
+      )}
+      {s.canRevoke && (
+        <TextLink disabled={busy} onClick={() => commands.revokeShare(s.id)}>
+          {t('ui.dcps.revoke')}
+        </TextLink>
+      )}
+    </div>
+  );
+}
+
+type Direction = 'all' | 'uploads' | 'downloads';
+
+export function ArchivesScreen(props: { view: View }) {
+  const items = props.view.archives;
+  const t = useText();
+  const [search, setSearch] = useState('');
+  const [direction, setDirection] = useState<Direction>('all');
+  const [organization, setOrganization] = useState('');
+
+  const names = new Map<string, string>();
+  for (const item of items) {
+    if (item.organizationId !== null && item.organization !== null) names.set(item.organizationId, item.organization);
+  }
+  const organizations = [...names].sort((a, b) => a[1].localeCompare(b[1]));
+  const needle = normalizeForSearch(search.trim());
+  const kept = items.filter(
+    (item) =>
+      (direction === 'all' || item.direction === direction) &&
+      (organization === '' || item.organizationId === organization) &&
+      (needle === '' ||
+        [item.title, item.detail, item.organization ?? ''].some((text) => normalizeForSearch(text).includes(needle))),
+  );
+
+  return (
+    <div class="screen">
+      <PageTitle>{t('ui.archives.title')}</PageTitle>
+      {props.view.listNotice && <NoticeLine notice={props.view.listNotice} />}
+      {items.length === 0 ? (
+        <div class="empty-box">{t('ui.archives.empty')}</div>
+      ) : (
+        <>
+          <div class="filters">
+            <input
+              type="search"
+              class="field field-compact"
+              placeholder={t('ui.archives.search')}
+              aria-label={t('ui.archives.search')}
+              value={search}
+              onInput={(event) => setSearch(event.currentTarget.value)}
+            />
+            <select
+              class="select select-compact"
+              aria-label={t('ui.archives.direction')}
+              value={direction}
+              onChange={(event) => setDirection(event.currentTarget.value as Direction)}
+            >
+              <option value="all">{t('ui.archives.all_directions')}</option>
+              <option value="uploads">{t('ui.archives.uploads')}</option>
+              <option value="downloads">{t('ui.archives.downloads')}</option>
+            </select>
+            {organizations.length > 1 && (
+              <select
+                class="select select-compact"
+                aria-label={t('ui.archives.organization')}
+                value={organization}
+                onChange={(event) => setOrganization(event.currentTarget.value)}
+              >
+                <option value="">{t('ui.archives.all_organizations')}</option>
+                {organizations.map(([id, name]) => (
+                  <option key={id} value={id}>
+                    {name}
+                  </option>
+                ))}
+              </select>
+            )}
+          </div>
+          {kept.length === 0 ? (
+            <div class="empty-box">{t('ui.archives.no_match')}</div>
+          ) : (
+            <div class="rows">
+              {kept.map((item) => (
+                <ArchiveItem key={item.id} item={item} />
+              ))}
+            </div>
+          )}
+        </>
+      )}
+    </div>
+  );
+}
+
+function ArchiveItem({ item }: { item: ArchiveRow }) {
+  const t = useText();
+  const direction = t(item.direction === 'uploads' ? 'ui.archives.uploads' : 'ui.archives.downloads');
+  return (
+    <div class="box archive">
+      <div class="archive-text">
+        <div class="archive-title ellipsis" title={item.title}>
+          {item.title}
+        </div>
+        <div class="row-line">{dotJoin([direction, item.detail, item.organization])}</div>
+      </div>
+      <StatusBadge text={item.statusLabel} tone={item.tone} />
+      <TextLink disabled={item.busy} onClick={() => commands.archive(item.id, false)}>
+        {t('ui.list.unarchive')}
+      </TextLink>
+    </div>
+  );
+}
