@@ -38,7 +38,7 @@ base::Result<std::filesystem::path> app_data_dir(std::string_view folder_name,
 }
 
 base::Result<std::filesystem::path> app_data_dir(std::string_view folder_name) {
-  return app_data_dir(folder_name, process_environment());
+  return app_data_dir(folder_name, environment_variable);
 }
 
 }  // namespace orvanta::platform

@@ -1,4 +1,4 @@
-#include "platform/src/environment.h"
+#include "environment.h"
 
 #include <cstdlib>
 
@@ -9,7 +9,5 @@ std::optional<std::string> environment_variable(std::string_view name) {
   if (value == nullptr) return std::nullopt;
   return std::string(value);
 }
-
-EnvironmentLookup process_environment() { return environment_variable; }
 
 }  // namespace orvanta::platform

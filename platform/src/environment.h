@@ -1,6 +1,4 @@
-// The process's environment variables, read directly or through a
-// replaceable lookup, so that the code that reads them is tested without
-// touching the process's environment.
+// The process's environment variables.
 #pragma once
 
 #include <functional>
@@ -13,10 +11,9 @@ namespace orvanta::platform {
 // The value of the environment variable `name`, or none when it is not set.
 std::optional<std::string> environment_variable(std::string_view name);
 
-// Reads one environment variable; nothing when it is not set.
+// Reads one environment variable; nothing when it is not set. Code that
+// reads variables takes one, so that tests need not touch the process's
+// environment; `environment_variable` is the real one.
 using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
-
-// The lookup of this process's environment.
-EnvironmentLookup process_environment();
 
 }  // namespace orvanta::platform

@@ -161,9 +161,12 @@ void serialize_flat(const DcpFacts& facts, JsonWriter& w) {
 Result<DcpFacts> deserialize_dcp_facts(std::span<const JsonValue::Member> members) {
   JsonValue own = JsonValue::object();
   for (const auto& [key, value] : members) {
-    if (value.holds_cut())
+    if (is_facts_key(key)) {
+      own.set(key, value);
+    } else if (value.holds_cut()) {
+      // Not a facts key, but looked at all the same: the depth limit holds.
       return base::fail(base::json_decode_error("invalid value: nested too deeply"));
-    if (is_facts_key(key)) own.set(key, value);
+    }
   }
   DcpFacts facts;
   if (auto r = base::read_record(own, kFacts, facts); !r) return base::fail(std::move(r.error()));

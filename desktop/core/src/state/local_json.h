@@ -1,6 +1,7 @@
-// The small JSON records the client keeps in its data folder: how they are
-// written (whole, through a temporary sibling and a rename) and the rules
-// every record reader shares.
+// The small JSON records the client keeps in its data folder: the rules
+// every record reader shares. They are written with platform's atomic
+// writer (platform/src/atomic_file.h): whole, through "<name>.json.tmp" and
+// a rename, forced to the disk only where the record says so.
 //
 // Reading rules: the bytes hold exactly one JSON value, with only space,
 // tab, line feed and carriage return around it (a byte order mark is
@@ -25,18 +26,6 @@
 namespace orvanta::state {
 
 inline constexpr std::size_t kLocalJsonDepth = 127;
-
-// Whether a write is forced to the disk before it returns.
-enum class Sync : bool { no, yes };
-
-// Puts `bytes` in place of `target` through the temporary file
-// "<target without extension>.json.tmp" ("x.status.json" ->
-// "x.status.json.tmp") and a rename; with Sync::yes the file is flushed
-// before the rename and the folder after it. A reader finds the old or the
-// new whole file, never a part; on failure `target` keeps its previous
-// content (or stays absent) and the system's error is returned.
-base::Result<void> write_json_atomically(const std::filesystem::path& target,
-                                         std::string_view bytes, Sync sync);
 
 // Parses a whole local file under the reading rules above. A container
 // nested too deeply comes back cut (base::JsonTooDeep::cut): readers refuse

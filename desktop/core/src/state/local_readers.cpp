@@ -9,14 +9,8 @@ namespace {
 using base::FieldPresence;
 using base::Result;
 
-constexpr std::string_view kTabNames[] = {"uploads", "downloads", "dcps"};
-
-Result<void> read_tab(const base::JsonValue& value, Preferences& prefs) {
-  return read_enum(value, kTabNames, prefs.tab);
-}
-
 constexpr base::RecordField<Preferences> kFields[] = {
-    {"tab", FieldPresence::defaulted, read_tab},
+    {"tab", FieldPresence::defaulted, base::read_member<Preferences, &Preferences::tab>},
     {"collapsed", FieldPresence::defaulted,
      base::read_member<Preferences, &Preferences::collapsed>},
 };

@@ -5,21 +5,18 @@
 // workspace applies its own rules when it changes these values.
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/src/failure.h"
+#include "desktop/core/src/view/tab.h"
 
 namespace orvanta::state {
 
-// The list tab shown.
-enum class Tab : std::uint8_t { uploads, downloads, dcps };
-
 struct Preferences {
-  Tab tab = Tab::uploads;
+  view::Tab tab = view::Tab::uploads;
   // Identifiers of folded list sections, in file order, duplicates kept.
   std::vector<std::string> collapsed;
 

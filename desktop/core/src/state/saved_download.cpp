@@ -7,6 +7,7 @@
 #include "base/src/unicode.h"
 #include "desktop/core/src/state/local_json.h"
 #include "desktop/core/src/state/session_files.h"
+#include "platform/src/atomic_file.h"
 
 namespace orvanta::state {
 namespace {
@@ -92,8 +93,9 @@ Result<void> write_saved_download(const std::filesystem::path& database_path,
   const bool final_state = record.status == DownloadStatus::completed ||
                            record.status == DownloadStatus::revoked ||
                            record.status == DownloadStatus::expired;
-  return write_json_atomically(download_record_path(database_path), *bytes,
-                               final_state ? Sync::yes : Sync::no);
+  return platform::write_file_atomically(
+      download_record_path(database_path), *bytes,
+      final_state ? platform::Durability::synced : platform::Durability::unsynced);
 }
 
 Result<std::optional<SavedDownload>> read_saved_download(

@@ -7,6 +7,7 @@
 #include "desktop/core/src/state/dcp_facts_json.h"
 #include "desktop/core/src/state/local_json.h"
 #include "desktop/core/src/state/session_files.h"
+#include "platform/src/atomic_file.h"
 
 namespace orvanta::state {
 namespace {
@@ -141,8 +142,9 @@ Result<SavedStatus> parse_saved_status_json(std::string_view bytes) {
 Result<void> write_saved_status(const std::filesystem::path& base_path, const SavedStatus& status) {
   const bool final_state =
       status.status == UploadStatus::received || status.status == UploadStatus::refused;
-  return write_json_atomically(status_file_path(base_path), saved_status_json(status),
-                               final_state ? Sync::yes : Sync::no);
+  return platform::write_file_atomically(
+      status_file_path(base_path), saved_status_json(status),
+      final_state ? platform::Durability::synced : platform::Durability::unsynced);
 }
 
 Result<std::optional<SavedStatus>> read_saved_status(const std::filesystem::path& base_path) {

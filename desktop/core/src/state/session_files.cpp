@@ -33,8 +33,8 @@ base::Result<void> write_session_folder(const std::filesystem::path& base_path,
                                         std::string_view folder) {
   // Through a temporary file, so that a failed write keeps the previous choice.
   return platform::write_file_atomically(companion_path(base_path, "folder"),
-                                     companion_path(base_path, "folder.tmp"), folder,
-                                     platform::Durability::unsynced);
+                                         companion_path(base_path, "folder.tmp"), folder,
+                                         platform::Durability::unsynced);
 }
 
 bool session_started(const std::filesystem::path& base_path) {
@@ -50,7 +50,7 @@ base::Result<void> write_last_session_pointer(const std::filesystem::path& data_
                                               std::string_view id) {
   const std::filesystem::path temp = data_folder / (std::string(id) + ".pointer.tmp");
   return platform::write_file_atomically(last_session_path(data_folder), temp, id,
-                                     platform::Durability::unsynced);
+                                         platform::Durability::unsynced);
 }
 
 void clear_last_session_pointer(const std::filesystem::path& data_folder, std::string_view id) {

@@ -12,6 +12,7 @@
 #include "desktop/core/src/state/local_readers.h"
 #include "desktop/core/src/state/saved_status.h"
 #include "desktop/core/tests/state/file_faults.h"
+#include "platform/src/atomic_file.h"
 #include "testing/src/temp_dir.h"
 
 namespace orvanta::state {
@@ -60,28 +61,33 @@ TEST(LocalJson, EntryRules) {
   // The status object reads its unknown keys, so the limit holds there.
   EXPECT_TRUE(parse_saved_status_json(status_head + nest(126) + "}"));
   EXPECT_FALSE(parse_saved_status_json(status_head + nest(127) + "}"));
+  // A composition skips its unknown keys, wherever it stands.
+  EXPECT_TRUE(parse_saved_status_json(status_head + R"(0,"cpls":[{"x":)" + nest(1000) + "}]}"));
 }
 
 TEST(LocalJson, WriteCreatesTheTargetAndLeavesNoTemporaryFile) {
   testing::TempDir dir;
   const fs::path target = dir / "preferences.json";
-  ASSERT_TRUE(write_json_atomically(target, R"({"tab":"dcps"})", Sync::no));
+  ASSERT_TRUE(
+      platform::write_file_atomically(target, R"({"tab":"dcps"})", platform::Durability::unsynced));
   EXPECT_EQ(contents(target), R"({"tab":"dcps"})");
   EXPECT_FALSE(fs::exists(dir / "preferences.json.tmp"));
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  ASSERT_TRUE(write_json_atomically(target, "[]", Sync::yes));
+  ASSERT_TRUE(platform::write_file_atomically(target, "[]", platform::Durability::synced));
   EXPECT_EQ(contents(target), "[]");
 }
 
 TEST(LocalJson, FailedRenameKeepsTheOldFile) {
   testing::TempDir dir;
   const fs::path target = dir / "sent_again.json";
-  ASSERT_TRUE(write_json_atomically(target, R"({"a":"b"})", Sync::no));
+  ASSERT_TRUE(
+      platform::write_file_atomically(target, R"({"a":"b"})", platform::Durability::unsynced));
   {
     file_faults::FailingRename failing(EIO);
-    auto written = write_json_atomically(target, R"({"a":"c"})", Sync::yes);
+    auto written =
+        platform::write_file_atomically(target, R"({"a":"c"})", platform::Durability::synced);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().os_error(), EIO);
     EXPECT_EQ(written.error().full_text().find(dir.path().string()), std::string::npos);
@@ -116,12 +122,12 @@ class FileSizeLimit {
 TEST(LocalJson, FullDiskKeepsTheOldFileAndReportsTheFailure) {
   testing::TempDir dir;
   const fs::path target = dir / "pending_revocations.json";
-  ASSERT_TRUE(write_json_atomically(target, R"(["a"])", Sync::no));
+  ASSERT_TRUE(platform::write_file_atomically(target, R"(["a"])", platform::Durability::unsynced));
   const std::string big = "[\"" + std::string(4096, 'x') + "\"]";
   base::Result<void> written;
   {
     FileSizeLimit limit(1024);
-    written = write_json_atomically(target, big, Sync::yes);
+    written = platform::write_file_atomically(target, big, platform::Durability::synced);
   }
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().os_error(), EFBIG);

@@ -5,6 +5,8 @@
 namespace orvanta::state {
 namespace {
 
+using view::Tab;
+
 // `expected` none: the parse must fail.
 template <class T>
 void expect_parsed(const base::Result<T>& got, const std::optional<T>& expected) {
