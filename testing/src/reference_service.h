@@ -1,6 +1,6 @@
 // A loopback stand-in for the central service, a receiver and its storage,
-// serving real HTTP on 127.0.0.1 so that the engine's network behaviour is
-// tested end to end.
+// and a web host, serving real HTTP on 127.0.0.1 so that the client's network
+// behaviour is tested end to end.
 //
 // Four servers, each on a port chosen by the system:
 //
@@ -9,7 +9,18 @@
 //             POST /v1/auth/verify                             check it: the tokens
 //             POST /v1/auth/refresh                            new tokens (rotated)
 //             POST /v1/auth/logout                             end the session
-//             GET  /v1/me                                      the signed-in account
+//             GET, PATCH /v1/me                                the signed-in account
+//             POST /v1/organizations, PATCH /v1/organizations/{id},
+//             POST /v1/organizations/{id}/leave
+//             GET, POST /v1/organizations/{id}/members, PATCH, DELETE
+//             .../members/{account}, DELETE .../invitations/{id}
+//             POST /v1/member-invitations/{id}/accept
+//             GET  /v1/deliveries?directions=.., /v1/authorizations, /v1/dcps
+//             POST /v1/authorizations/{id}/deliveries, .../organization
+//             POST /v1/deliveries/{id}/organization, note, title, abandon,
+//             facts; PUT, DELETE /v1/deliveries/{id}/archive
+//             POST /v1/dcps/{id}/downloads, DELETE /v1/dcps/{id},
+//             DELETE /v1/downloads/{id}
 //   receiver  POST /v1/sessions                                open an upload session
 //             GET  /v1/deliveries/{delivery}                   the delivery record
 //             POST /v1/deliveries/{delivery}/manifest          the manifest
@@ -25,18 +36,6 @@
 //             POST /v1/download-sessions/{session}/journal
 //   storage   PUT  /parts/{delivery}/{file}/{n}?expires=..&signature=..
 //             GET  /files/{download}/{file}?expires=..&signature=..  (ranged)
-//   central   GET, PATCH /v1/me                                the signed-in account
-//             POST /v1/organizations, PATCH /v1/organizations/{id},
-//             POST /v1/organizations/{id}/leave
-//             GET, POST /v1/organizations/{id}/members, PATCH, DELETE
-//             .../members/{account}, DELETE .../invitations/{id}
-//             POST /v1/member-invitations/{id}/accept
-//             GET  /v1/deliveries?directions=.., /v1/authorizations, /v1/dcps
-//             POST /v1/authorizations/{id}/deliveries, .../organization
-//             POST /v1/deliveries/{id}/organization, note, title, abandon,
-//             facts; PUT, DELETE /v1/deliveries/{id}/archive
-//             POST /v1/dcps/{id}/downloads, DELETE /v1/dcps/{id},
-//             DELETE /v1/downloads/{id}
 //   web       GET  /images/{name}                              artwork images
 //             GET  /releases/...                               the release feed
 //
