@@ -21,7 +21,7 @@ import type {
   View,
 } from './view';
 
-// An id shaped like the service's: one character repeated.
+// An id shaped like the service’s: one character repeated.
 function uid(c: string): string {
   return `${c.repeat(8)}-${c.repeat(4)}-4${c.repeat(3)}-8${c.repeat(3)}-${c.repeat(12)}`;
 }
@@ -52,7 +52,7 @@ const LOGO =
 const kind = (text: string) => ({ text, tone: 'kind' as const });
 const detail = (text: string) => ({ text, tone: 'detail' as const });
 
-const UPLOAD_STEPS = ['Invitation', 'Dossier DCP', 'Vérification source', 'Transfert', "Vérification à l'arrivée"];
+const UPLOAD_STEPS = ['Invitation', 'Dossier DCP', 'Vérification source', 'Transfert', "Vérification à l’arrivée"];
 const DOWNLOAD_STEPS = ['Réception', 'Destination', 'Téléchargement', 'Vérification'];
 
 function steps(labels: string[], statuses: StepStatus[]): Step[] {
@@ -173,7 +173,7 @@ const UPLOADS: UploadCard[] = [
     percent: 41,
     fraction: 0.41,
   }),
-  upload(uid('3'), 'Nord Sauvage', 'Le Grand Écran', { statusLabel: "Vérification à l'arrivée", tone: 'active' }),
+  upload(uid('3'), 'Nord Sauvage', 'Le Grand Écran', { statusLabel: "Vérification à l’arrivée", tone: 'active' }),
   upload(uid('4'), 'Un été à Port-Louis', 'Cinéma Lumière', {
     statusLabel: 'En pause',
     tone: 'neutral',
@@ -217,7 +217,7 @@ const AUTHORIZATIONS: AuthorizationCard[] = [
     title: 'Cinéma Le Phare — saison 2026',
     partner: 'Cinéma Le Phare',
     quota: '7 DCP restants sur 10',
-    expires: "Valable jusqu'au 31 décembre 2026",
+    expires: "Valable jusqu’au 31 décembre 2026",
     instructions: 'Merci de nommer les DCP selon la convention du festival.\nContact : régie technique.',
     organization: 'Les Films du Héron',
     stateLabel: null,
@@ -235,7 +235,7 @@ const AUTHORIZATIONS: AuthorizationCard[] = [
       upload(uid('b'), 'Nord Sauvage', 'Cinéma Le Phare', {
         statusLabel: 'Abandon en cours',
         tone: 'warning',
-        abandon: "Réessayer l'abandon",
+        abandon: "Réessayer l’abandon",
       }),
       upload(uid('c'), 'Les Oiseaux de passage', 'Cinéma Le Phare', {
         statusLabel: 'Reçu',
@@ -274,7 +274,7 @@ function reception(id: string, title: string, rest: Partial<ReceptionCard>): Rec
     posterKey: 'reception-' + id[0],
     totalBytes: 195_850_000_000,
     sizeLabel: '182,4 Go',
-    expiresAt: "jusqu'au 20 décembre 2026",
+    expiresAt: "jusqu’au 20 décembre 2026",
     instructions: null,
     badge: { kind: 'ready' },
     statusLabel: 'Prêt à télécharger',
@@ -354,7 +354,7 @@ const DCPS: DcpRow[] = [
         state: 'pending',
         statusLabel: 'En attente',
         tone: 'neutral',
-        expiresAt: "jusqu'au 20 décembre 2026",
+        expiresAt: "jusqu’au 20 décembre 2026",
         completedAt: null,
         revoked: false,
         canRevoke: true,
@@ -497,7 +497,7 @@ const folder = (rest: Partial<FolderCard>): FolderCard => ({
 });
 
 const SOURCE_OFF_WARNING =
-  "Sans vérification, un fichier manquant ou abîmé ne sera découvert qu'à l'arrivée, après tout le transfert.";
+  "Sans vérification, un fichier manquant ou abîmé ne sera découvert qu’à l’arrivée, après tout le transfert.";
 
 const FILES: UploadFileRow[] = [
   { name: 'ASSETMAP.xml', sizeLabel: '2 Ko', fraction: 1, moving: false, state: 'sent' },
@@ -691,7 +691,7 @@ const LIST_FIXTURES: Record<string, Partial<View>> = {
   },
   listNoAccess: {
     transfers: UPLOADS,
-    listNotice: { tone: 'error', text: "Vous n'avez plus accès à cette livraison. Elle a peut-être été déplacée ou annulée." },
+    listNotice: { tone: 'error', text: "Vous n’avez plus accès à cette livraison. Elle a peut-être été déplacée ou annulée." },
   },
   listFiltered: { transfers: UPLOADS.slice(0, 4), organizations: ORGANIZATIONS, filter: 'org-heron' },
   listOrganizations: { transfers: UPLOADS, organizations: ORGANIZATIONS },
@@ -782,7 +782,7 @@ const DELIVERY_FIXTURES: Record<string, Partial<View>> = {
       destination: DESTINATION,
       phase: 'ready',
       missingBytes: 41_200_000_000,
-      notice: { tone: 'error', text: "Il manque 38,4 Go d'espace libre sur ce disque pour ce DCP." },
+      notice: { tone: 'error', text: "Il manque 38,4 Go d’espace libre sur ce disque pour ce DCP." },
     },
     ['done', 'current', 'upcoming', 'upcoming'],
   ),
@@ -962,7 +962,7 @@ const DELIVERY_FIXTURES: Record<string, Partial<View>> = {
       rate: null,
       remaining: 'calcul en cours…',
       moving: false,
-      notice: { tone: 'warning', text: "Cet ordinateur n'est pas connecté à Internet. Nouvel essai dans 20 s." },
+      notice: { tone: 'warning', text: "Cet ordinateur n’est pas connecté à Internet. Nouvel essai dans 20 s." },
       files: FILES.map((file) => ({ ...file, moving: false })),
     }),
   },

@@ -44,7 +44,7 @@ const CASES = [
   ['the restart link empties the code first', 'signInCode',
     async (p) => {
       await p.getByLabel('Code reçu').fill('12');
-      await button(p, "Changer d'adresse").click();
+      await button(p, "Changer d’adresse").click();
       assert.equal(await p.getByLabel('Code reçu').inputValue(), '');
     },
     [['restart_sign_in', {}]]],
@@ -61,7 +61,7 @@ const CASES = [
       await button(p, 'Nouvel envoi').first().click();
       await button(p, 'Replier Cinéma Le Phare — saison 2026').click();
       await button(p, 'Abandonner').click();
-      await button(p, "Réessayer l'abandon").click();
+      await button(p, "Réessayer l’abandon").click();
     },
     [['new_upload', { id: 'auth-phare' }], ['set_collapsed', { id: 'auth-phare', collapsed: true }],
       ['abandon_upload', { id: uid('a'), confirmed: false }], ['abandon_upload', { id: uid('b'), confirmed: false }]]],
@@ -79,7 +79,7 @@ const CASES = [
     async (p) => {
       await p.getByLabel('Organisation').selectOption('org-aurore');
       await p.getByLabel('Organisation').selectOption('');
-      // It keeps showing the view's choice.
+      // It keeps showing the view’s choice.
       assert.equal(await p.getByLabel('Organisation').inputValue(), 'org-heron');
     },
     [['set_filter', { organization: 'org-aurore' }], ['set_filter', { organization: null }]]],
@@ -117,7 +117,7 @@ const CASES = [
   ['the share form sends every change of the addresses, then the share with its expiry', 'dcpShare',
     async (p) => {
       await p.getByLabel('Adresses e-mail des destinataires').fill('a@x.example b@y.example');
-      await p.getByLabel("Date d'expiration").fill('2030-03-31');
+      await p.getByLabel("Date d’expiration").fill('2030-03-31');
       await p.getByLabel('Consignes pour les destinataires').fill('  Salle 2 ');
       await p.getByRole('dialog').getByRole('button', { name: 'Partager' }).click();
       await p.getByRole('dialog').getByRole('button', { name: 'Annuler' }).click();
@@ -213,7 +213,7 @@ const CASES = [
       await button(p, 'Se déconnecter').click();
       await p.getByLabel('Votre nom').fill('  Claire Roy ');
       await button(p, 'Enregistrer').click();
-      await p.getByLabel("Langue de l'interface").selectOption('en');
+      await p.getByLabel("Langue de l’interface").selectOption('en');
       await button(p, 'Rejoindre').click();
       await p.locator('.organization', { hasText: 'Distribution Aurore' }).click();
       await p.getByLabel('Nom de la nouvelle organisation').fill(' Cinéclub ');
@@ -225,7 +225,7 @@ const CASES = [
       ['account_create_organization', { name: 'Cinéclub' }]]],
   ['account: members, invitations and organisation name', 'account',
     async (p) => {
-      await button(p, "Quitter l'organisation").click();
+      await button(p, "Quitter l’organisation").click();
       await p.getByLabel('Rôle de marc.delorme@films-du-heron.example').selectOption('admin');
       await button(p, 'Retirer').click();
       await button(p, 'Annuler').click();
@@ -234,7 +234,7 @@ const CASES = [
       await button(p, 'Inviter').click();
       assert.equal(await p.getByLabel('Adresse e-mail à inviter').inputValue(), '');
       assert.equal(await p.getByLabel('Rôle', { exact: true }).inputValue(), 'admin');
-      await p.getByLabel("Nom de l'organisation").fill('Films du Héron ');
+      await p.getByLabel("Nom de l’organisation").fill('Films du Héron ');
       await button(p, 'Renommer').click();
     },
     [['account_leave_organization', {}], ['account_change_role', { accountId: 'acc-2', role: 'admin' }],

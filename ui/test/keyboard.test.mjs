@@ -140,10 +140,10 @@ test('account: selectors change with the arrows and the create field takes the f
     await page.keyboard.press('ArrowDown');
     await settle(page);
     assert.deepEqual(await sentCommands(page), [['account_set_language', { locale: 'en' }]]);
-    // The selector keeps the view's language.
+    // The selector keeps the view’s language.
     assert.equal(await page.locator('select.language').inputValue(), 'fr');
 
-    // The sidebar's create link leads here again: the field takes the focus.
+    // The sidebar’s create link leads here again: the field takes the focus.
     await page.evaluate((v) => window.__mock.emit('view', v), { ...view, card: { ...view.card, focusCreate: 3 } });
     await settle(page);
     assert.ok(await focused(page, '[aria-label="Nom de la nouvelle organisation"]'));
@@ -166,7 +166,7 @@ test('progress bars are announced with their floored value, and without one when
     assert.equal(await bars.nth(1).locator('.bar-fill').evaluate((f) => f.style.width), '64.9%');
   });
   await withScreen('arrival', async (page) => {
-    const bar = page.getByRole('progressbar', { name: "Progression de la vérification à l'arrivée" });
+    const bar = page.getByRole('progressbar', { name: "Progression de la vérification à l’arrivée" });
     assert.equal(await bar.getAttribute('aria-valuenow'), null);
     assert.equal(await bar.locator('.bar-fill').evaluate((f) => f.style.width), '100%');
     assert.match(await bar.getAttribute('class'), /bar-striped/);
