@@ -169,8 +169,8 @@ TEST(IgnoredFiles, ShowsThreeNamesAndAnEllipsisForMore) {
       {Language::en, {"a", "b", "c"}, 3, "3 files ignored, not listed in the ASSETMAP: a, b, c"},
       {Language::en, {"a"}, 3, "3 files ignored, not listed in the ASSETMAP: a, \u2026"},
       {Language::en, {"a"}, 1, "1 file ignored, not listed in the ASSETMAP: a"},
-      {Language::fr, {"a"}, 1, "1 fichier ignoré, non listé dans l'ASSETMAP : a"},
-      {Language::fr, {"a", "b"}, 2, "2 fichiers ignorés, non listés dans l'ASSETMAP : a, b"},
+      {Language::fr, {"a"}, 1, "1 fichier ignoré, non listé dans l’ASSETMAP : a"},
+      {Language::fr, {"a", "b"}, 2, "2 fichiers ignorés, non listés dans l’ASSETMAP : a, b"},
       {Language::es, {"a"}, 1, "1 archivo ignorado, no incluido en el ASSETMAP: a"},
       {Language::es, {"a", "b"}, 2, "2 archivos ignorados, no incluidos en el ASSETMAP: a, b"},
       {Language::de, {"a"}, 1, "1 Datei ignoriert, nicht in der ASSETMAP aufgeführt: a"},
@@ -197,7 +197,7 @@ TEST(StorageRefused, NamesTheStatusWhetherRetryingOrNot) {
        "The recipient's storage refused the upload (HTTP error 403). Try again later; if it keeps "
        "refusing, contact your recipient."},
       {Language::fr, false,
-       "Le stockage du destinataire a refusé l'envoi (erreur HTTP 403). Réessayez plus tard ; si "
+       "Le stockage du destinataire a refusé l’envoi (erreur HTTP 403). Réessayez plus tard ; si "
        "le refus persiste, contactez votre destinataire."},
       {Language::de, true,
        "Der Speicher des Empfängers hat einen Teil der Datei abgelehnt (HTTP-Fehler 403). Neuer "
