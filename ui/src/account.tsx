@@ -218,12 +218,14 @@ function AccountNameForm(props: { name: string | null; busy: boolean }) {
 
 function LanguageSelector({ card }: { card: AccountView }) {
   const t = useText();
+  const id = useId('language');
   return (
     <div class="field-block">
-      <div class="label" aria-hidden="true">
+      <label class="label" for={id}>
         {t('ui.account.language')}
-      </div>
+      </label>
       <Select
+        id={id}
         class="select-tall language"
         label={t('ui.account.language')}
         value={card.locale}

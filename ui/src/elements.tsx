@@ -167,6 +167,7 @@ export function Checkbox(props: {
 
 // A selector that always shows the view's value.
 export function Select(props: {
+  id?: string;
   value: string;
   label: string;
   disabled?: boolean;
@@ -176,8 +177,9 @@ export function Select(props: {
 }) {
   return (
     <select
+      id={props.id}
       class={'select' + (props.class ? ' ' + props.class : '')}
-      aria-label={props.label}
+      aria-label={props.id ? undefined : props.label}
       title={props.label}
       value={props.value}
       disabled={props.disabled}

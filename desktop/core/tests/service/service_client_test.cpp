@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -188,16 +189,25 @@ TEST_F(ServiceClientTest, TokenLifetimeAndTheSixtySecondMargin) {
   clock->advance(1s);
   EXPECT_FALSE(client->cached_access_token());
 
-  service->advance_clock(780s);
-  service->set_sign_in(
-      SignInSetup{.access_lifetime = 900s, .expiry_form = SignInSetup::ExpiryForm::number});
-  ASSERT_TRUE(client->access_token());
-  clock->advance(839s);
-  EXPECT_TRUE(client->cached_access_token());
-  clock->advance(1s);  // exactly 60 s left: refreshed
-  EXPECT_FALSE(client->cached_access_token());
-  ASSERT_TRUE(client->access_token());
-  EXPECT_EQ(count(Endpoint::refresh), 2u);
+  // An expiry the service states, as a number or as a date with a fraction
+  // and an offset; the service's own clock runs on, so these tokens are
+  // stored here with a known expiry.
+  const std::int64_t expires = base::unix_seconds(clock->now()) + 900;
+  const std::time_t shifted = static_cast<std::time_t>(expires + 3600);
+  std::tm civil{};
+  gmtime_r(&shifted, &civil);
+  char date[64];
+  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S.25+01:00", &civil);
+  for (const JsonValue& expiry : {JsonValue(expires), JsonValue(date)}) {
+    SCOPED_TRACE(base::to_json(expiry));
+    client->store_tokens(
+        Tokens{"access", expiry, "refresh", Profile{"id", kEmail, std::nullopt, std::nullopt}});
+    clock->advance(839s);
+    EXPECT_EQ(client->cached_access_token(), "access");
+    clock->advance(1s);  // exactly 60 s left: not used
+    EXPECT_EQ(client->cached_access_token(), std::nullopt);
+    clock->advance(-840s);
+  }
 }
 
 TEST_F(ServiceClientTest, RefreshBackOffAfterAnAnswerThatMayHaveReachedTheService) {
@@ -280,6 +290,24 @@ TEST_F(ServiceClientTest, RefreshRefusalsAndUnreadableAnswers) {
   }
 }
 
+// A sign-in that completes while a refresh of the previous session is in
+// flight keeps its own tokens: the refresh cannot store older ones after it.
+TEST_F(ServiceClientTest, SignInDuringARefreshKeepsTheNewTokens) {
+  sign_in();
+  expire_access();
+  service->add_fault(Endpoint::refresh, Fault::stall(400ms));
+  std::thread refreshing([&] { (void)client->access_token(); });
+  // The service logs a request once answered: give the refresh time to be
+  // on its way.
+  std::this_thread::sleep_for(150ms);
+  sign_in("bob@example.org");
+  refreshing.join();
+  EXPECT_EQ(client->session_state(), SessionState(SignedIn{"bob@example.org"}));
+  auto me = client->authorized(Method::Get, "/v1/me");
+  ASSERT_TRUE(me) << me.error().text();
+  EXPECT_EQ(decode_answer<Me>(*me)->account.email, "bob@example.org");
+}
+
 TEST_F(ServiceClientTest, SecondUnauthorizedAnswerEndsTheSession) {
   sign_in();
   service->add_fault(Endpoint::me, Fault::answer(401).times(2));
@@ -352,6 +380,21 @@ TEST_F(ServiceClientTest, LanguageFollowsTheAccount) {
     testing::write_file(data / "account.json", broken);
     EXPECT_EQ(make_client()->email(), std::nullopt) << broken;
   }
+}
+
+TEST_F(ServiceClientTest, AccountFileIsReplacedWholeOrNotAtAll) {
+  sign_in();
+  const std::string before = read_text(data / "account.json");
+  // A write that cannot finish leaves the previous file as it was.
+  std::filesystem::create_directory(data / "account.json.tmp");
+  client->set_language(Language::de);
+  EXPECT_EQ(read_text(data / "account.json"), before);
+  EXPECT_EQ(client->language(), Language::de);
+
+  std::filesystem::remove(data / "account.json.tmp");
+  client->set_language(Language::es);
+  EXPECT_EQ(read_text(data / "account.json"), R"({"email":"ann@example.org","locale":"es"})");
+  EXPECT_FALSE(std::filesystem::exists(data / "account.json.tmp"));
 }
 
 TEST_F(ServiceClientTest, FailedCredentialStoreWriteIsToldOnce) {
