@@ -87,7 +87,7 @@ TEST(UploadSessionEndToEnd, OpenChooseStartPauseResumeReceive) {
   session.folder_chosen(dir / "DCP");
   // The second part waits long enough at the storage for a pause to be asked.
   service->add_fault(Endpoint::put_part,
-                     Fault::stall(std::chrono::milliseconds(400)).on_path("/2"));
+                     Fault::stall(std::chrono::milliseconds(1500)).on_path("/2"));
   session.start();
   ASSERT_TRUE(until([&] { return session.fields().completed_bytes > 0; }));
   EXPECT_EQ(session.upload_status(), UploadStatus::running);
