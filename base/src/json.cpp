@@ -5,6 +5,15 @@
 #include <nlohmann/json.hpp>
 
 namespace orvanta::base {
+
+// Lets the reader mark the containers it cut.
+struct JsonValueAccess {
+  static JsonValue cut(JsonValue container) {
+    container.cut_ = true;
+    return container;
+  }
+};
+
 namespace {
 
 template <std::integral I>
@@ -25,10 +34,14 @@ std::optional<I> parse_decimal(const std::string& text) {
 }
 
 // Builds a JsonValue tree from the reader's events. Containers under
-// construction are kept on an explicit stack, so nothing here recurses.
+// construction are kept on an explicit stack, so nothing here recurses; a
+// cut container's content is only counted, never stored.
 class TreeBuilder {
  public:
   using json = nlohmann::json;
+
+  TreeBuilder(std::size_t max_depth, JsonTooDeep too_deep)
+      : max_depth_(max_depth), too_deep_(too_deep) {}
 
   bool null() { return add(JsonValue()); }
   bool boolean(bool b) { return add(JsonValue(b)); }
@@ -44,7 +57,7 @@ class TreeBuilder {
 
   bool start_object(std::size_t) { return open(JsonValue::object()); }
   bool key(json::string_t& k) {
-    key_ = std::move(k);
+    if (skipped_levels_ == 0) key_ = std::move(k);
     return true;
   }
   bool end_object() { return close(); }
@@ -76,6 +89,7 @@ class TreeBuilder {
   }
 
   bool add(JsonValue v) {
+    if (skipped_levels_ > 0) return true;
     if (stack_.empty()) {
       root_ = std::move(v);
       return true;
@@ -90,23 +104,42 @@ class TreeBuilder {
   }
 
   bool open(JsonValue container) {
-    if (stack_.size() >= kJsonMaxDepth) {
-      error_ = "JSON nesting deeper than " + std::to_string(kJsonMaxDepth) + " levels";
-      return false;
+    if (skipped_levels_ > 0) {
+      ++skipped_levels_;
+      return true;
+    }
+    if (stack_.size() >= max_depth_) {
+      if (too_deep_ == JsonTooDeep::refuse) {
+        error_ = "JSON nesting deeper than " + std::to_string(max_depth_) + " levels";
+        return false;
+      }
+      skipped_levels_ = 1;
+      cut_ = JsonValueAccess::cut(std::move(container));
+      return true;
     }
     stack_.push_back({std::move(container), std::move(key_)});
     return true;
   }
 
   bool close() {
+    if (skipped_levels_ > 0) {
+      // The cut container takes its place once its own end is reached.
+      if (--skipped_levels_ == 0) return add(std::move(cut_));
+      return true;
+    }
     Open done = std::move(stack_.back());
     stack_.pop_back();
     key_ = std::move(done.key);
     return add(std::move(done.value));
   }
 
+  const std::size_t max_depth_;
+  const JsonTooDeep too_deep_;
   std::vector<Open> stack_;
   std::string key_;
+  // Levels open inside a cut container, which waits in `cut_` meanwhile.
+  std::size_t skipped_levels_ = 0;
+  JsonValue cut_;
   JsonValue root_;
   std::string error_;
 };
@@ -276,12 +309,28 @@ JsonValue& JsonValue::set(std::string key, JsonValue value) {
   return *this;
 }
 
+bool JsonValue::holds_cut() const {
+  std::vector<const JsonValue*> pending{this};
+  while (!pending.empty()) {
+    const JsonValue* v = pending.back();
+    pending.pop_back();
+    if (v->cut_) return true;
+    for (const auto& item : v->items_) pending.push_back(&item);
+    for (const auto& member : v->members_) pending.push_back(&member.second);
+  }
+  return false;
+}
+
 bool operator==(const JsonValue& a, const JsonValue& b) {
-  return a.type_ == b.type_ && a.bool_ == b.bool_ && a.text_ == b.text_ && a.items_ == b.items_ &&
-         a.members_ == b.members_;
+  return a.type_ == b.type_ && a.bool_ == b.bool_ && a.cut_ == b.cut_ && a.text_ == b.text_ &&
+         a.items_ == b.items_ && a.members_ == b.members_;
 }
 
 Result<JsonValue> parse_json(std::string_view text) {
+  return parse_json(text, kJsonMaxDepth, JsonTooDeep::refuse);
+}
+
+Result<JsonValue> parse_json(std::string_view text, std::size_t max_depth, JsonTooDeep too_deep) {
   // The reader skips a leading byte order mark and takes a NUL byte for the
   // end of the input; neither is JSON, and text after a NUL must not pass
   // unseen. The reader gets the text up to the first NUL, and a NUL after a
@@ -291,7 +340,7 @@ Result<JsonValue> parse_json(std::string_view text) {
   }
   const std::size_t nul = text.find('\0');
   const std::string_view readable = text.substr(0, nul);
-  TreeBuilder builder;
+  TreeBuilder builder(max_depth, too_deep);
   const bool ok = nlohmann::json::sax_parse(readable.begin(), readable.end(), &builder);
   if (!ok) return fail(builder.error().empty() ? "invalid JSON" : builder.error());
   if (nul != std::string_view::npos) {

@@ -135,5 +135,76 @@ TEST(JsonRecord, TextMapKeepsLastValueAndRefusesOtherValues) {
             "invalid type: sequence, expected a map");
 }
 
+TEST(JsonRecord, CutContainersAreRefusedWhereReadAndPassedWhereSkipped) {
+  // Two levels allowed: the record and one level inside it.
+  const auto decode = [](std::string_view text) -> Result<View> {
+    auto parsed = parse_json(text, 2, JsonTooDeep::cut);
+    if (!parsed) return fail(parsed.error());
+    View view;
+    if (auto r = read_value(*parsed, view); !r) return fail(r.error());
+    return view;
+  };
+  const std::string million = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  struct Case {
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {R"({"id":"x","tags":["a"]})", true},
+      {R"({"id":"x","tags":[],"other":)" + million + "}", true},
+      {R"({"id":"x","tags":[],"other":{"k":[{"id":1}]}})", true},
+      {R"({"id":"x","tags":[["a"]]})", false},
+      {R"({"id":"x","tags":[[]]})", false},
+      {R"(["x","n",null,[[]]])", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    auto view = decode(c.text);
+    EXPECT_EQ(view.has_value(), c.ok);
+  }
+  // A cut is refused wherever it is read, however it is read.
+  auto cut = parse_json("[[1]]", 1, JsonTooDeep::cut);
+  ASSERT_TRUE(cut);
+  EXPECT_TRUE(cut->holds_cut());
+  EXPECT_TRUE(cut->items()[0].cut());
+  EXPECT_TRUE(cut->items()[0].items().empty());
+  JsonValue any;
+  EXPECT_EQ(read_value(*cut, any).error().text(), "invalid value: nested too deeply");
+  std::vector<std::vector<std::string>> lists;
+  EXPECT_EQ(read_value(*cut, lists).error().text(), "invalid value: nested too deeply");
+  // Syntax inside a cut container is still checked.
+  EXPECT_FALSE(parse_json(R"({"a":[[[1,]]]})", 2, JsonTooDeep::cut));
+  EXPECT_FALSE(parse_json("[[[", 2, JsonTooDeep::cut));
+}
+
+TEST(JsonRecord, UnitVariantIsAStringOrAMapOfOneNull) {
+  struct Case {
+    const char* text;
+    const char* name;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {R"("paused")", "paused"},
+      {R"({"paused":null})", "paused"},
+      {R"("")", ""},
+      {R"({"paused":1})", nullptr},
+      {R"({"paused":{}})", nullptr},
+      {R"({})", nullptr},
+      {R"({"a":null,"b":null})", nullptr},
+      {"null", nullptr},
+      {"[\"a\"]", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto name = read_unit_variant(*parse_json(c.text));
+    if (c.name == nullptr) {
+      ASSERT_FALSE(name);
+      EXPECT_TRUE(name.error().is<JsonDecodeError>());
+    } else {
+      ASSERT_TRUE(name);
+      EXPECT_EQ(*name, c.name);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::base
