@@ -1,0 +1,9 @@
+#include "desktop/core/src/workspace/workspace.h"
+
+namespace orvanta::workspace {
+
+void Workspace::fetch_artwork() {}
+
+void Workspace::apply(ArtworkFetched&&) {}
+
+}  // namespace orvanta::workspace
