@@ -73,6 +73,7 @@ class WorkspaceTestAccess {
   auto& tab() { return w_.tab_; }
   auto& collapsed() { return w_.collapsed_; }
   const ResultSender& results() { return w_.results_.sender; }
+  service::ServiceClient& client() { return *w_.client_; }
 
  private:
   Workspace& w_;
