@@ -92,29 +92,48 @@ TEST(JsonRecord, RefusesWithExactMessages) {
   }
 }
 
+TEST(JsonRecord, LastValueWinsWhereTheShapeSaysSo) {
+  constexpr RecordShape<View> kLenient{"struct View", "struct View with 4 elements", kViewFields,
+                                       RepeatedKeys::last_wins};
+  View view;
+  // The earlier values are not read at all, so their kind does not matter.
+  auto parsed = parse_json(R"({"id":5,"tags":null,"id":"x","tags":["a"],"id":"y"})");
+  ASSERT_TRUE(parsed);
+  ASSERT_TRUE(read_record(*parsed, kLenient, view));
+  EXPECT_EQ(view.id, "y");
+  EXPECT_EQ(view.tags, std::vector<std::string>{"a"});
+  auto bad_last = parse_json(R"({"id":"x","tags":[],"id":5})");
+  EXPECT_FALSE(read_record(*bad_last, kLenient, view));
+}
+
 TEST(JsonRecord, ReadsIntegerRanges) {
   struct Case {
     const char* text;
     bool u8_ok;
+    bool u32_ok;
     bool i64_ok;
   };
   const Case cases[] = {
-      {"0", true, true},
-      {"255", true, true},
-      {"256", false, true},
-      {"-1", false, true},
-      {"9223372036854775807", false, true},
-      {"9223372036854775808", false, false},
-      {"-9223372036854775808", false, true},
-      {"-9223372036854775809", false, false},
+      {"0", true, true, true},
+      {"255", true, true, true},
+      {"256", false, true, true},
+      {"-1", false, false, true},
+      {"4294967295", false, true, true},
+      {"4294967296", false, false, true},
+      {"9223372036854775807", false, false, true},
+      {"9223372036854775808", false, false, false},
+      {"-9223372036854775808", false, false, true},
+      {"-9223372036854775809", false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     auto v = parse_json(c.text);
     ASSERT_TRUE(v);
     std::uint8_t u8 = 0;
+    std::uint32_t u32 = 0;
     std::int64_t i64 = 0;
     EXPECT_EQ(read_value(*v, u8).has_value(), c.u8_ok);
+    EXPECT_EQ(read_value(*v, u32).has_value(), c.u32_ok);
     EXPECT_EQ(read_value(*v, i64).has_value(), c.i64_ok);
   }
   std::uint8_t u8 = 0;
