@@ -392,8 +392,8 @@ base::Result<void> finish_download(base::Result<void> result, const DownloadCall
 
 base::Result<void> run_download(const DownloadOptions& options, const std::atomic<bool>& pause,
                                 DownloadCallback callback, const DownloadTuning& tuning) {
-  const base::Clock& clock = tuning.clock ? *tuning.clock : base::system_clock();
-  base::Sleeper& sleeper = tuning.sleeper ? *tuning.sleeper : base::real_sleeper();
+  const base::Clock& clock = *tuning.environment.clock;
+  base::Sleeper& sleeper = *tuning.environment.sleeper;
 
   base::Result<void> result;
   if (paused(pause)) {
