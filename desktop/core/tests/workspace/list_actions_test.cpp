@@ -9,7 +9,7 @@
 #include "base/src/siphash.h"
 #include "desktop/core/src/text/service_error_text.h"
 #include "desktop/core/src/text/translate.h"
-#include "desktop/core/tests/workspace/workspace_harness.h"
+#include "desktop/core/tests/workspace/signed_in_fixture.h"
 
 namespace orvanta::workspace {
 namespace {
@@ -49,29 +49,7 @@ std::string read_text(const std::filesystem::path& path) {
   return out.str();
 }
 
-// A workspace signed in from the start, its first refresh applied.
-class ListActions : public ::testing::Test {
- protected:
-  void SetUp() override { h.settle(); }
-  template <class M>
-  void apply(M message) {
-    h.act([&](Workspace& w) { w.apply_message(std::move(message)); });
-  }
-  std::size_t jobs_started_by(const std::function<void(Workspace&)>& action) {
-    const auto before = h.jobs->started();
-    h.act(action);
-    return h.jobs->started() - before;
-  }
-
-  static Workspace& started_signed_in(WorkspaceHarness& harness) {
-    EXPECT_TRUE(harness.secrets->set("refresh_token", "t"));
-    harness.start();
-    return *harness.workspace;
-  }
-
-  WorkspaceHarness h{{.system_language = text::Language::en}};
-  WorkspaceTestAccess s{started_signed_in(h)};
-};
+class ListActions : public SignedInWorkspace {};
 
 TEST_F(ListActions, ADeliveriesListIsSplitLowerCasedAndKeepsUnconfirmedArchiveFlags) {
   auto mixed = delivery("AAAAAAAA-0000-4000-8000-000000000001");

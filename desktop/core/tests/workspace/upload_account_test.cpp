@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "desktop/core/src/text/translate.h"
-#include "desktop/core/tests/workspace/workspace_harness.h"
+#include "desktop/core/tests/workspace/signed_in_fixture.h"
 #include "testing/src/temp_dir.h"
 
 namespace orvanta::workspace {
@@ -38,23 +38,7 @@ service::Authorization authorization(std::uint32_t remaining, std::uint32_t in_p
   return a;
 }
 
-class Uploads : public ::testing::Test {
- protected:
-  void SetUp() override { h.settle(); }
-  static Workspace& started_signed_in(WorkspaceHarness& harness) {
-    EXPECT_TRUE(harness.secrets->set("refresh_token", "t"));
-    harness.start();
-    return *harness.workspace;
-  }
-  std::size_t jobs_started_by(const std::function<void(Workspace&)>& action) {
-    const auto before = h.jobs->started();
-    h.act(action);
-    return h.jobs->started() - before;
-  }
-
-  WorkspaceHarness h{{.system_language = text::Language::en}};
-  WorkspaceTestAccess s{started_signed_in(h)};
-};
+class Uploads : public SignedInWorkspace {};
 
 TEST_F(Uploads, TheNewUploadFormOpensOnlyWhileTheAuthorisationTakesUploads) {
   struct Case {
