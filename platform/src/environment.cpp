@@ -1,4 +1,4 @@
-#include "environment.h"
+#include "platform/src/environment.h"
 
 #include <cstdlib>
 

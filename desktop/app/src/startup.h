@@ -5,19 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "desktop/core/src/workspace/core_config.h"
+
 namespace orvanta::app {
 
 // The configuration the program is built with; there is no file and no
 // switch to change it.
-struct CoreConfig {
-  // The central service's base address, without a trailing "/".
-  std::string service_url;
-  std::string version;
-  std::optional<std::string> environment;
-  std::optional<std::string> build;
-  // Plain http is allowed only by test and demo builds, towards loopback.
-  bool allow_http = false;
-};
+using workspace::CoreConfig;
 
 CoreConfig default_core_config();
 

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "desktop/core/src/workspace/core_config.h"
+
 namespace orvanta::app {
 
 namespace detail {
@@ -68,7 +70,7 @@ struct WakeChannel {
 
 // The shared callable that wakes the publisher, handed to the workspace and
 // its jobs: each call sends one wake-up; a failed send is ignored.
-using WakeCallback = std::shared_ptr<const std::function<void()>>;
+using workspace::WakeCallback;
 WakeCallback make_wake_callback(WakeSender sender);
 
 }  // namespace orvanta::app

@@ -1,0 +1,24 @@
+#include "desktop/core/src/workspace/worker_message.h"
+
+namespace orvanta::workspace {
+
+bool is_final_service_error(const service::ServiceError& error) {
+  using Kind = service::ServiceError::Kind;
+  switch (error.kind) {
+    case Kind::InvalidEmail:
+    case Kind::CodeExpired:
+    case Kind::AccountDisabled:
+    case Kind::NoAccess:
+    case Kind::DeliveryUnavailable:
+    case Kind::AuthorizationUnavailable:
+    case Kind::DcpUnavailable:
+      return true;
+    case Kind::Http:
+      return error.status == 403 || error.status == 404 || error.status == 409 ||
+             error.status == 410 || error.status == 422;
+    default:
+      return false;
+  }
+}
+
+}  // namespace orvanta::workspace
