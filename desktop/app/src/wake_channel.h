@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "desktop/core/src/workspace/core_config.h"
+#include "desktop/core/src/session/session_support.h"
 
 namespace orvanta::app {
 
@@ -69,8 +69,9 @@ struct WakeChannel {
 };
 
 // The shared callable that wakes the publisher, handed to the workspace and
-// its jobs: each call sends one wake-up; a failed send is ignored.
-using workspace::WakeCallback;
+// its jobs (the sessions' own type): each call sends one wake-up; a failed
+// send is ignored.
+using session::WakeCallback;
 WakeCallback make_wake_callback(WakeSender sender);
 
 }  // namespace orvanta::app
