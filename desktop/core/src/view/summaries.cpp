@@ -97,7 +97,11 @@ AccountSummary account_summary(Language language, const std::optional<std::strin
       std::vector<std::string> names = *organizations;
       std::stable_sort(names.begin(), names.end(), bytewise_less);
       out.organization = names.front();
-      if (names.size() > 1) out.more_organizations = "+" + std::to_string(names.size() - 1);
+      if (names.size() > 1) {
+        std::string more = "+";
+        more += std::to_string(names.size() - 1);
+        out.more_organizations = std::move(more);
+      }
       std::string title;
       for (const std::string& each : names) {
         if (!title.empty()) title += ", ";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "desktop/core/src/view/view_json.h"
+#include "desktop/core/tests/view/owned_view_source.h"
 #include "desktop/core/src/text/translate.h"
 #include "desktop/core/tests/text/text_test_support.h"
 
@@ -54,48 +55,13 @@ UploadCard upload_card(std::string id) {
 }
 
 // Everything a view is built from, owned in one place.
-struct World {
-  UploadState draft;
-  std::vector<UploadEntryInput> uploads;
-  std::vector<DownloadEntryInput> downloads;
-  std::vector<service::Delivery> upload_deliveries;
-  std::vector<std::string> upload_titles;
-  std::vector<service::Delivery> incoming;
-  std::vector<service::Authorization> authorizations;
-  std::vector<service::StoredDcp> dcps;
-  std::map<std::string, UploadDraftInput> forms;
-  std::vector<TransferCardInput> cards;
-  std::vector<RowStatus> rows;
-  std::vector<ReceptionInput> receptions;
-  std::vector<ArchiveRow> archives;
-  ViewSource source;
-
+struct World : testing::OwnedViewSource {
   World() {
     draft.version = "1.1.1";
     source.language = en;
     source.session = service::SignedIn{"me@x.fr"};
     source.client_email = "me@x.fr";
     source.screen = {ScreenKind::list, ""};
-  }
-
-  const ViewSource& bind() {
-    for (std::size_t i = upload_titles.size(); i < upload_deliveries.size(); ++i) {
-      upload_titles.push_back("Title " + upload_deliveries[i].id);
-    }
-    source.draft = &draft;
-    source.uploads = uploads;
-    source.downloads = downloads;
-    source.upload_deliveries = upload_deliveries;
-    source.upload_titles = upload_titles;
-    source.incoming_deliveries = incoming;
-    source.authorizations = authorizations;
-    source.stored_dcps = dcps;
-    source.upload_drafts = &forms;
-    source.transfer_cards = cards;
-    source.row_statuses = rows;
-    source.reception_sources = receptions;
-    source.archive_rows = archives;
-    return source;
   }
 
   View build() { return build_view(bind()); }
