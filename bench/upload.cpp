@@ -143,7 +143,7 @@ int upload(const fs::path& env_file, const fs::path& folder, const fs::path& sta
   using Clock = std::chrono::steady_clock;
   Clock::time_point first, last;
   std::uint64_t sent = 0;
-  engine::UploadEnvironment environment;
+  engine::RunEnvironment environment;
   environment.console = engine::Console{.out = [](std::string_view) {},
                                         .err = [](std::string_view line) { std::cerr << line; }};
   const std::atomic<bool> pause{false};

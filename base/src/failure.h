@@ -42,6 +42,17 @@ class Failure {
     return f;
   }
 
+  // A typed failure that `cause` (typically of the system) led to: its own
+  // text is `kind.text()`, with every text of `cause` below it as causes, and
+  // it keeps `cause`'s error number.
+  template <class Kind>
+  static Failure of(Kind kind, const Failure& cause) {
+    Failure f = of(std::move(kind));
+    for (const auto& text : cause.chain_) f.chain_.push_back(text);
+    f.os_error_ = cause.os_error_;
+    return f;
+  }
+
   // Adds `text` outside every text so far; it becomes `text()`.
   Failure& wrap(std::string text) &;
   Failure&& wrap(std::string text) &&;

@@ -4,7 +4,18 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "base/src/unicode.h"
+
 namespace orvanta::base {
+
+// Lets the reader mark the containers it cut.
+struct JsonValueAccess {
+  static JsonValue cut(JsonValue container) {
+    container.cut_ = true;
+    return container;
+  }
+};
+
 namespace {
 
 template <std::integral I>
@@ -25,10 +36,14 @@ std::optional<I> parse_decimal(const std::string& text) {
 }
 
 // Builds a JsonValue tree from the reader's events. Containers under
-// construction are kept on an explicit stack, so nothing here recurses.
+// construction are kept on an explicit stack, so nothing here recurses; a
+// cut container's content is only counted, never stored.
 class TreeBuilder {
  public:
   using json = nlohmann::json;
+
+  TreeBuilder(std::size_t max_depth, JsonTooDeep too_deep)
+      : max_depth_(max_depth), too_deep_(too_deep) {}
 
   bool null() { return add(JsonValue()); }
   bool boolean(bool b) { return add(JsonValue(b)); }
@@ -44,7 +59,7 @@ class TreeBuilder {
 
   bool start_object(std::size_t) { return open(JsonValue::object()); }
   bool key(json::string_t& k) {
-    key_ = std::move(k);
+    if (skipped_levels_ == 0) key_ = std::move(k);
     return true;
   }
   bool end_object() { return close(); }
@@ -76,6 +91,7 @@ class TreeBuilder {
   }
 
   bool add(JsonValue v) {
+    if (skipped_levels_ > 0) return true;
     if (stack_.empty()) {
       root_ = std::move(v);
       return true;
@@ -90,23 +106,42 @@ class TreeBuilder {
   }
 
   bool open(JsonValue container) {
-    if (stack_.size() >= kJsonMaxDepth) {
-      error_ = "JSON nesting deeper than " + std::to_string(kJsonMaxDepth) + " levels";
-      return false;
+    if (skipped_levels_ > 0) {
+      ++skipped_levels_;
+      return true;
+    }
+    if (stack_.size() >= max_depth_) {
+      if (too_deep_ == JsonTooDeep::refuse) {
+        error_ = "JSON nesting deeper than " + std::to_string(max_depth_) + " levels";
+        return false;
+      }
+      skipped_levels_ = 1;
+      cut_ = JsonValueAccess::cut(std::move(container));
+      return true;
     }
     stack_.push_back({std::move(container), std::move(key_)});
     return true;
   }
 
   bool close() {
+    if (skipped_levels_ > 0) {
+      // The cut container takes its place once its own end is reached.
+      if (--skipped_levels_ == 0) return add(std::move(cut_));
+      return true;
+    }
     Open done = std::move(stack_.back());
     stack_.pop_back();
     key_ = std::move(done.key);
     return add(std::move(done.value));
   }
 
+  const std::size_t max_depth_;
+  const JsonTooDeep too_deep_;
   std::vector<Open> stack_;
   std::string key_;
+  // Levels open inside a cut container, which waits in `cut_` meanwhile.
+  std::size_t skipped_levels_ = 0;
+  JsonValue cut_;
   JsonValue root_;
   std::string error_;
 };
@@ -121,41 +156,6 @@ std::string position_text(std::string_view text, std::size_t offset) {
   const std::size_t line_start = newline == std::string_view::npos ? 0 : newline + 1;
   return "parse error at line " + std::to_string(line) + ", column " +
          std::to_string(offset - line_start + 1) + ": syntax error while parsing value - ";
-}
-
-// The length of the well-formed UTF-8 sequence that starts `s` (not empty,
-// first byte 0x80 or above); 0 when it is not well formed, with `invalid`
-// the bytes to replace by one U+FFFD: the longest start that could still
-// have become a sequence, at least one byte.
-std::size_t utf8_sequence(std::string_view s, std::size_t& invalid) {
-  const auto lead = static_cast<unsigned char>(s[0]);
-  std::size_t length = 0;
-  unsigned char second_low = 0x80;
-  unsigned char second_high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) second_low = 0xA0;   // no overlong forms
-    if (lead == 0xED) second_high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) second_low = 0x90;   // no overlong forms
-    if (lead == 0xF4) second_high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    invalid = 1;
-    return 0;
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    const unsigned char low = k == 1 ? second_low : 0x80;
-    const unsigned char high = k == 1 ? second_high : 0xBF;
-    if (k >= s.size() || static_cast<unsigned char>(s[k]) < low ||
-        static_cast<unsigned char>(s[k]) > high) {
-      invalid = k;
-      return 0;
-    }
-  }
-  return length;
 }
 
 void write_value(std::string& out, const JsonValue& v);
@@ -276,12 +276,28 @@ JsonValue& JsonValue::set(std::string key, JsonValue value) {
   return *this;
 }
 
+bool JsonValue::holds_cut() const {
+  std::vector<const JsonValue*> pending{this};
+  while (!pending.empty()) {
+    const JsonValue* v = pending.back();
+    pending.pop_back();
+    if (v->cut_) return true;
+    for (const auto& item : v->items_) pending.push_back(&item);
+    for (const auto& member : v->members_) pending.push_back(&member.second);
+  }
+  return false;
+}
+
 bool operator==(const JsonValue& a, const JsonValue& b) {
-  return a.type_ == b.type_ && a.bool_ == b.bool_ && a.text_ == b.text_ && a.items_ == b.items_ &&
-         a.members_ == b.members_;
+  return a.type_ == b.type_ && a.bool_ == b.bool_ && a.cut_ == b.cut_ && a.text_ == b.text_ &&
+         a.items_ == b.items_ && a.members_ == b.members_;
 }
 
 Result<JsonValue> parse_json(std::string_view text) {
+  return parse_json(text, kJsonMaxDepth, JsonTooDeep::refuse);
+}
+
+Result<JsonValue> parse_json(std::string_view text, std::size_t max_depth, JsonTooDeep too_deep) {
   // The reader skips a leading byte order mark and takes a NUL byte for the
   // end of the input; neither is JSON, and text after a NUL must not pass
   // unseen. The reader gets the text up to the first NUL, and a NUL after a
@@ -291,7 +307,7 @@ Result<JsonValue> parse_json(std::string_view text) {
   }
   const std::size_t nul = text.find('\0');
   const std::string_view readable = text.substr(0, nul);
-  TreeBuilder builder;
+  TreeBuilder builder(max_depth, too_deep);
   const bool ok = nlohmann::json::sax_parse(readable.begin(), readable.end(), &builder);
   if (!ok) return fail(builder.error().empty() ? "invalid JSON" : builder.error());
   if (nul != std::string_view::npos) {
@@ -315,15 +331,13 @@ void append_json_string(std::string& out, std::string_view s) {
     if (u >= 0x80) {
       // Bytes that are not UTF-8 would make the whole text unreadable to
       // its reader; each broken sequence becomes one U+FFFD.
-      std::size_t invalid = 0;
-      const std::size_t length = utf8_sequence(s.substr(i), invalid);
-      if (length != 0) {
-        out.append(s.substr(i, length));
-        i += length - 1;
+      const Utf8Sequence sequence = read_utf8_sequence(s.substr(i));
+      if (sequence.valid) {
+        out.append(s.substr(i, sequence.length));
       } else {
         out += "\xEF\xBF\xBD";
-        i += invalid - 1;
       }
+      i += sequence.length - 1;
       continue;
     }
     switch (c) {

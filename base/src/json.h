@@ -31,6 +31,19 @@ namespace orvanta::base {
 
 inline constexpr std::size_t kJsonMaxDepth = 128;
 
+// What `parse_json` does with an array or object that would open a level
+// beyond its depth limit.
+enum class JsonTooDeep : std::uint8_t {
+  // The whole parse fails.
+  refuse,
+  // The container is kept, empty and marked `cut()`, and everything inside
+  // it is passed over (checked for syntax, without recursion and without
+  // limit). Readers refuse a cut container when they read it (json_record.h)
+  // and never see it when they skip it, so a file may hold any nesting in
+  // values that nobody reads.
+  cut,
+};
+
 class JsonValue {
  public:
   enum class Type : std::uint8_t { null, boolean, integer, decimal, string, array, object };
@@ -58,6 +71,11 @@ class JsonValue {
 
   Type type() const { return type_; }
   bool is_null() const { return type_ == Type::null; }
+  // An array or object whose content lay beyond the reader's depth limit
+  // and was not kept (JsonTooDeep::cut).
+  bool cut() const { return cut_; }
+  // This value or one anywhere inside it is cut.
+  bool holds_cut() const;
   bool is_number() const { return type_ == Type::integer || type_ == Type::decimal; }
 
   // The boolean; false for any other type.
@@ -88,9 +106,11 @@ class JsonValue {
   static JsonValue integer_text(I n);
   static JsonValue from_signed(std::int64_t n);
   static JsonValue from_unsigned(std::uint64_t n);
+  friend struct JsonValueAccess;
 
   Type type_ = Type::null;
   bool bool_ = false;
+  bool cut_ = false;
   std::string text_;
   std::vector<JsonValue> items_;
   std::vector<Member> members_;
@@ -99,6 +119,10 @@ class JsonValue {
 // Reads one whole JSON text. Failure texts are the reader's own, with the
 // line and column where reading stopped; they never quote the input.
 Result<JsonValue> parse_json(std::string_view text);
+
+// The same with `max_depth` levels of arrays and objects allowed (the
+// outermost is the first) and `too_deep` saying what happens beyond them.
+Result<JsonValue> parse_json(std::string_view text, std::size_t max_depth, JsonTooDeep too_deep);
 
 // Writes `value` compactly. Objects are written with their keys in ascending
 // byte order, a repeated key keeping its last value; numbers as their text.

@@ -57,10 +57,26 @@ Failure invalid_type(const JsonValue& found, std::string_view expected) {
                            std::string(expected));
 }
 
+Result<void> check_not_cut(const JsonValue& value) {
+  if (value.cut()) return fail(json_decode_error("invalid value: nested too deeply"));
+  return {};
+}
+
+Result<std::string> read_unit_variant(const JsonValue& value) {
+  if (value.type() == JsonValue::Type::string) return value.text();
+  if (value.type() == JsonValue::Type::object && !value.cut() && value.members().size() == 1 &&
+      value.members()[0].second.is_null()) {
+    return value.members()[0].first;
+  }
+  return fail(invalid_type(value, "string or map"));
+}
+
 namespace json_record_detail {
 
 Result<void> check_record_kind(const JsonValue& value, std::string_view type_name) {
-  if (value.type() == JsonValue::Type::object || value.type() == JsonValue::Type::array) return {};
+  if (value.type() == JsonValue::Type::object || value.type() == JsonValue::Type::array) {
+    return check_not_cut(value);
+  }
   return fail(invalid_type(value, type_name));
 }
 
@@ -120,12 +136,14 @@ Result<void> read_value(const JsonValue& value, bool& out) {
 }
 
 Result<void> read_value(const JsonValue& value, JsonValue& out) {
+  if (value.holds_cut()) return fail(json_decode_error("invalid value: nested too deeply"));
   out = value;
   return {};
 }
 
 Result<void> read_value(const JsonValue& value, std::map<std::string, std::string>& out) {
   if (value.type() != JsonValue::Type::object) return fail(invalid_type(value, "a map"));
+  if (auto kept = check_not_cut(value); !kept) return kept;
   out.clear();
   for (const auto& [key, member] : value.members()) {
     std::string text;

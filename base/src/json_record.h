@@ -11,6 +11,7 @@
 //   invalid length N, expected POSITIONAL       (N: see read_record)
 //   invalid type: FOUND, expected EXPECTED
 //   invalid value: integer `N`, expected EXPECTED
+//   invalid value: nested too deeply
 //
 // FOUND describes the value met: string "text", integer `12`, floating point
 // `1.5`, boolean `true`, null, sequence, map. EXPECTED is "a string", "u64",
@@ -22,6 +23,10 @@
 // argument-dependent lookup) that calls `read_record`. Each returns nothing or
 // the first decoding failure; `out` may be partly written on failure and is
 // then to be dropped. Every failure made here is of kind JsonDecodeError.
+//
+// A container that the parser cut at its depth limit (JsonTooDeep::cut) is
+// refused by every reader that reads it ("nested too deeply"); the value of
+// an unknown key is never read, so a cut inside it passes.
 #pragma once
 
 #include <cstdint>
@@ -118,6 +123,15 @@ Result<T> decode_json(std::string_view text);
 // The wrong-kind message for `found` (for readers of other types).
 Failure invalid_type(const JsonValue& found, std::string_view expected);
 
+// Refuses a cut container (for readers of other types that take arrays or
+// objects apart themselves).
+Result<void> check_not_cut(const JsonValue& value);
+
+// The name of a unit enumeration value: a JSON string, or an object with
+// that name as its only key and null as its value. Anything else is refused
+// with "string or map" as what was expected.
+Result<std::string> read_unit_variant(const JsonValue& value);
+
 // ---------------------------------------------------------------------------
 
 namespace json_record_detail {
@@ -202,6 +216,7 @@ Result<void> read_value(const JsonValue& value, std::optional<T>& out) {
 template <class T>
 Result<void> read_value(const JsonValue& value, std::vector<T>& out) {
   if (value.type() != JsonValue::Type::array) return fail(invalid_type(value, "a sequence"));
+  if (auto kept = check_not_cut(value); !kept) return kept;
   out.clear();
   out.reserve(value.items().size());
   for (const auto& item : value.items()) {

@@ -92,29 +92,48 @@ TEST(JsonRecord, RefusesWithExactMessages) {
   }
 }
 
+TEST(JsonRecord, LastValueWinsWhereTheShapeSaysSo) {
+  constexpr RecordShape<View> kLenient{"struct View", "struct View with 4 elements", kViewFields,
+                                       RepeatedKeys::last_wins};
+  View view;
+  // The earlier values are not read at all, so their kind does not matter.
+  auto parsed = parse_json(R"({"id":5,"tags":null,"id":"x","tags":["a"],"id":"y"})");
+  ASSERT_TRUE(parsed);
+  ASSERT_TRUE(read_record(*parsed, kLenient, view));
+  EXPECT_EQ(view.id, "y");
+  EXPECT_EQ(view.tags, std::vector<std::string>{"a"});
+  auto bad_last = parse_json(R"({"id":"x","tags":[],"id":5})");
+  EXPECT_FALSE(read_record(*bad_last, kLenient, view));
+}
+
 TEST(JsonRecord, ReadsIntegerRanges) {
   struct Case {
     const char* text;
     bool u8_ok;
+    bool u32_ok;
     bool i64_ok;
   };
   const Case cases[] = {
-      {"0", true, true},
-      {"255", true, true},
-      {"256", false, true},
-      {"-1", false, true},
-      {"9223372036854775807", false, true},
-      {"9223372036854775808", false, false},
-      {"-9223372036854775808", false, true},
-      {"-9223372036854775809", false, false},
+      {"0", true, true, true},
+      {"255", true, true, true},
+      {"256", false, true, true},
+      {"-1", false, false, true},
+      {"4294967295", false, true, true},
+      {"4294967296", false, false, true},
+      {"9223372036854775807", false, false, true},
+      {"9223372036854775808", false, false, false},
+      {"-9223372036854775808", false, false, true},
+      {"-9223372036854775809", false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     auto v = parse_json(c.text);
     ASSERT_TRUE(v);
     std::uint8_t u8 = 0;
+    std::uint32_t u32 = 0;
     std::int64_t i64 = 0;
     EXPECT_EQ(read_value(*v, u8).has_value(), c.u8_ok);
+    EXPECT_EQ(read_value(*v, u32).has_value(), c.u32_ok);
     EXPECT_EQ(read_value(*v, i64).has_value(), c.i64_ok);
   }
   std::uint8_t u8 = 0;
@@ -133,6 +152,77 @@ TEST(JsonRecord, TextMapKeepsLastValueAndRefusesOtherValues) {
             "invalid type: integer `1`, expected a string");
   EXPECT_EQ(read_value(*parse_json(R"([])"), map).error().text(),
             "invalid type: sequence, expected a map");
+}
+
+TEST(JsonRecord, CutContainersAreRefusedWhereReadAndPassedWhereSkipped) {
+  // Two levels allowed: the record and one level inside it.
+  const auto decode = [](std::string_view text) -> Result<View> {
+    auto parsed = parse_json(text, 2, JsonTooDeep::cut);
+    if (!parsed) return fail(parsed.error());
+    View view;
+    if (auto r = read_value(*parsed, view); !r) return fail(r.error());
+    return view;
+  };
+  const std::string million = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  struct Case {
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {R"({"id":"x","tags":["a"]})", true},
+      {R"({"id":"x","tags":[],"other":)" + million + "}", true},
+      {R"({"id":"x","tags":[],"other":{"k":[{"id":1}]}})", true},
+      {R"({"id":"x","tags":[["a"]]})", false},
+      {R"({"id":"x","tags":[[]]})", false},
+      {R"(["x","n",null,[[]]])", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    auto view = decode(c.text);
+    EXPECT_EQ(view.has_value(), c.ok);
+  }
+  // A cut is refused wherever it is read, however it is read.
+  auto cut = parse_json("[[1]]", 1, JsonTooDeep::cut);
+  ASSERT_TRUE(cut);
+  EXPECT_TRUE(cut->holds_cut());
+  EXPECT_TRUE(cut->items()[0].cut());
+  EXPECT_TRUE(cut->items()[0].items().empty());
+  JsonValue any;
+  EXPECT_EQ(read_value(*cut, any).error().text(), "invalid value: nested too deeply");
+  std::vector<std::vector<std::string>> lists;
+  EXPECT_EQ(read_value(*cut, lists).error().text(), "invalid value: nested too deeply");
+  // Syntax inside a cut container is still checked.
+  EXPECT_FALSE(parse_json(R"({"a":[[[1,]]]})", 2, JsonTooDeep::cut));
+  EXPECT_FALSE(parse_json("[[[", 2, JsonTooDeep::cut));
+}
+
+TEST(JsonRecord, UnitVariantIsAStringOrAMapOfOneNull) {
+  struct Case {
+    const char* text;
+    const char* name;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {R"("paused")", "paused"},
+      {R"({"paused":null})", "paused"},
+      {R"("")", ""},
+      {R"({"paused":1})", nullptr},
+      {R"({"paused":{}})", nullptr},
+      {R"({})", nullptr},
+      {R"({"a":null,"b":null})", nullptr},
+      {"null", nullptr},
+      {"[\"a\"]", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto name = read_unit_variant(*parse_json(c.text));
+    if (c.name == nullptr) {
+      ASSERT_FALSE(name);
+      EXPECT_TRUE(name.error().is<JsonDecodeError>());
+    } else {
+      ASSERT_TRUE(name);
+      EXPECT_EQ(*name, c.name);
+    }
+  }
 }
 
 }  // namespace

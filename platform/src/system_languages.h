@@ -1,16 +1,12 @@
 // The person's preferred interface languages, as the operating system reports them.
 #pragma once
 
-#include <functional>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-namespace orvanta::platform {
+#include "platform/src/environment.h"
 
-// Reads one environment variable; nothing when it is not set.
-using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
+namespace orvanta::platform {
 
 // The preferred interface languages as locale tags, most preferred first
 // ("fr_FR.UTF-8", "de", ...). Empty when the system states no preference.

@@ -35,6 +35,8 @@ struct StoreKind {
   bool needs_secret_service;
 };
 
+void PrintTo(const StoreKind& kind, std::ostream* os) { *os << kind.name; }
+
 class SecretStoreContract : public testing::TestWithParam<StoreKind> {
  protected:
   void SetUp() override {

@@ -40,6 +40,11 @@ const std::vector<Route>& routes() {
     const std::string session = "/v1/download-sessions/" + id;
     add(Role::central, "POST", delivery + "/authorization", Endpoint::grant,
         reference::handle_grant);
+    add(Role::central, "POST", "/v1/auth/login", Endpoint::login, reference::handle_login);
+    add(Role::central, "POST", "/v1/auth/verify", Endpoint::verify, reference::handle_verify);
+    add(Role::central, "POST", "/v1/auth/refresh", Endpoint::refresh, reference::handle_refresh);
+    add(Role::central, "POST", "/v1/auth/logout", Endpoint::logout, reference::handle_logout);
+    add(Role::central, "GET", "/v1/me", Endpoint::me, reference::handle_me);
     add(Role::receiver, "POST", "/v1/sessions", Endpoint::open_upload,
         reference::handle_open_upload);
     add(Role::receiver, "GET", delivery, Endpoint::delivery, reference::handle_delivery);
@@ -134,6 +139,7 @@ bool answer_by_fault(Exchange& exchange) {
   switch (fault.kind) {
     case Fault::Kind::answer:
       drain(exchange);
+      if (!fault.location.empty()) exchange.response.set_header("Location", fault.location);
       exchange.answer_raw(fault.status, fault.body, fault.content_type);
       return true;
     case Fault::Kind::hang_up: {
@@ -263,6 +269,12 @@ Fault Fault::answer_body(int status, std::string body, std::string content_type)
   return fault;
 }
 
+Fault Fault::redirect(int status, std::string location) {
+  Fault fault = answer_body(status, "", "text/plain");
+  fault.location = std::move(location);
+  return fault;
+}
+
 Fault Fault::hang_up(std::uint64_t after_request_bytes) {
   return fault_of(Kind::hang_up, after_request_bytes);
 }
@@ -297,6 +309,16 @@ const char* endpoint_name(Endpoint endpoint) {
   switch (endpoint) {
     case Endpoint::grant:
       return "grant";
+    case Endpoint::login:
+      return "login";
+    case Endpoint::verify:
+      return "verify";
+    case Endpoint::refresh:
+      return "refresh";
+    case Endpoint::logout:
+      return "logout";
+    case Endpoint::me:
+      return "me";
     case Endpoint::open_upload:
       return "open_upload";
     case Endpoint::delivery:

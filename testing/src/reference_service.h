@@ -5,6 +5,11 @@
 // Four servers, each on a port chosen by the system:
 //
 //   central   POST /v1/deliveries/{id}/authorization          the delivery grant
+//             POST /v1/auth/login                              mail a sign-in code
+//             POST /v1/auth/verify                             check it: the tokens
+//             POST /v1/auth/refresh                            new tokens (rotated)
+//             POST /v1/auth/logout                             end the session
+//             GET  /v1/me                                      the signed-in account
 //   receiver  POST /v1/sessions                                open an upload session
 //             GET  /v1/deliveries/{delivery}                   the delivery record
 //             POST /v1/deliveries/{delivery}/manifest          the manifest
@@ -64,6 +69,11 @@ enum class Role { central, receiver, storage, web };
 // The endpoints, for faults and for reading the request log.
 enum class Endpoint {
   grant,              // central: POST /v1/deliveries/{id}/authorization
+  login,              // central: POST /v1/auth/login
+  verify,             // central: POST /v1/auth/verify
+  refresh,            // central: POST /v1/auth/refresh
+  logout,             // central: POST /v1/auth/logout
+  me,                 // central: GET /v1/me
   open_upload,        // receiver: POST /v1/sessions
   delivery,           // receiver: GET /v1/deliveries/{delivery}
   manifest,           // receiver: POST .../manifest
@@ -111,6 +121,8 @@ struct Fault {
   // array, a truncated record, ...).
   static Fault answer_body(int status, std::string body,
                            std::string content_type = "application/json");
+  // Answers `status` (a 3xx) with a Location header naming `location`.
+  static Fault redirect(int status, std::string location);
   static Fault hang_up(std::uint64_t after_request_bytes = 0);
   static Fault cut_answer(std::uint64_t after_bytes);
   static Fault stall(std::chrono::milliseconds wait, std::optional<std::uint64_t> after_bytes = {});
@@ -134,12 +146,14 @@ struct Fault {
   std::chrono::milliseconds wait{0};
   unsigned count = 1;
   std::string path_contains;
+  std::string location;  // redirect: the Location header
 };
 
 // One request as the service saw it. Secrets are left out: the value of an
 // Authorization header reads "<hidden>", the query of a storage address (its
-// signature) is not kept, and the body of a session opening (which carries
-// the grant's authorization) reads "<hidden>".
+// signature) is not kept, the body of a session opening (which carries the
+// grant's authorization) reads "<hidden>", and so do the sign-in code and
+// the refresh token in the bodies of the sign-in requests.
 struct RecordedRequest {
   Role role = Role::receiver;
   Endpoint endpoint = Endpoint::unknown;
@@ -247,6 +261,25 @@ struct JournalRow {
   std::string data_json;  // the "data" member written back as compact JSON
 };
 
+// A person's account at the central service. An address that signs in
+// without one gets an account with no name and no locale.
+struct AccountSetup {
+  std::string email;  // as the client sends it: trimmed, lower case
+  std::optional<std::string> name;
+  std::optional<std::string> locale;  // e.g. "fr" or "de-CH"
+};
+
+// How the central service runs sign-ins and tokens.
+struct SignInSetup {
+  std::chrono::seconds code_lifetime{600};
+  unsigned code_attempts = 3;  // wrong codes allowed per mailed code
+  // How long an access token is accepted, by the service's clock, and how
+  // its expiry is written in the tokens: as an ISO text with microseconds
+  // and an offset, as Unix seconds, or not at all.
+  std::chrono::seconds access_lifetime{900};
+  enum class ExpiryForm { text, number, absent } expiry_form = ExpiryForm::text;
+};
+
 // A file on the web host, served at /images/{name}.
 struct ImageSetup {
   std::string name;
@@ -313,6 +346,23 @@ class ReferenceService {
   // application/json, whatever the path below /releases asks; 404 while none
   // is set.
   void set_release_feed(std::string document);
+
+  // ---- accounts and sign-in (central)
+  // Adds or replaces an account.
+  void add_account(AccountSetup account);
+  void set_sign_in(SignInSetup setup);
+  // The code last mailed to `email` ("mailed": kept here for tests and the
+  // demo to read), or nothing.
+  std::optional<std::string> sign_in_code(const std::string& email) const;
+  // The device label of the last successful code check.
+  std::string last_device() const;
+  // Every token of the account stops working (its refresh tokens answer 401).
+  void revoke_sessions(const std::string& email);
+  // A disabled account's refresh and sign-in are refused with
+  // "account_disabled".
+  void disable_account(const std::string& email, bool disabled);
+  // Refresh tokens and access tokens currently accepted.
+  std::size_t live_sessions() const;
 
   // ---- time
   // The service's clock in seconds since 1970: the system clock plus an

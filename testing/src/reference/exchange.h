@@ -87,8 +87,18 @@ class Exchange {
   bool published_ = false;
 };
 
+// The central session whose valid access token the request carries;
+// otherwise answers 401 "unauthorized" and gives nullptr. Called with the
+// state's mutex held; the pointer is valid while it stays held.
+const TokenSession* signed_in_session(Exchange& exchange);
+
 // Endpoint handlers, one per endpoint of the header's table.
 void handle_grant(Exchange& exchange);
+void handle_login(Exchange& exchange);
+void handle_verify(Exchange& exchange);
+void handle_refresh(Exchange& exchange);
+void handle_logout(Exchange& exchange);
+void handle_me(Exchange& exchange);
 void handle_open_upload(Exchange& exchange);
 void handle_delivery(Exchange& exchange);
 void handle_manifest(Exchange& exchange);

@@ -106,6 +106,27 @@ struct Journal {
   std::size_t batches = 0;
 };
 
+struct Account {
+  AccountSetup setup;
+  std::string id;
+  bool disabled = false;
+};
+
+struct SignInAttempt {
+  std::string email;
+  std::string code;
+  std::int64_t expires_at = 0;
+  unsigned failures = 0;
+  bool used = false;
+};
+
+// One signed-in session: its current pair of tokens.
+struct TokenSession {
+  std::string email;
+  std::string access_token;
+  std::int64_t access_expires_at = 0;
+};
+
 struct ScriptedFault {
   Endpoint endpoint;
   Fault fault;
@@ -139,12 +160,18 @@ struct ReferenceService::State {
   // Everything below is guarded by `mutex`.
   mutable std::mutex mutex;
   std::condition_variable wake;  // stalls wait on it; notified when stopping
-  std::map<std::string, reference::Invitation> invitations;    // by invitation / download id
-  std::map<std::string, reference::Delivery> deliveries;       // by delivery id
-  std::map<std::string, reference::Share> shares;              // by download id
-  std::map<std::string, reference::DownloadSession> sessions;  // by session id
-  std::map<std::string, reference::Journal> journals;          // by delivery or session id
-  std::map<std::string, ImageSetup> images;                    // by name
+  std::map<std::string, reference::Invitation> invitations;       // by invitation / download id
+  std::map<std::string, reference::Delivery> deliveries;          // by delivery id
+  std::map<std::string, reference::Share> shares;                 // by download id
+  std::map<std::string, reference::DownloadSession> sessions;     // by session id
+  std::map<std::string, reference::Journal> journals;             // by delivery or session id
+  std::map<std::string, reference::Account> accounts;             // by e-mail
+  std::map<std::string, reference::SignInAttempt> attempts;       // by attempt id
+  std::map<std::string, std::string> mailed_codes;                // by e-mail
+  std::map<std::string, reference::TokenSession> token_sessions;  // by refresh token
+  SignInSetup sign_in;
+  std::string last_device;
+  std::map<std::string, ImageSetup> images;  // by name
   std::optional<std::string> release_feed;
   std::deque<reference::ScriptedFault> faults;
   std::vector<RecordedRequest> log;

@@ -31,29 +31,37 @@ class FileHasher {
       : buffer_(buffer), total_(total), pause_(pause), progress_(progress), clock_(clock) {}
 
   Result<void> verify(const std::string& path, const std::filesystem::path& location,
-                      const base::Sha1Digest& expected) {
+                      const base::Sha1Digest& expected, const base::Sha1Digest* known,
+                      std::uint64_t size) {
     if (auto paused = pause_(); !paused) return paused;
     progress_(path, done_, total_);
-    auto actual = digest_of(path, location);
+    auto actual = known != nullptr ? counted(*known, size) : digest_of(path, location);
     if (!actual) return fail(std::move(actual.error()));
     if (*actual != expected) {
-      return fail("DCP hash mismatch: " + path + " (sha1 " + base::base64_encode(*actual) +
-                  " instead of " + base::base64_encode(expected) + ")");
+      return fail(base::Failure::of(FileFailure{FileFailure::Reason::hash_mismatch, path,
+                                                "DCP hash mismatch: " + path + " (sha1 " +
+                                                    base::base64_encode(*actual) + " instead of " +
+                                                    base::base64_encode(expected) + ")"}));
     }
     progress_(path, done_, total_);
     return {};
   }
 
  private:
+  Result<base::Sha1Digest> counted(const base::Sha1Digest& known, std::uint64_t size) {
+    done_ += size;
+    return known;
+  }
+
   Result<base::Sha1Digest> digest_of(const std::string& path,
                                      const std::filesystem::path& location) {
     auto reader = FileReader::open(location);
-    if (!reader) return fail(std::move(reader.error()).wrap("Cannot read " + path));
+    if (!reader) return fail(unreadable_file(path, reader.error()));
     base::Sha1 sha1;
     auto last_report = clock_();
     while (true) {
       auto n = reader->read(buffer_);
-      if (!n) return fail(std::move(n.error()).wrap("Cannot read " + path));
+      if (!n) return fail(unreadable_file(path, n.error()));
       if (*n == 0) break;
       sha1.update(buffer_.first(*n));
       if (auto paused = pause_(); !paused) return fail(std::move(paused.error()));
@@ -88,7 +96,8 @@ std::uint64_t sum_listed_sizes(const PklHashes& hashes, const InventorySizes& si
 
 Result<void> verify_dcp_hashes(const PklHashes& hashes, const InventorySizes& sizes,
                                const InventoryLocations& locations, const PauseCheck& pause,
-                               const HashProgress& progress, const SteadyClock& clock) {
+                               const HashProgress& progress, const SteadyClock& clock,
+                               const KnownDigests& known) {
   if (auto complete = require_every_hash(hashes); !complete) return complete;
   const std::uint64_t total = sum_listed_sizes(hashes, sizes);
   const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kBlockBytes);
@@ -96,7 +105,12 @@ Result<void> verify_dcp_hashes(const PklHashes& hashes, const InventorySizes& si
   for (const auto& [path, digest] : hashes) {
     const auto location = locations.find(path);
     ORVANTA_CHECK(location != locations.end());
-    if (auto verified = hasher.verify(path, location->second, *digest); !verified) {
+    const auto digest_known = known.find(path);
+    const base::Sha1Digest* known_digest =
+        digest_known != known.end() ? &digest_known->second : nullptr;
+    if (auto verified =
+            hasher.verify(path, location->second, *digest, known_digest, sizes.at(path));
+        !verified) {
       return verified;
     }
   }

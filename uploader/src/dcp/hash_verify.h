@@ -8,8 +8,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 #include <string_view>
 
+#include "base/src/digest.h"
 #include "base/src/failure.h"
 #include "inventory.h"
 #include "package_check.h"
@@ -25,9 +28,15 @@ using HashProgress =
 // The time source of the progress throttle (tests pass their own).
 using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 
+// SHA-1 digests the caller already computed over exactly the bytes now in a
+// file (a download hashes each file as it writes it), by inventory key.
+using KnownDigests = std::map<std::string, base::Sha1Digest, std::less<>>;
+
 // Reads every file of `hashes`, one at a time in key order and in blocks of
 // 8 MiB (one buffer for the whole call), and compares its SHA-1 with the
-// declared one. Every key of `hashes` must be in `sizes` and `locations`.
+// declared one. Every key of `hashes` must be in `sizes` and `locations`. A
+// file whose digest is in `known` is not read again: that digest is compared
+// instead, its size counted as done at once.
 //
 // Progress: one report before each file is opened, one after each block
 // that ends 250 ms or more after the file's previous report, and one when
@@ -35,17 +44,17 @@ using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 //
 // Failures (the first ends the call; later files are not read):
 //   "Missing PKL hash: {path}"   an entry without a digest; no file opened yet
-//   "Cannot read {path}"         open or read failed (cause: the OS error)
+//   "Cannot read {path}"         open or read failed (FileFailure unreadable;
+//                                cause: the OS error)
 //   "DCP hash mismatch: {path} (sha1 {actual} instead of {expected})"
-//                                digests in Base64 with padding (28 characters)
+//                                digests in Base64 with padding (28 characters);
+//                                FileFailure hash_mismatch
 //   the failure of `pause`, unchanged.
-// The download run finds the file behind a failure by the prefixes
-// "DCP hash mismatch: ", "Cannot read " (and the package check's
-// "Fichier manquant : ", "Taille incorrecte : "); they must not change.
 base::Result<void> verify_dcp_hashes(const PklHashes& hashes, const InventorySizes& sizes,
                                      const InventoryLocations& locations, const PauseCheck& pause,
                                      const HashProgress& progress,
-                                     const SteadyClock& clock = std::chrono::steady_clock::now);
+                                     const SteadyClock& clock = std::chrono::steady_clock::now,
+                                     const KnownDigests& known = {});
 
 // The sum of `sizes[path]` over the keys of `hashes`.
 std::uint64_t sum_listed_sizes(const PklHashes& hashes, const InventorySizes& sizes);

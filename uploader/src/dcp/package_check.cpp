@@ -180,7 +180,7 @@ class PackageChecker {
     if (auto checked = check_dcp_path(*written); !checked) return fail(checked.error());
     std::string path = sibling_path(key_, *written);
     if (!paths_.insert(path).second) return fail("Duplicate ASSETMAP asset path");
-    if (!sizes_.contains(path)) return fail("Fichier manquant : " + path);
+    if (!sizes_.contains(path)) return fail(missing_file(path));
     auto length = optional_child_text(chunk, "Length");
     if (!length) return fail(std::move(length.error()));
     if (length->has_value()) {
@@ -193,7 +193,7 @@ class PackageChecker {
   Result<void> check_declared_size(std::string_view text, const std::string& path) const {
     auto declared = parse_declared_number(text);
     if (!declared) return fail(std::move(declared.error()));
-    if (*declared != size_of(path)) return fail("Taille incorrecte : " + path);
+    if (*declared != size_of(path)) return fail(wrong_size(path));
     return {};
   }
 
@@ -262,6 +262,21 @@ Result<std::vector<std::string>> asset_map_keys(const InventorySizes& sizes) {
 }
 
 }  // namespace
+
+base::Failure missing_file(const std::string& path) {
+  return base::Failure::of(
+      FileFailure{FileFailure::Reason::missing, path, "Fichier manquant : " + path});
+}
+
+base::Failure wrong_size(const std::string& path) {
+  return base::Failure::of(
+      FileFailure{FileFailure::Reason::wrong_size, path, "Taille incorrecte : " + path});
+}
+
+base::Failure unreadable_file(const std::string& path, const base::Failure& cause) {
+  return base::Failure::of(
+      FileFailure{FileFailure::Reason::unreadable, path, "Cannot read " + path}, cause);
+}
 
 Result<PklHashes> check_dcp_package(const InventorySizes& sizes,
                                     const InventoryLocations& locations, const PauseCheck& pause) {

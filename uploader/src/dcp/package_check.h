@@ -9,6 +9,7 @@
 // runs on the caller's thread, and `pause` is its only contact with others.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -24,6 +25,29 @@ namespace orvanta::dcp {
 // failure (the engine's pause request) is returned by the checker at once,
 // unchanged. Success means go on.
 using PauseCheck = std::function<base::Result<void>()>;
+
+// The kind of a check failure that names one file of the inventory, so that
+// a caller can act on that file without reading the text (which stays the
+// text people see).
+struct FileFailure {
+  enum class Reason : std::uint8_t {
+    missing,        // "Fichier manquant : {path}"
+    wrong_size,     // "Taille incorrecte : {path}"
+    hash_mismatch,  // "DCP hash mismatch: {path} (...)"
+    unreadable,     // "Cannot read {path}", the reading's failure as its causes
+  };
+  Reason reason = Reason::missing;
+  std::string path;  // the inventory key
+  std::string summary;
+  std::string text() const { return summary; }
+};
+
+// The failures of that kind, with their texts.
+base::Failure missing_file(const std::string& path);
+base::Failure wrong_size(const std::string& path);
+// "Cannot read {path}" above `cause`'s texts, keeping its error number
+// (base::Failure::os_error).
+base::Failure unreadable_file(const std::string& path, const base::Failure& cause);
 
 // Inventory path -> the SHA-1 that a PKL declares for it; nothing when the
 // PKL gives no <Hash> or an empty one. Holds every asset that some PKL of
@@ -48,7 +72,9 @@ using PklHashes = std::map<std::string, std::optional<base::Sha1Digest>>;
 //   "Multi-volume or segmented assets are not supported"  <VolumeIndex> not 1 or <Offset> not 0
 //   "Duplicate ASSETMAP asset path"
 //   "Fichier manquant : {P}"                        an asset path not in the inventory
-//   "Taille incorrecte : {P}"                       <Length> or PKL <Size> differs from the size
+//   (FileFailure) "Taille incorrecte : {P}"                       <Length> or PKL <Size> differs
+//   from the size
+//                                                   (FileFailure)
 //   "Invalid PackingList flag"                      not "", "1", "true", "0" or "false"
 //   "Invalid ASSETMAP asset count"                  0 or more than 100,000 assets
 //   "No PKL declared in ASSETMAP"

@@ -52,13 +52,14 @@ struct Checked {
   }
 
   base::Result<void> verify(const PauseCheck& pause = go_on,
-                            SteadyClock clock = SteppingClock{std::chrono::milliseconds(0)}) {
+                            SteadyClock clock = SteppingClock{std::chrono::milliseconds(0)},
+                            const KnownDigests& known = {}) {
     return verify_dcp_hashes(
         hashes, inventory.sizes, inventory.locations, pause,
         [this](std::string_view path, std::uint64_t done, std::uint64_t total) {
           reports.emplace_back(std::string(path), done, total);
         },
-        clock);
+        clock, known);
   }
 };
 
@@ -77,6 +78,30 @@ TEST(VerifyDcpHashes, ReportsEachFileBeforeAndAfterInKeyOrder) {
                                  {"empty.mxf", 15, 15},
                                  {"empty.mxf", 15, 15},
                              }));
+}
+
+// A digest computed while the file was written stands for reading it: the
+// file is not opened, and the digest is what is compared.
+TEST(VerifyDcpHashes, ComparesKnownDigestsWithoutReadingTheirFiles) {
+  DcpPackage dcp;
+  dcp.add("a.mxf", "lower");
+  dcp.add("b.mxf", "other");
+  Checked checked(dcp);
+  std::filesystem::remove(checked.inventory.locations.at("a.mxf"));
+  ASSERT_TRUE(checked
+                  .verify(go_on, SteppingClock{std::chrono::milliseconds(0)},
+                          {{"a.mxf", base::sha1("lower")}})
+                  .has_value());
+  EXPECT_EQ(checked.reports, (std::vector<Report>{
+                                 {"a.mxf", 0, 10},
+                                 {"a.mxf", 5, 10},
+                                 {"b.mxf", 5, 10},
+                                 {"b.mxf", 10, 10},
+                             }));
+  auto wrong = checked.verify(go_on, SteppingClock{std::chrono::milliseconds(0)},
+                              {{"a.mxf", base::sha1("damaged")}});
+  ASSERT_FALSE(wrong.has_value());
+  EXPECT_TRUE(wrong.error().text().starts_with("DCP hash mismatch: a.mxf (sha1 "));
 }
 
 TEST(VerifyDcpHashes, ReportsLargeFilesAtMostEvery250Milliseconds) {
@@ -127,6 +152,10 @@ TEST(VerifyDcpHashes, RefusesAMismatchWithBothDigests) {
             "DCP hash mismatch: reel.mxf (sha1 " + testing::sha1_base64("actual bytes") +
                 " instead of " + testing::sha1_base64("declared") + ")");
   EXPECT_EQ(std::get<0>(checked.reports.back()), "reel.mxf");  // z.mxf was never opened
+  const auto* named = verified.error().find<FileFailure>();
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->reason, FileFailure::Reason::hash_mismatch);
+  EXPECT_EQ(named->path, "reel.mxf");
 }
 
 TEST(VerifyDcpHashes, RefusesAMissingHashBeforeOpeningAnyFile) {
@@ -153,6 +182,9 @@ TEST(VerifyDcpHashes, RefusesAFileThatCannotBeRead) {
   EXPECT_EQ(verified.error().full_text(),
             std::string("Cannot read MOVIE/reel.mxf: ") + std::strerror(ENOENT));
   EXPECT_EQ(verified.error().os_error(), ENOENT);
+  ASSERT_NE(verified.error().find<FileFailure>(), nullptr);
+  EXPECT_EQ(verified.error().find<FileFailure>()->reason, FileFailure::Reason::unreadable);
+  EXPECT_EQ(verified.error().find<FileFailure>()->path, "MOVIE/reel.mxf");
 
   fs::create_directory(checked.dir / "MOVIE/reel.mxf");  // opens, but cannot be read
   verified = checked.verify();

@@ -77,6 +77,16 @@ void run(const Case& c, DcpStandard standard = DcpStandard::smpte) {
     ASSERT_FALSE(checked.has_value());
     EXPECT_EQ(checked.error().text(), c.failure);
     EXPECT_EQ(checked.error().full_text(), c.full.empty() ? c.failure : c.full);
+    // A failure that names a file also carries it as a value.
+    const auto* named = checked.error().find<FileFailure>();
+    const bool names_a_file = c.failure.starts_with("Fichier manquant : ") ||
+                              c.failure.starts_with("Taille incorrecte : ");
+    ASSERT_EQ(named != nullptr, names_a_file);
+    if (named != nullptr) {
+      const bool missing = named->reason == FileFailure::Reason::missing;
+      EXPECT_EQ((missing ? "Fichier manquant : " : "Taille incorrecte : ") + named->path,
+                c.failure);
+    }
   }
 }
 

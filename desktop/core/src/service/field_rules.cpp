@@ -31,33 +31,33 @@ void push_once(std::vector<std::string>& list, std::string item) {
 
 bool separates_addresses(char32_t c) { return c == U',' || base::is_white_space(c); }
 
-// The pieces of `text` between white space and commas, empty ones left out.
+// The runs of `text` between white space and commas, empty ones left out.
 // Text that is not UTF-8 is split at ASCII separators only.
 std::vector<std::string> split_addresses(std::string_view text) {
-  std::vector<std::string> pieces;
+  std::vector<std::string> items;
   const auto decoded = base::decode_utf8(text);
   if (!decoded) {
     std::string current;
     for (char c : text) {
       if (static_cast<unsigned char>(c) < 0x80 && separates_addresses(static_cast<char32_t>(c))) {
-        if (!current.empty()) pieces.push_back(std::exchange(current, {}));
+        if (!current.empty()) items.push_back(std::exchange(current, {}));
       } else {
         current.push_back(c);
       }
     }
-    if (!current.empty()) pieces.push_back(std::move(current));
-    return pieces;
+    if (!current.empty()) items.push_back(std::move(current));
+    return items;
   }
   std::u32string current;
   for (char32_t c : *decoded) {
     if (separates_addresses(c)) {
-      if (!current.empty()) pieces.push_back(base::encode_utf8(std::exchange(current, {})));
+      if (!current.empty()) items.push_back(base::encode_utf8(std::exchange(current, {})));
     } else {
       current.push_back(c);
     }
   }
-  if (!current.empty()) pieces.push_back(base::encode_utf8(current));
-  return pieces;
+  if (!current.empty()) items.push_back(base::encode_utf8(current));
+  return items;
 }
 
 // A field of `width` bytes at `pos`: all digits, or a sign and digits.
@@ -150,8 +150,8 @@ bool is_valid_email(std::string_view email) {
 
 ShareAddresses parse_share_addresses(std::string_view text) {
   ShareAddresses out;
-  for (const std::string& piece : split_addresses(text)) {
-    std::string address = normalize_email(piece);
+  for (const std::string& item : split_addresses(text)) {
+    std::string address = normalize_email(item);
     if (is_valid_email(address)) {
       push_once(out.valid, std::move(address));
     } else {

@@ -30,8 +30,8 @@ struct ShareAddresses {
   friend bool operator==(const ShareAddresses&, const ShareAddresses&) = default;
 };
 
-// Splits a typed list at white space and ",", skipping empty pieces (";" is
-// not a separator); each piece is normalised and sorted into the valid or
+// Splits a typed list at white space and ",", skipping empty runs (";" is
+// not a separator); each run is normalised and sorted into the valid or
 // the invalid list, once, in the order of first appearance. No limit on the
 // count here.
 ShareAddresses parse_share_addresses(std::string_view text);

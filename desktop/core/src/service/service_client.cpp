@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/src/atomic_file.h"
 #include "base/src/http_client.h"
 #include "base/src/service_request.h"
 #include "desktop/core/src/service/field_rules.h"
+#include "platform/src/atomic_file.h"
 #include "platform/src/build_target.h"
 
 namespace orvanta::service {
@@ -174,6 +174,7 @@ ServiceClient::ServiceClient(std::filesystem::path data_dir, std::string_view se
   RememberedAccount remembered = read_account_file(data_dir_ / "account.json");
   data_.email = std::move(remembered.email);
   data_.language = remembered.language;
+  data_.language_owner = data_.email;
   if (secrets_) {
     auto stored = secrets_->get(kRefreshTokenName);
     if (stored && *stored) {
@@ -353,11 +354,10 @@ void ServiceClient::store_tokens(const Tokens& tokens) {
     const std::optional<text::Language> profile_language =
         tokens.account.locale ? std::optional(text::parse_language(*tokens.account.locale))
                               : std::nullopt;
-    if (!data_.email || *data_.email != account_email) {
-      data_.language = profile_language;
-    } else if (profile_language) {
+    if (data_.language_owner != account_email || profile_language) {
       data_.language = profile_language;
     }
+    data_.language_owner = account_email;
     data_.email = account_email;
     data_.state = SignedIn{account_email};
     if (vault_failed) data_.vault_failed = true;
@@ -452,8 +452,9 @@ void ServiceClient::save_account(const std::optional<std::string>& email) {
   }
   // A failed write leaves the previous file whole; the state in memory is
   // what counts for this run.
-  (void)platform::write_file_atomically(data_dir_ / "account.json", account_file_text(email, language),
-                                       platform::Durability::unsynced);
+  (void)platform::write_file_atomically(data_dir_ / "account.json",
+                                        account_file_text(email, language),
+                                        platform::Durability::unsynced);
 }
 
 }  // namespace orvanta::service

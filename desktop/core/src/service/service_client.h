@@ -186,6 +186,10 @@ class ServiceClient {
     std::optional<Backoff> refresh_backoff;
     bool vault_failed = false;
     std::optional<text::Language> language;
+    // The account whose language `language` is: the e-mail of account.json
+    // at start-up, then of each stored set of tokens. Kept apart from
+    // `email`, which a code request already replaces.
+    std::optional<std::string> language_owner;
   };
   class HttpPool;
 

@@ -40,8 +40,13 @@ bool paused(const std::atomic<bool>& pause) { return pause.load(std::memory_orde
 // finds little left to write.
 class PartialAppender {
  public:
-  PartialAppender(platform::AppendFile file, std::uint64_t limit, const std::atomic<bool>& pause)
-      : file_(std::move(file)), limit_(limit), pause_(pause), buffer_(new char[kWriteBlock]) {}
+  PartialAppender(platform::AppendFile file, std::uint64_t limit, const std::atomic<bool>& pause,
+                  PartialDigest& digest)
+      : file_(std::move(file)),
+        limit_(limit),
+        pause_(pause),
+        digest_(digest),
+        buffer_(new char[kWriteBlock]) {}
 
   // False stops the transfer: a write failed, the flag was raised, or the
   // body went past the range.
@@ -85,15 +90,21 @@ class PartialAppender {
 
  private:
   bool write_buffer() {
-    auto written = file_.append(std::string_view(buffer_.get(), used_));
+    const std::string_view block(buffer_.get(), used_);
+    auto written = file_.append(block);
     used_ = 0;
-    if (!written) failure_ = std::move(written.error());
-    return written.has_value();
+    if (!written) {
+      failure_ = std::move(written.error());
+      return false;
+    }
+    digest_.add(block);
+    return true;
   }
 
   platform::AppendFile file_;
   std::uint64_t limit_;
   const std::atomic<bool>& pause_;
+  PartialDigest& digest_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::uint64_t received_ = 0;
@@ -147,9 +158,12 @@ std::uint64_t existing_size(const fs::path& path) {
   return ec ? 0 : size;
 }
 
-base::Result<bool> file_matches_sha1(const PlannedFile& file, const fs::path& location,
-                                     const std::atomic<bool>& pause) {
-  if (!file.sha1) return true;
+namespace {
+
+// The SHA-1 of the whole file at `location`, read in 8 MiB blocks; a raised
+// pause flag stops it.
+base::Result<base::Sha1Digest> sha1_of_file(const fs::path& location,
+                                            const std::atomic<bool>& pause) {
   auto reader = dcp::FileReader::open(location);
   if (!reader) return base::fail(std::move(reader.error()));
   std::unique_ptr<std::byte[]> buffer(new std::byte[kHashBlock]);
@@ -161,12 +175,56 @@ base::Result<bool> file_matches_sha1(const PlannedFile& file, const fs::path& lo
     sha1.update(std::span<const std::byte>(buffer.get(), *n));
     if (paused(pause)) return base::fail(pause_requested());
   }
-  return base::to_hex(sha1.finish()) == *file.sha1;
+  return sha1.finish();
+}
+
+}  // namespace
+
+base::Result<void> PartialDigest::catch_up(const fs::path& partial,
+                                           const std::atomic<bool>& pause) {
+  const std::uint64_t size = existing_size(partial);
+  if (size == hashed_) return {};
+  sha1_.emplace();
+  hashed_ = 0;
+  if (size == 0) return {};
+  auto reader = dcp::FileReader::open(partial);
+  if (!reader) return base::fail(std::move(reader.error()));
+  std::unique_ptr<std::byte[]> buffer(new std::byte[kHashBlock]);
+  while (hashed_ < size) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kHashBlock, size - hashed_));
+    auto n = reader->read(std::span(buffer.get(), want));
+    if (!n) return base::fail(std::move(n.error()));
+    if (*n == 0) break;
+    sha1_->update(std::span<const std::byte>(buffer.get(), *n));
+    hashed_ += *n;
+    if (paused(pause)) return base::fail(pause_requested());
+  }
+  return {};
+}
+
+void PartialDigest::add(std::string_view bytes) {
+  sha1_->update(bytes);
+  hashed_ += bytes.size();
+}
+
+base::Sha1Digest PartialDigest::finish() {
+  const base::Sha1Digest digest = sha1_->finish();
+  sha1_.emplace();
+  hashed_ = 0;
+  return digest;
+}
+
+base::Result<bool> file_matches_sha1(const PlannedFile& file, const fs::path& location,
+                                     const std::atomic<bool>& pause) {
+  if (!file.sha1) return true;
+  auto digest = sha1_of_file(location, pause);
+  if (!digest) return base::fail(std::move(digest.error()));
+  return base::to_hex(*digest) == *file.sha1;
 }
 
 base::Result<RangeOutcome> fetch_range(base::HttpClient& client, const RangeRequest& request,
                                        const fs::path& partial, bool allow_http,
-                                       const std::atomic<bool>& pause) {
+                                       const std::atomic<bool>& pause, PartialDigest& digest) {
   if (auto checked = base::check_storage_address(request.address, allow_http, "download");
       !checked) {
     return base::fail(checked.error());
@@ -198,7 +256,7 @@ base::Result<RangeOutcome> fetch_range(base::HttpClient& client, const RangeRequ
       refused_head = std::move(file.error());
       return false;
     }
-    appender = std::make_unique<PartialAppender>(std::move(*file), expected, pause);
+    appender = std::make_unique<PartialAppender>(std::move(*file), expected, pause, digest);
     return true;
   };
   auto on_body = [&](std::string_view piece) -> bool { return appender->accept(piece); };
@@ -275,7 +333,8 @@ base::Result<bool> needs_fetch(const RunContext& run, const PlannedFile& file,
 
 // Appends ranges until the partial file holds the listed size.
 base::Result<void> fetch_ranges(const RunContext& run, const PlannedFile& file,
-                                const PassTotals& totals, const fs::path& partial) {
+                                const PassTotals& totals, const fs::path& partial,
+                                PartialDigest& digest) {
   AddressCache cache;
   int forbidden_in_a_row = 0;
   bool not_found_seen = false;
@@ -292,10 +351,13 @@ base::Result<void> fetch_ranges(const RunContext& run, const PlannedFile& file,
         if (!fresh) return base::fail(fresh.error());
         url = &cache.keep(std::move(*fresh));
       }
+      if (auto hashed = digest.catch_up(partial, run.pause); !hashed) {
+        return base::fail(hashed.error());
+      }
       const std::uint64_t start = existing_size(partial);
       if (end < start) return RangeOutcome{true, 0};
       return fetch_range(run.net.client, {url->url, start, end, file.size}, partial, run.allow_http,
-                         run.pause);
+                         run.pause, digest);
     };
     auto outcome = through_network_waits(run.net, one_try);
     if (!outcome) return base::fail(outcome.error());
@@ -344,6 +406,7 @@ base::Result<void> fetch_file(const RunContext& run, const PlannedFile& file, Pa
   if (!fetch) return base::fail(fetch.error());
   if (!*fetch) return mark_done(run, file, totals);
 
+  PartialDigest digest;
   for (int attempt = 1;; ++attempt) {
     if (existing_size(partial) > file.size) {
       if (auto removed = remove_if_present(partial); !removed) return base::fail(removed.error());
@@ -352,15 +415,20 @@ base::Result<void> fetch_file(const RunContext& run, const PlannedFile& file, Pa
       if (auto created = create_empty(partial); !created) return base::fail(created.error());
     } else {
       give_progress(run, file, totals, existing_size(partial));
-      if (auto fetched = fetch_ranges(run, file, totals, partial); !fetched) {
+      if (auto fetched = fetch_ranges(run, file, totals, partial, digest); !fetched) {
         return base::fail(fetched.error());
       }
     }
-    auto matches = file_matches_sha1(file, partial, run.pause);
-    if (!matches) return base::fail(matches.error());
-    if (*matches) {
+    // Every byte was hashed as it was written; a partial file that was
+    // already whole is hashed here, once.
+    if (auto hashed = digest.catch_up(partial, run.pause); !hashed) {
+      return base::fail(hashed.error());
+    }
+    const base::Sha1Digest actual = digest.finish();
+    if (!file.sha1 || base::to_hex(actual) == *file.sha1) {
       fs::rename(partial, target, ec);
       if (ec) return base::fail(os_failure(ec));
+      run.digests[file.path] = actual;
       return mark_done(run, file, totals);
     }
     if (auto removed = remove_if_present(partial); !removed) return base::fail(removed.error());

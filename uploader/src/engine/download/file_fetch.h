@@ -1,16 +1,20 @@
 // Fetching one listed file into the DCP folder: ranged requests appended to
-// a partial file, a SHA-1 check of the whole file, a second attempt after a
-// mismatch, then the file put in place and marked done.
+// a partial file and hashed as they are written (a kept partial file is
+// hashed once first), a SHA-1 check of the whole file, a second attempt after
+// a mismatch, then the file put in place and marked done.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/src/clock.h"
+#include "base/src/digest.h"
 #include "base/src/failure.h"
 #include "base/src/http_client.h"
+#include "uploader/src/dcp/hash_verify.h"
 #include "uploader/src/engine/download/events.h"
 #include "uploader/src/engine/download/run.h"
 #include "uploader/src/engine/download/session.h"
@@ -30,6 +34,9 @@ struct RunContext {
   std::uint64_t range_size = kDownloadRangeSize;
   const FreeSpaceQuery& free_space;
   const base::Clock& clock;
+  // The SHA-1 of each file fetched in this run, computed as it was written;
+  // the package check compares these instead of reading the files again.
+  dcp::KnownDigests& digests;
 };
 
 // The figures of one pass; `fetch_file` counts its file in when done.
@@ -59,13 +66,32 @@ struct RangeOutcome {
   std::uint16_t status = 0;
 };
 
-// Appends the answer to `partial`, never past the requested range: a body
-// that is shorter or longer than the range is a broken answer
-// (NetworkError Unreachable "Download interrupted"), retried from the
-// partial file's size.
+// The SHA-1 of the bytes a partial file holds, followed as they are appended.
+class PartialDigest {
+ public:
+  PartialDigest() { sha1_.emplace(); }
+  // Brings the digest to the bytes `partial` holds now: nothing to do when
+  // every one of them went through `add`; else the file is hashed again from
+  // its start (a kept partial file, once per fetch). A raised pause flag
+  // stops it.
+  base::Result<void> catch_up(const std::filesystem::path& partial, const std::atomic<bool>& pause);
+  // Counts in bytes that were just appended to the partial file.
+  void add(std::string_view bytes);
+  // The digest of every byte so far; the object starts over afterwards.
+  base::Sha1Digest finish();
+
+ private:
+  std::optional<base::Sha1> sha1_;
+  std::uint64_t hashed_ = 0;
+};
+
+// Appends the answer to `partial`, never past the requested range, adding
+// each byte written to `digest`: a body that is shorter or longer than the
+// range is a broken answer (NetworkError Unreachable "Download interrupted"),
+// retried from the partial file's size.
 base::Result<RangeOutcome> fetch_range(base::HttpClient& client, const RangeRequest& request,
                                        const std::filesystem::path& partial, bool allow_http,
-                                       const std::atomic<bool>& pause);
+                                       const std::atomic<bool>& pause, PartialDigest& digest);
 
 // reel.mxf -> reel.mxf.orvanta-part beside it.
 std::filesystem::path part_path(const std::filesystem::path& target);

@@ -85,28 +85,20 @@ base::Result<void> check_space(const RunContext& run, const std::vector<PlannedF
   return {};
 }
 
-// The failure of a package or hash check as the run reports it.
+// The failure of a package or hash check as the run reports it: a pause or
+// a failure of the system stays what it is.
 base::Failure as_verification_failure(const base::Failure& failure) {
   if (failure.is<PauseRequested>() || failure.os_error() != 0) return failure;
   return base::Failure::of(VerificationFailed{failure.full_text()});
 }
 
-// The planned file that a check failure names, by the checker's prefixes.
+// The planned file that a check failure names, if any.
 const PlannedFile* file_named_by(const base::Failure& failure,
                                  const std::vector<PlannedFile>& planned) {
-  const std::string& text = failure.text();
-  static constexpr std::string_view kPrefixes[] = {
-      "DCP hash mismatch: ", "Fichier manquant : ", "Taille incorrecte : ", "Cannot read "};
-  for (std::string_view prefix : kPrefixes) {
-    if (!std::string_view(text).starts_with(prefix)) continue;
-    const std::string_view rest = std::string_view(text).substr(prefix.size());
-    for (const auto& file : planned) {
-      if (rest == file.path ||
-          (rest.starts_with(file.path) && rest.substr(file.path.size()).starts_with(" ("))) {
-        return &file;
-      }
-    }
-    return nullptr;
+  const auto* named = failure.find<dcp::FileFailure>();
+  if (named == nullptr) return nullptr;
+  for (const auto& file : planned) {
+    if (file.path == named->path) return &file;
   }
   return nullptr;
 }
@@ -120,11 +112,11 @@ base::Result<void> build_inventory(const RunContext& run, const std::vector<Plan
     std::error_code ec;
     const auto status = fs::symlink_status(location, ec);
     if (ec || !fs::exists(status) || fs::is_directory(status) || fs::is_symlink(status)) {
-      return base::fail("Fichier manquant : " + file.path);
+      return base::fail(dcp::missing_file(file.path));
     }
     const auto size = fs::file_size(location, ec);
-    if (ec) return base::fail("Fichier manquant : " + file.path);
-    if (size != file.size) return base::fail("Taille incorrecte : " + file.path);
+    if (ec) return base::fail(dcp::missing_file(file.path));
+    if (size != file.size) return base::fail(dcp::wrong_size(file.path));
     sizes[file.path] = size;
     locations[file.path] = location;
   }
@@ -141,10 +133,12 @@ base::Result<void> check_package(const RunContext& run, const std::vector<Planne
   const PauseCheck pause_check = pause_check_for(run.pause);
   auto hashes = dcp::check_dcp_package(sizes, locations, pause_check);
   if (!hashes) return base::fail(hashes.error());
-  return dcp::verify_dcp_hashes(*hashes, sizes, locations, pause_check,
-                                [&run](std::string_view, std::uint64_t done, std::uint64_t all) {
-                                  run.sink.emit(ev::Verifying{done, all});
-                                });
+  return dcp::verify_dcp_hashes(
+      *hashes, sizes, locations, pause_check,
+      [&run](std::string_view, std::uint64_t done, std::uint64_t all) {
+        run.sink.emit(ev::Verifying{done, all});
+      },
+      std::chrono::steady_clock::now, run.digests);
 }
 
 // Checks the package; a failure that names a file not yet fetched again
@@ -358,8 +352,9 @@ base::Result<void> run_prepared(const DownloadOptions& options, const RunPaths& 
                          [&sink](DownloadRunEvent e) { sink.emit(std::move(e)); }, sleeper};
   const FreeSpaceQuery free_space =
       tuning.free_space ? tuning.free_space : FreeSpaceQuery(platform::free_space);
-  RunContext run{*session, paths.dcp_folder,   run_net,           *state,     pause,
-                 sink,     options.allow_http, tuning.range_size, free_space, clock};
+  dcp::KnownDigests digests;
+  RunContext run{*session,           paths.dcp_folder,  run_net,    *state, pause,  sink,
+                 options.allow_http, tuning.range_size, free_space, clock,  digests};
   // Ends met from here on are journaled through the sink; run_download
   // turns those met before the journal was open into events.
   auto result = finish_download(download_files(run, session->view, sleeper),
@@ -397,8 +392,8 @@ base::Result<void> finish_download(base::Result<void> result, const DownloadCall
 
 base::Result<void> run_download(const DownloadOptions& options, const std::atomic<bool>& pause,
                                 DownloadCallback callback, const DownloadTuning& tuning) {
-  const base::Clock& clock = tuning.clock ? *tuning.clock : base::system_clock();
-  base::Sleeper& sleeper = tuning.sleeper ? *tuning.sleeper : base::real_sleeper();
+  const base::Clock& clock = *tuning.environment.clock;
+  base::Sleeper& sleeper = *tuning.environment.sleeper;
 
   base::Result<void> result;
   if (paused(pause)) {

@@ -45,8 +45,10 @@ base::Result<void> write_saved(const fs::path& file, const SavedDownloadSession&
                                          platform::Durability::synced);
 }
 
-base::Result<ReceiverSession> resume_saved(const NetworkContext& net,
-                                           const SavedDownloadSession& saved, bool& replace) {
+// The saved session resumed, or none when the receiver no longer knows its
+// token (401) and a new session must replace it.
+base::Result<std::optional<ReceiverSession>> resume_saved(const NetworkContext& net,
+                                                          const SavedDownloadSession& saved) {
   ReceiverSession session{saved.receiver_url, saved.session_id, saved.token, {}};
   auto view = fetch_session_view(net, session);
   if (view) {
@@ -54,8 +56,7 @@ base::Result<ReceiverSession> resume_saved(const NetworkContext& net,
     return session;
   }
   if (const auto* http = view.error().find<HttpError>(); http && http->status == 401) {
-    replace = true;
-    return session;
+    return std::nullopt;
   }
   return base::fail(view.error());
 }
@@ -114,9 +115,9 @@ base::Result<ReceiverSession> open_or_resume_download_session(const NetworkConte
     if (auto checked = base::check_service_url(saved->receiver_url, options.allow_http); !checked) {
       return base::fail(checked.error());
     }
-    bool replace = false;
-    auto resumed = resume_saved(net, *saved, replace);
-    if (!resumed || !replace) return resumed;
+    auto resumed = resume_saved(net, *saved);
+    if (!resumed) return base::fail(resumed.error());
+    if (*resumed) return std::move(**resumed);
   }
   return open_new_session(net, central, options, session_file);
 }

@@ -139,7 +139,9 @@ Result<std::string> send_until_stored(const UploadRoutine& run, const FileJob& j
 // The part buffer of a run: one part in memory at a time.
 class PartBuffer {
  public:
-  std::string_view read(std::ifstream& file, std::uint64_t offset, std::uint64_t length, bool& ok) {
+  // The `length` bytes at `offset`, or none when they cannot all be read.
+  std::optional<std::string_view> read(std::ifstream& file, std::uint64_t offset,
+                                       std::uint64_t length) {
     if (length > capacity_) {
       data_ = std::make_unique_for_overwrite<char[]>(length);
       capacity_ = length;
@@ -147,8 +149,8 @@ class PartBuffer {
     file.clear();
     file.seekg(static_cast<std::streamoff>(offset));
     file.read(data_.get(), static_cast<std::streamsize>(length));
-    ok = file.good() && static_cast<std::uint64_t>(file.gcount()) == length;
-    return {data_.get(), length};
+    if (!file.good() || static_cast<std::uint64_t>(file.gcount()) != length) return std::nullopt;
+    return std::string_view(data_.get(), length);
   }
 
  private:
@@ -179,27 +181,28 @@ void count_finalized(const UploadRoutine& run, Progress& progress, FileJob& job)
   report_progress(run, progress, job);
 }
 
-// Sends the missing parts of one file. Sets `paused` when pause_after_parts
-// ends the run.
-Result<void> send_parts(const UploadRoutine& run, Progress& progress, FileJob& job,
-                        const std::map<std::uint64_t, const RemotePart*>& stored,
-                        PartBuffer& buffer, bool& paused) {
+// Sends the missing parts of one file.
+Result<SendEnd> send_parts(const UploadRoutine& run, Progress& progress, FileJob& job,
+                           const std::map<std::uint64_t, const RemotePart*>& stored,
+                           PartBuffer& buffer) {
   const std::string& path = job.entry->path;
   const std::uint64_t size = job.entry->size;
   const std::uint64_t part_size = job.remote->part_size;
   const std::uint64_t count = part_count(size, part_size);
   std::ifstream file(*job.location, std::ios::binary);
   if (!file) return fail(Failure::os(errno ? errno : EIO).wrap("Cannot read " + path));
-  if (auto forgotten = run.state->forget_parts(job.remote->id); !forgotten) return forgotten;
+  if (auto forgotten = run.state->forget_parts(job.remote->id); !forgotten) {
+    return fail(std::move(forgotten.error()));
+  }
 
   for (std::uint64_t n = 1; n <= count; ++n) {
-    if (auto p = run.pause_check(); !p) return p;
+    if (auto p = run.pause_check(); !p) return fail(std::move(p.error()));
     const std::uint64_t length = part_length(size, part_size, n);
     const std::string numbers = std::to_string(n) + "/" + std::to_string(count);
     if (auto listed = stored.find(n); listed != stored.end()) {
       if (listed->second->size != length) return fail("Remote part has an unexpected size");
       if (auto kept = run.state->remember_part(job.remote->id, n, listed->second->etag); !kept) {
-        return kept;
+        return fail(std::move(kept.error()));
       }
       progress.completed_bytes += length;
       job.completed += length;
@@ -212,17 +215,21 @@ Result<void> send_parts(const UploadRoutine& run, Progress& progress, FileJob& j
       run.print("Paused after " + std::to_string(progress.new_parts) +
                 " new parts; rerun the same command to resume\n");
       run.emit(TransferEvent::TransferPaused{});
-      paused = true;
-      return {};
+      return SendEnd::paused_after_parts;
     }
-    if (auto same = ensure_unchanged(*job.location, path, job.stamp); !same) return same;
-    bool read_ok = false;
-    const std::string_view bytes = buffer.read(file, (n - 1) * part_size, length, read_ok);
-    if (!read_ok) return fail(Failure::os(EIO).wrap("Cannot read " + path));
-    auto etag = send_until_stored(run, job, n, bytes);
+    if (auto same = ensure_unchanged(*job.location, path, job.stamp); !same) {
+      return fail(std::move(same.error()));
+    }
+    const auto bytes = buffer.read(file, (n - 1) * part_size, length);
+    if (!bytes) return fail(Failure::os(EIO).wrap("Cannot read " + path));
+    auto etag = send_until_stored(run, job, n, *bytes);
     if (!etag) return fail(std::move(etag.error()));
-    if (auto same = ensure_unchanged(*job.location, path, job.stamp); !same) return same;
-    if (auto kept = run.state->remember_part(job.remote->id, n, *etag); !kept) return kept;
+    if (auto same = ensure_unchanged(*job.location, path, job.stamp); !same) {
+      return fail(std::move(same.error()));
+    }
+    if (auto kept = run.state->remember_part(job.remote->id, n, *etag); !kept) {
+      return fail(std::move(kept.error()));
+    }
     progress.new_parts += 1;
     progress.completed_bytes += length;
     progress.sent_bytes += length;
@@ -231,14 +238,13 @@ Result<void> send_parts(const UploadRoutine& run, Progress& progress, FileJob& j
     run.print("Uploaded " + path + " part " + numbers + " (" + std::to_string(length) +
               " bytes)\n");
   }
-  return {};
+  return SendEnd::sent;
 }
 
-Result<void> send_file(const UploadRoutine& run, const SourceSelection& selection,
-                       const std::map<std::string_view, const ManifestEntry*>& local,
-                       const RemoteFile& remote, Progress& progress, PartBuffer& buffer,
-                       bool& paused) {
-  if (auto p = run.pause_check(); !p) return p;
+Result<SendEnd> send_file(const UploadRoutine& run, const SourceSelection& selection,
+                          const std::map<std::string_view, const ManifestEntry*>& local,
+                          const RemoteFile& remote, Progress& progress, PartBuffer& buffer) {
+  if (auto p = run.pause_check(); !p) return fail(std::move(p.error()));
   const auto found = local.find(remote.path);
   if (found == local.end()) return fail("Unexpected server file");
   FileJob job;
@@ -253,7 +259,7 @@ Result<void> send_file(const UploadRoutine& run, const SourceSelection& selectio
   if (is_finalized(remote)) {
     run.print("Already finalized: " + remote.path + "\n");
     count_finalized(run, progress, job);
-    return {};
+    return SendEnd::sent;
   }
   const auto location = selection.locations.find(remote.path);
   if (location == selection.locations.end()) return fail("Missing source file");
@@ -261,7 +267,9 @@ Result<void> send_file(const UploadRoutine& run, const SourceSelection& selectio
   auto modified = run.state->stored_modified(remote.path);
   if (!modified) return fail(std::move(modified.error()));
   job.stamp = FileStamp{job.entry->size, std::move(*modified)};
-  if (auto same = ensure_unchanged(*job.location, remote.path, job.stamp); !same) return same;
+  if (auto same = ensure_unchanged(*job.location, remote.path, job.stamp); !same) {
+    return fail(std::move(same.error()));
+  }
 
   const std::string url = file_address(run, remote.id) + "/parts";
   auto listing = run.retried<Parts>([&] {
@@ -272,16 +280,18 @@ Result<void> send_file(const UploadRoutine& run, const SourceSelection& selectio
   if (is_finalized(listing->file)) {
     run.print("Recovered finalized file: " + remote.path + "\n");
     count_finalized(run, progress, job);
-    return {};
+    return SendEnd::sent;
   }
   std::map<std::uint64_t, const RemotePart*> stored;
   for (const auto& part : listing->parts) stored[part.number] = &part;
 
   report_progress(run, progress, job);
-  if (auto sent = send_parts(run, progress, job, stored, buffer, paused); !sent || paused) {
-    return sent;
+  auto sent = send_parts(run, progress, job, stored, buffer);
+  if (!sent || *sent == SendEnd::paused_after_parts) return sent;
+  if (auto completed = complete_file(run, progress, job); !completed) {
+    return fail(std::move(completed.error()));
   }
-  return complete_file(run, progress, job);
+  return SendEnd::sent;
 }
 
 }  // namespace
@@ -333,8 +343,7 @@ Result<PutOutcome> put_part(base::HttpClient& client, const SignedPart& signed_p
   return PutOutcome(PartRefusedStatus{answer->status});
 }
 
-Result<void> send_delivery(const UploadRoutine& run, const SourceSelection& selection,
-                           bool& paused) {
+Result<SendEnd> send_delivery(const UploadRoutine& run, const SourceSelection& selection) {
   auto delivery = post_manifest(run, selection);
   if (!delivery) return fail(std::move(delivery.error()));
   std::map<std::string_view, const ManifestEntry*> local;
@@ -349,12 +358,10 @@ Result<void> send_delivery(const UploadRoutine& run, const SourceSelection& sele
                                          .total_bytes = progress.total_bytes});
   PartBuffer buffer;
   for (const auto& remote : delivery->files) {
-    if (auto sent = send_file(run, selection, local, remote, progress, buffer, paused);
-        !sent || paused) {
-      return sent;
-    }
+    auto sent = send_file(run, selection, local, remote, progress, buffer);
+    if (!sent || *sent == SendEnd::paused_after_parts) return sent;
   }
-  return {};
+  return SendEnd::sent;
 }
 
 }  // namespace orvanta::engine

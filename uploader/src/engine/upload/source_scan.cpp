@@ -56,7 +56,7 @@ Result<std::vector<std::string>> listed_files(const UploadRoutine& run, const Sc
   std::vector<std::string> candidates(listed->begin(), listed->end());
   for (const auto& path : candidates) {
     if (!entries.contains(path)) {
-      return fail(refuse(run, Failure::message("Fichier manquant : " + path)));
+      return fail(refuse(run, dcp::missing_file(path)));
     }
   }
   return candidates;

@@ -16,11 +16,11 @@
 #include "base/src/failure.h"
 #include "base/src/http_client.h"
 #include "uploader/src/dcp/inventory.h"
+#include "uploader/src/engine/console.h"
 #include "uploader/src/engine/events.h"
 #include "uploader/src/engine/journal.h"
 #include "uploader/src/engine/records.h"
 #include "uploader/src/engine/retry.h"
-#include "uploader/src/engine/upload/console.h"
 #include "uploader/src/engine/upload/state_db.h"
 #include "uploader/src/engine/upload/upload_options.h"
 
@@ -87,10 +87,14 @@ base::Result<void> upload_delivery(UploadRoutine& run);
 // The scan, the facts, the size limit and the source check, up to the commit
 // of the state database.
 base::Result<SourceSelection> scan_source(const UploadRoutine& run);
-// The manifest, the parts and the file completions. Sets `paused` and
-// succeeds when pause_after_parts ends the run early.
-base::Result<void> send_delivery(const UploadRoutine& run, const SourceSelection& selection,
-                                 bool& paused);
+// How sending the files ended when it did not fail.
+enum class SendEnd : std::uint8_t {
+  sent,                // every file was sent and completed
+  paused_after_parts,  // pause_after_parts ended the run early
+};
+
+// The manifest, the parts and the file completions.
+base::Result<SendEnd> send_delivery(const UploadRoutine& run, const SourceSelection& selection);
 // The delivery's completion, then the arrival check.
 base::Result<void> complete_delivery(const UploadRoutine& run);
 // Polls the delivery until the receiver confirms it or refuses it.

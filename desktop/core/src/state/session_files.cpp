@@ -1,0 +1,64 @@
+#include "desktop/core/src/state/session_files.h"
+
+#include <string>
+#include <system_error>
+
+#include "base/src/unicode.h"
+#include "platform/src/atomic_file.h"
+#include "platform/src/read_file.h"
+
+namespace orvanta::state {
+namespace {
+
+std::filesystem::path last_session_path(const std::filesystem::path& data_folder) {
+  return data_folder / "last-session";
+}
+
+}  // namespace
+
+std::filesystem::path companion_path(const std::filesystem::path& base_path,
+                                     std::string_view extension) {
+  std::filesystem::path file = base_path;
+  file.replace_extension(extension);
+  return file;
+}
+
+std::filesystem::path read_session_folder(const std::filesystem::path& base_path) {
+  auto text = platform::read_whole_file(companion_path(base_path, "folder"));
+  if (!text || !base::is_valid_utf8(*text)) return {};
+  return std::filesystem::path(std::move(*text));
+}
+
+base::Result<void> write_session_folder(const std::filesystem::path& base_path,
+                                        std::string_view folder) {
+  // Through a temporary file, so that a failed write keeps the previous choice.
+  return platform::write_file_atomically(companion_path(base_path, "folder"),
+                                         companion_path(base_path, "folder.tmp"), folder,
+                                         platform::Durability::unsynced);
+}
+
+bool session_started(const std::filesystem::path& base_path) {
+  std::error_code error;
+  return std::filesystem::exists(companion_path(base_path, "started"), error);
+}
+
+base::Result<void> write_session_started(const std::filesystem::path& base_path) {
+  return platform::create_private_file(companion_path(base_path, "started"));
+}
+
+base::Result<void> write_last_session_pointer(const std::filesystem::path& data_folder,
+                                              std::string_view id) {
+  const std::filesystem::path temp = data_folder / (std::string(id) + ".pointer.tmp");
+  return platform::write_file_atomically(last_session_path(data_folder), temp, id,
+                                         platform::Durability::unsynced);
+}
+
+void clear_last_session_pointer(const std::filesystem::path& data_folder, std::string_view id) {
+  const std::filesystem::path pointer = last_session_path(data_folder);
+  auto text = platform::read_whole_file(pointer);
+  if (!text || *text != id) return;
+  std::error_code ignored;
+  std::filesystem::remove(pointer, ignored);
+}
+
+}  // namespace orvanta::state
