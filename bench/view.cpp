@@ -78,7 +78,6 @@ struct Workspace : orvanta::view::testing::OwnedViewSource {
       std::optional<std::string> authorization;
       if (u < 900) authorization = id(0xa0000000, u / 10);
       cards.push_back({authorization, upload(u)});
-      rows.push_back({authorization, StatusGroup::running});
       service::Delivery delivery;
       delivery.id = id(0xb0000000, u);
       delivery.partner.name = "Cinéma Le Méliès";
@@ -87,6 +86,9 @@ struct Workspace : orvanta::view::testing::OwnedViewSource {
       delivery.authorization_id = authorization;
       upload_deliveries.push_back(std::move(delivery));
       upload_titles.push_back("Le Grand Voyage " + std::to_string(u));
+    }
+    for (const service::Delivery& delivery : upload_deliveries) {
+      rows.push_back({delivery.authorization_id, orvanta::state::UploadStatus::running});
     }
     local_downloads.resize(500);
     for (std::uint32_t r = 0; r < 1000; ++r) {

@@ -94,7 +94,7 @@ void fill_delivery_screen(const ViewSource& s, const UploadEntryInput& entry, Vi
 }
 
 std::vector<std::string> list_summary(const ViewSource& s) {
-  std::vector<std::string> lines = upload_summary(s.language, count_statuses(s.row_statuses));
+  std::vector<std::string> lines = upload_summary(s.language, s.row_statuses);
   std::vector<text::ReceptionSource> sources;
   sources.reserve(s.reception_sources.size());
   for (const ReceptionInput& source : s.reception_sources) {
@@ -112,7 +112,7 @@ AuthorizationCard authorization_card_of(const ViewSource& s, const service::Auth
   AuthorizationContext context;
   context.creating_delivery = s.creating_delivery;
   context.collapsed = std::find(s.collapsed.begin(), s.collapsed.end(), a.id) != s.collapsed.end();
-  context.summary = authorization_group_summary(count_statuses(s.row_statuses, a.id));
+  context.summary = text::authorization_group_summary(s.row_statuses, a.id);
   return authorization_card(s.language, a, std::move(uploads), context);
 }
 

@@ -112,7 +112,7 @@ struct ViewSource {
   // ordered), the status of every row of the uploads list before the filter,
   // the reception sources before the filter, and the archived items.
   std::span<const TransferCardInput> transfer_cards;
-  std::span<const RowStatus> row_statuses;
+  std::span<const text::UploadRowStatus> row_statuses;
   std::span<const ReceptionInput> reception_sources;
   std::span<const ArchiveRow> archive_rows;
 };

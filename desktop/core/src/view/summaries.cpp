@@ -44,22 +44,12 @@ std::string email_initial(std::string_view email) {
   return {};
 }
 
-constexpr std::string_view kGroupSummaryKeys[6] = {
-    "authorization.group.running",     "authorization.group.paused",
-    "authorization.group.not_started", "authorization.group.interrupted",
-    "authorization.group.received",    "authorization.group.refused"};
-
-constexpr std::string_view kSummaryKeys[6] = {"summary.running",     "summary.paused",
+// One line per status group, in the groups' order.
+constexpr std::string_view kSummaryKeys[text::kUploadStatusGroups] = {"summary.running",     "summary.paused",
                                               "summary.not_started", "summary.interrupted",
                                               "summary.received",    "summary.refused"};
 
 }  // namespace
-
-std::uint64_t StatusCounts::total() const {
-  std::uint64_t sum = 0;
-  for (std::uint64_t count : counts) sum += count;
-  return sum;
-}
 
 bool bytewise_less(std::string_view a, std::string_view b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -129,43 +119,21 @@ ListTexts list_texts(Language language) {
   return t;
 }
 
-StatusCounts count_statuses(std::span<const RowStatus> rows) {
-  StatusCounts counts;
-  for (const RowStatus& row : rows) {
-    if (row.group) counts.add(*row.group);
+std::vector<std::string> upload_summary(Language language,
+                                        std::span<const text::UploadRowStatus> rows) {
+  std::uint64_t counts[text::kUploadStatusGroups] = {};
+  bool counted = false;
+  for (const text::UploadRowStatus& row : rows) {
+    if (!row.status) continue;
+    ++counts[text::upload_status_group(*row.status)];
+    counted = true;
   }
-  return counts;
-}
-
-StatusCounts count_statuses(std::span<const RowStatus> rows, std::string_view authorization_id) {
-  StatusCounts counts;
-  for (const RowStatus& row : rows) {
-    if (row.group && row.authorization_id && *row.authorization_id == authorization_id) {
-      counts.add(*row.group);
-    }
-  }
-  return counts;
-}
-
-std::vector<std::string> upload_summary(Language language, const StatusCounts& counts) {
   std::vector<std::string> lines;
-  if (counts.total() == 0) return lines;
-  for (std::size_t i = 0; i < 6; ++i) {
-    lines.push_back(translate(language, kSummaryKeys[i], {{"count", counts.counts[i]}}));
+  if (!counted) return lines;
+  for (std::size_t group = 0; group < text::kUploadStatusGroups; ++group) {
+    lines.push_back(translate(language, kSummaryKeys[group], {{"count", counts[group]}}));
   }
   return lines;
-}
-
-std::optional<std::string> authorization_group_summary(const StatusCounts& counts) {
-  const std::uint64_t total = counts.total();
-  if (total == 0) return std::nullopt;
-  std::string out = text::translate_count("authorization.uploads", total);
-  for (std::size_t i = 0; i < 6; ++i) {
-    if (counts.counts[i] == 0) continue;
-    out += " · ";
-    out += text::translate_count(kGroupSummaryKeys[i], counts.counts[i]);
-  }
-  return out;
 }
 
 }  // namespace orvanta::view

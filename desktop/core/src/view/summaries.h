@@ -1,6 +1,6 @@
 // The small records around the lists: the person's block of the sidebar,
-// the list captions, and the lines that count uploads by state (the list
-// screen's summary and an authorisation's group line). Pure functions.
+// the list captions, and the lines of the list screen that count uploads by
+// state. Pure functions.
 #pragma once
 
 #include <optional>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "desktop/core/src/text/language.h"
+#include "desktop/core/src/text/status_labels.h"
 #include "desktop/core/src/view/lists.h"
 #include "desktop/core/src/view/view.h"
 #include "desktop/core/src/view/view_inputs.h"
@@ -28,18 +29,10 @@ AccountSummary account_summary(text::Language language, const std::optional<std:
 // The list screen's captions.
 ListTexts list_texts(text::Language language);
 
-// The rows counted by status group; rows without status are not counted.
-StatusCounts count_statuses(std::span<const RowStatus> rows);
-// The same for the rows of one authorisation.
-StatusCounts count_statuses(std::span<const RowStatus> rows, std::string_view authorization_id);
-
-// The six "summary.*" lines with their counts (zeros included), or nothing
-// when no row was counted.
-std::vector<std::string> upload_summary(text::Language language, const StatusCounts& counts);
-
-// "authorization.uploads" with the total, then each group that is not 0, joined
-// with " · "; none when nothing was counted.
-std::optional<std::string> authorization_group_summary(const StatusCounts& counts);
+// The six "summary.*" lines, each with the count of its status group (zeros
+// included), or nothing when no row has a status.
+std::vector<std::string> upload_summary(text::Language language,
+                                        std::span<const text::UploadRowStatus> rows);
 
 // Names compared byte by byte as UTF-8 (a prefix first, no case folding).
 bool bytewise_less(std::string_view a, std::string_view b);

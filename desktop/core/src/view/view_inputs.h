@@ -147,27 +147,4 @@ struct DownloadProblem {
   std::string text;
 };
 
-// The six groups the upload statuses are counted in, in the order the
-// summaries show them.
-enum class StatusGroup : std::uint8_t {
-  running = 0,  // running, waiting for the network, arrival check
-  paused = 1,
-  not_started = 2,
-  interrupted = 3,
-  received = 4,
-  refused = 5,
-};
-
-struct StatusCounts {
-  std::uint64_t counts[6] = {};
-  void add(StatusGroup group) { ++counts[static_cast<std::size_t>(group)]; }
-  std::uint64_t total() const;
-};
-
-// One row of the uploads list as the counts read it.
-struct RowStatus {
-  std::optional<std::string> authorization_id;
-  std::optional<StatusGroup> group;  // none for a row without status
-};
-
 }  // namespace orvanta::view

@@ -224,7 +224,7 @@ TEST(BuildView, TabsByWhatIsListed) {
       w.receptions.push_back(reception("r" + std::to_string(i), &w.incoming[i]));
     }
     w.dcps.resize(c.dcps);
-    w.rows = {{std::nullopt, StatusGroup::paused}, {std::nullopt, std::nullopt}};
+    w.rows = {{std::nullopt, state::UploadStatus::paused}, {std::nullopt, std::nullopt}};
     w.source.tab = c.saved;
     const View view = w.build();
     std::vector<Tab> tabs;
@@ -279,7 +279,7 @@ TEST(BuildView, SummaryLinesOnListScreens) {
   w.incoming[2].state = "revoked";
   for (std::size_t i = 0; i < 3; ++i) w.receptions.push_back(reception("r" + std::to_string(i), &w.incoming[i]));
   EXPECT_EQ(w.build().summary, (std::vector<std::string>{"To receive: 2"}));
-  w.rows = {{std::nullopt, StatusGroup::running}};
+  w.rows = {{std::nullopt, state::UploadStatus::running}};
   EXPECT_EQ(w.build().summary.size(), 7u);
 }
 

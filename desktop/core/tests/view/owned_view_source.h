@@ -21,7 +21,7 @@ struct OwnedViewSource {
   std::vector<service::StoredDcp> dcps;
   std::map<std::string, UploadDraftInput> forms;
   std::vector<TransferCardInput> cards;
-  std::vector<RowStatus> rows;
+  std::vector<text::UploadRowStatus> rows;
   std::vector<ReceptionInput> receptions;
   std::vector<ArchiveRow> archives;
   ViewSource source;

@@ -65,30 +65,19 @@ TEST(AccountSummary, OrganisationsSortedBytewise) {
   EXPECT_EQ(one.organizations_title, "Solo");
 }
 
-TEST(UploadSummary, SixLinesOnceAnyRowCounts) {
+TEST(UploadSummary, SixLinesOnceAnyRowHasAStatus) {
   ScopedLanguage english(en);
-  const std::vector<RowStatus> none = {{std::nullopt, std::nullopt}};
-  EXPECT_TRUE(upload_summary(en, count_statuses(none)).empty());
-  const std::vector<RowStatus> rows = {{std::nullopt, StatusGroup::paused},
-                                       {std::string("a"), StatusGroup::received},
-                                       {std::nullopt, std::nullopt}};
-  EXPECT_EQ(upload_summary(en, count_statuses(rows)),
-            (std::vector<std::string>{"In progress: 0", "Paused: 1", "To start: 0", "Interrupted: 0",
+  using state::UploadStatus;
+  const std::vector<text::UploadRowStatus> none = {{std::nullopt, std::nullopt}};
+  EXPECT_TRUE(upload_summary(en, none).empty());
+  const std::vector<text::UploadRowStatus> rows = {{std::nullopt, UploadStatus::paused},
+                                                   {"a", UploadStatus::received},
+                                                   {std::nullopt, UploadStatus::waiting_network},
+                                                   {std::nullopt, UploadStatus::verifying},
+                                                   {std::nullopt, std::nullopt}};
+  EXPECT_EQ(upload_summary(en, rows),
+            (std::vector<std::string>{"In progress: 2", "Paused: 1", "To start: 0", "Interrupted: 0",
                                       "Received: 1", "Refused: 0"}));
-}
-
-TEST(AuthorizationGroupSummary, CountsOnlyTheAuthorisationsRows) {
-  ScopedLanguage english(en);
-  const std::vector<RowStatus> rows = {{std::string("a"), StatusGroup::running},
-                                       {std::string("a"), StatusGroup::running},
-                                       {std::string("a"), StatusGroup::received},
-                                       {std::string("a"), std::nullopt},
-                                       {std::string("b"), StatusGroup::refused},
-                                       {std::nullopt, StatusGroup::paused}};
-  EXPECT_EQ(authorization_group_summary(count_statuses(rows, "a")),
-            "3 uploads · 2 in progress · 1 received");
-  EXPECT_EQ(authorization_group_summary(count_statuses(rows, "b")), "1 upload · 1 refused");
-  EXPECT_EQ(authorization_group_summary(count_statuses(rows, "c")), std::nullopt);
 }
 
 }  // namespace
