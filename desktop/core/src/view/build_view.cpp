@@ -275,9 +275,11 @@ void fill_lists(const ViewSource& s, View& view) {
     receptions.push_back(reception_card(s.language, source));
   }
   view.receptions = group_receptions(std::move(receptions));
+  static const std::set<std::string> kNone;
+  const std::set<std::string>& pending = s.pending_revocations ? *s.pending_revocations : kNone;
   for (const service::StoredDcp& dcp : s.stored_dcps) {
     if (passes_filter(s, &dcp.organization.id)) {
-      view.dcps.push_back(dcp_row(s.language, dcp, s.pending_revocations));
+      view.dcps.push_back(dcp_row(s.language, dcp, pending));
     }
   }
   view.dcps_busy = s.dcp_requests != 0;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 
@@ -95,7 +96,7 @@ struct ViewSource {
   std::optional<std::string> organization_filter;
   Tab tab = Tab::uploads;
   std::span<const std::string> collapsed;
-  std::span<const std::string> pending_revocations;
+  const std::set<std::string>* pending_revocations = nullptr;  // none: no revocation waits
   // Sign-in.
   service::SessionState session = service::SignedOut{};
   std::optional<std::string> client_email;

@@ -147,7 +147,7 @@ ShareRow share_row(Language language, const service::Share& share, bool retry_re
 }
 
 DcpRow dcp_row(Language language, const service::StoredDcp& dcp,
-               std::span<const std::string> pending_revocations) {
+               const std::set<std::string>& pending_revocations) {
   DcpRow row;
   row.dcp_id = dcp.dcp_id;
   row.title = text::stored_dcp_title(dcp);
@@ -156,9 +156,7 @@ DcpRow dcp_row(Language language, const service::StoredDcp& dcp,
   row.received_at = dated_text(language, "dcps.received_on", dcp.received_at);
   row.organization = dcp.organization.name;
   for (const service::Share& share : dcp.downloads) {
-    const bool pending = std::find(pending_revocations.begin(), pending_revocations.end(),
-                                   share.id) != pending_revocations.end();
-    row.shares.push_back(share_row(language, share, pending));
+    row.shares.push_back(share_row(language, share, pending_revocations.contains(share.id)));
   }
   return row;
 }

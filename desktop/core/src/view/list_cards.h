@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -47,7 +48,7 @@ std::vector<ReceptionCard> group_receptions(std::vector<ReceptionCard> cards);
 // `pending_revocations`: the ids of shares whose revocation waits to be
 // sent again.
 DcpRow dcp_row(text::Language language, const service::StoredDcp& dcp,
-               std::span<const std::string> pending_revocations);
+               const std::set<std::string>& pending_revocations);
 ShareRow share_row(text::Language language, const service::Share& share, bool retry_revoke);
 
 // "{key}" {date} of a service time stamp, when it reads.

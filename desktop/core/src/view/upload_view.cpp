@@ -37,7 +37,7 @@ std::optional<FilmDetails> film_details(Language language, const UploadState& s)
   if (!s.record) return std::nullopt;
   FilmDetails film;
   film.title = text::non_blank(s.record->film);
-  if (!s.has_distributor_logo) film.distributor_name = text::non_blank(s.record->distributor);
+  if (!s.distributor_logo) film.distributor_name = text::non_blank(s.record->distributor);
   film.instructions = text::non_blank(s.record->instructions);
   film.tags = text::dcp_tags(s.facts, s.total_bytes);
   if (s.facts.cpls.size() >= 2) {
@@ -308,6 +308,17 @@ Card upload_card(Language language, const UploadState& s) {
   }
   if (s.running || s.started) return transfer_card(language, s);
   return folder_card(language, s);
+}
+
+Artwork session_artwork(const UploadState& s) {
+  Artwork artwork;
+  artwork.generation = s.artwork_generation;
+  if (s.record) {
+    artwork.logo = s.logo;
+    artwork.poster = s.poster;
+    artwork.distributor_logo = s.distributor_logo;
+  }
+  return artwork;
 }
 
 View build_base_view(Language language, const UploadState& s) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "desktop/core/src/text/language.h"
+#include "desktop/core/src/view/artwork.h"
 #include "desktop/core/src/view/view.h"
 #include "desktop/core/src/view/view_inputs.h"
 
@@ -45,6 +46,11 @@ UploadFileRow upload_file_row(const UploadState& session, const UploadFile& file
 
 // "done / total" in sizes; none without a pair.
 std::optional<std::string> format_progress_sizes(const std::optional<ByteProgress>& progress);
+
+// The session's images for the artwork payload: logo, poster and
+// distributor logo only once a delivery is opened, no thumbnails, and the
+// session's artwork generation.
+Artwork session_artwork(const UploadState& session);
 
 // The source folder as text, when the session has one and it is not empty.
 std::optional<std::string> source_folder_text(const UploadState& session);

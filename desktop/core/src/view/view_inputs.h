@@ -83,7 +83,6 @@ struct UploadState {
   bool pausing = false;
   bool storage_refused = false;
   bool has_updater = false;
-  bool has_distributor_logo = false;
   UploadPhase phase = UploadPhase::idle;
   SourceCheckState source_check_state = SourceCheckState::none;
   ArrivalCheckState arrival = ArrivalCheckState::none;
@@ -107,6 +106,10 @@ struct UploadState {
   std::optional<IgnoredFiles> ignored;
   text::RateMeter rate_meter;
   std::vector<UploadFile> files;
+  // The delivery's images, as data URLs, and their generation.
+  std::optional<std::string> logo;
+  std::optional<std::string> poster;
+  std::optional<std::string> distributor_logo;
   std::uint64_t artwork_generation = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,7 +148,7 @@ TEST(DcpRow, SizeDatesAndShareActions) {
       {"downloading", false, true, false}, {"pending", true, false, false},
       {"completed", false, false, false},  {"expired", false, false, false},
   };
-  std::vector<std::string> pending;
+  std::set<std::string> pending;
   for (std::size_t i = 0; i < std::size(shares); ++i) {
     service::Share share;
     share.id = "s" + std::to_string(i);
@@ -155,7 +156,7 @@ TEST(DcpRow, SizeDatesAndShareActions) {
     share.revoked = shares[i].revoked;
     share.completed_at = "not a date";
     dcp.downloads.push_back(share);
-    if (shares[i].pending) pending.push_back(share.id);
+    if (shares[i].pending) pending.insert(share.id);
   }
   const DcpRow row = dcp_row(en, dcp, pending);
   EXPECT_EQ(row.title, "Untitled DCP");

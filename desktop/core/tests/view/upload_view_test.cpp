@@ -368,13 +368,27 @@ TEST(BaseView, FilmOfAnOpenedDelivery) {
   EXPECT_EQ(view.film->instructions, std::nullopt);  // blank
   EXPECT_TRUE(view.film->cpls.empty());
 
-  s.has_distributor_logo = true;  // the logo stands in for the name
+  s.distributor_logo = "data:image/png;base64,AA==";  // the logo stands in for the name
   s.facts.cpls = {dcp::CplFacts{"A", {}, {}, std::nullopt}, dcp::CplFacts{"B", {}, {}, 60}};
   view = build_base_view(en, s);
   EXPECT_EQ(view.film->distributor_name, std::nullopt);
   EXPECT_EQ(view.film->cpls, (std::vector<std::string>{"CPL 1", "CPL 2 · 1 min 00"}));
   s.facts.cpls.resize(1);
   EXPECT_TRUE(build_base_view(en, s).film->cpls.empty());
+}
+
+TEST(SessionArtwork, ImagesOnlyOnceADeliveryIsOpened) {
+  UploadState s = opened();
+  s.logo = "data:image/png;base64,AA==";
+  s.artwork_generation = 9;
+  Artwork artwork = session_artwork(s);
+  EXPECT_EQ(artwork.logo, s.logo);
+  EXPECT_EQ(artwork.generation, 9u);
+  EXPECT_TRUE(artwork.thumbnails.empty());
+  s.record.reset();
+  artwork = session_artwork(s);
+  EXPECT_EQ(artwork.logo, std::nullopt);
+  EXPECT_EQ(artwork.generation, 9u);
 }
 
 TEST(BaseView, UpdateOfferWithAndWithoutNotes) {
