@@ -46,7 +46,9 @@ AuthorizationCard authorization_card(Language language, const service::Authoriza
   card.id = a.id;
   card.partner = a.partner.name;
   card.title = authorization_title(a);
-  card.quota = text::translate_count("authorization.quota", a.remaining, {{"limit", a.dcp_limit}});
+  const text::TextArg limit[] = {{"limit", a.dcp_limit}};
+  card.quota = text::translate_count(text::text_tables(), language, "authorization.quota",
+                                     a.remaining, limit);
   card.uploads = std::move(uploads);
   card.expires = dated_text(language, "authorization.until", a.expires_at);
   card.instructions = text::non_blank(a.instructions);

@@ -132,11 +132,11 @@ std::vector<Step> upload_steps(Language language, const UploadState& s) {
   return steps;
 }
 
-std::optional<Notice> cloud_files_notice(const UploadState& s) {
+std::optional<Notice> cloud_files_notice(Language language, const UploadState& s) {
   if (!s.in_cloud) return std::nullopt;
-  return Notice{NoticeTone::warning,
-                text::translate_count("cloud.files", s.in_cloud->first,
-                                      {{"size", text::format_size_short(s.in_cloud->second)}})};
+  const text::TextArg size[] = {{"size", text::format_size_short(s.in_cloud->second)}};
+  return Notice{NoticeTone::warning, text::translate_count(text::text_tables(), language,
+                                                           "cloud.files", s.in_cloud->first, size)};
 }
 
 FolderCard folder_card(Language language, const UploadState& s) {
@@ -150,7 +150,7 @@ FolderCard folder_card(Language language, const UploadState& s) {
   card.folder = source_folder_text(s);
   if (!s.source_check && !resuming) card.warning = translate(language, "folder.source_warning");
   card.status = s.notice;
-  card.cloud = cloud_files_notice(s);
+  card.cloud = cloud_files_notice(language, s);
   card.source_check = s.source_check;
   if (s.phase == UploadPhase::ready) {
     card.can_choose = !s.running && !s.started;
@@ -267,7 +267,7 @@ TransferView transfer_card(Language language, const UploadState& s) {
     const std::vector<std::string> names = listed_file_names(s.ignored->paths, 3);
     card.ignored = Notice{NoticeTone::info, text::ignored_files_text(names, s.ignored->count)};
   }
-  if (!s.finished) card.cloud = cloud_files_notice(s);
+  if (!s.finished) card.cloud = cloud_files_notice(language, s);
   return card;
 }
 

@@ -40,7 +40,7 @@ ArrivalCard arrival_card(text::Language language, const UploadState& session);
 RefusedCard refused_card(text::Language language, const UploadState& session, bool at_arrival);
 
 // A warning about the folder's files that are only in online storage.
-std::optional<Notice> cloud_files_notice(const UploadState& session);
+std::optional<Notice> cloud_files_notice(text::Language language, const UploadState& session);
 
 UploadFileRow upload_file_row(const UploadState& session, const UploadFile& file, bool moving);
 

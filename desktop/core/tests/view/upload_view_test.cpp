@@ -158,6 +158,13 @@ TEST(FolderCard, LabelsWarningAndPermissions) {
   s.folder.reset();
   EXPECT_FALSE(folder_card(en, s).can_start);
   EXPECT_EQ(folder_card(en, s).folder, std::nullopt);
+
+  // Files only in online storage are announced before anything is sent.
+  s.in_cloud = ByteProgress{2, 3'000'000};
+  EXPECT_EQ(folder_card(en, s).cloud,
+            (Notice{NoticeTone::warning,
+                    "2 files (3 MB) are only in the cloud: they will be downloaded to this computer "
+                    "before they are sent."}));
 }
 
 TEST(TransferCard, ProgressTextsAndNoticesByState) {
