@@ -13,16 +13,16 @@ FileRow file_row(const DownloadFile& file) {
   row.path = file.path;
   row.size = file.size;
   row.size_label = text::format_size(file.size);
-  if (file.complete && file.size == 0) {
+  if (file.finished && file.size == 0) {
     // Nothing to receive and done: a full bar, not an empty one beside "done".
     row.fraction = 1.0f;
   } else {
     const double size = static_cast<double>(std::max<std::uint64_t>(file.size, 1));
-    row.fraction = static_cast<float>(std::min(1.0, static_cast<double>(file.received) / size));
+    row.fraction = static_cast<float>(std::min(1.0, static_cast<double>(file.done) / size));
   }
-  if (file.complete) {
+  if (file.finished) {
     row.state = FileState::done;
-  } else if (file.received > 0) {
+  } else if (file.done > 0) {
     row.state = FileState::downloading;
   } else if (file.ready) {
     row.state = FileState::waiting;

@@ -18,9 +18,9 @@
 
 namespace orvanta::view {
 
-// A download's file: done when complete, downloading with bytes on disk,
+// A download's file: done when finished, downloading with bytes on disk,
 // waiting when the service listed it as ready, else pending. The fraction is
-// received / size, at most 1; a complete file of 0 bytes shows 1.
+// done / size, at most 1; a finished file of 0 bytes shows 1.
 FileRow file_row(const DownloadFile& file);
 
 // One composition of the film panel, counted from 0: "dcp.cpl" {number},

@@ -117,9 +117,9 @@ struct UploadState {
 struct DownloadFile {
   std::string path;
   std::uint64_t size = 0;
-  std::uint64_t received = 0;
-  bool complete = false;
-  bool ready = false;  // listed as ready by the service, or already reported on
+  std::uint64_t done = 0;  // bytes received
+  bool finished = false;   // received and checked
+  bool ready = false;      // listed as ready by the service, or already reported on
 };
 
 // A folder of the DCP's name found in the chosen destination.

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "desktop/core/src/view/view_json.h"
-#include "desktop/core/tests/view/owned_view_source.h"
+#include "base/src/json.h"
 #include "desktop/core/src/text/translate.h"
+#include "desktop/core/src/view/view_json.h"
 #include "desktop/core/tests/text/text_test_support.h"
+#include "desktop/core/tests/view/owned_view_source.h"
+#include "desktop/core/tests/view/view_schema_check.h"
 
 namespace orvanta::view {
 namespace {
@@ -122,6 +125,12 @@ TEST(BuildView, ScreenChoice) {
                               : c.shown == Screen::delivery || c.shown == Screen::new_upload ? 5
                                                                                              : 0;
     EXPECT_EQ(view.steps.size(), steps);
+    // The written document is what the page expects, key for key.
+    auto document = base::parse_json(write_view(view));
+    ASSERT_TRUE(document.has_value());
+    std::set<std::string> seen;
+    EXPECT_EQ(testing::ViewSchema::load().check(*document, "View", seen),
+              std::vector<std::string>{});
   }
 }
 
