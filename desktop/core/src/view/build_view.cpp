@@ -44,18 +44,25 @@ TextField text_field(std::string label, std::string placeholder, std::string val
   return TextField{std::move(label), std::move(placeholder), std::move(value), max, editable};
 }
 
-// The first of the DCP titles, in order, that gives a display title.
-std::string placeholder_title(Language language, std::initializer_list<std::optional<std::string>> names) {
-  for (const std::optional<std::string>& name : names) {
-    if (!name) continue;
-    if (auto title = text::film_name(*name)) return *title;
-  }
-  return translate(language, "dcp.untitled");
+// The display title of a DCP name, when it gives one.
+std::optional<std::string> display_title(const std::optional<std::string>& name) {
+  if (!name) return std::nullopt;
+  return text::film_name(*name);
 }
 
-std::optional<std::string> folder_name(const std::optional<std::filesystem::path>& folder) {
+// The display title of a folder's last component, when it gives one.
+std::optional<std::string> folder_display_title(const std::optional<std::filesystem::path>& folder) {
   if (!folder) return std::nullopt;
   return text::folder_title(*folder);
+}
+
+// The first title given, else "dcp.untitled".
+std::string placeholder_title(Language language,
+                              std::initializer_list<std::optional<std::string>> titles) {
+  for (const std::optional<std::string>& title : titles) {
+    if (title) return *title;
+  }
+  return translate(language, "dcp.untitled");
 }
 
 // The delivery screen of an upload entry: the base view with the delivery's
@@ -79,9 +86,9 @@ void fill_delivery_screen(const ViewSource& s, const UploadEntryInput& entry, Vi
     refused->can_send_again = entry.can_send_again;
   }
   if (auto* folder = std::get_if<FolderCard>(&view.card)) {
-    const std::string placeholder = placeholder_title(
-        language, {entry.facts_title, delivery->dcp_title,
-                   entry.session.folder ? folder_name(entry.session.folder) : std::nullopt});
+    const std::string placeholder =
+        placeholder_title(language, {display_title(entry.facts_title), display_title(delivery->dcp_title),
+                                     folder_display_title(entry.session.folder)});
     folder->title = text_field(translate(language, "authorization.title_label"), placeholder,
                                delivery->title.value_or(""), 200, folder->can_toggle);
     const service::Authorization* authorization =
@@ -150,7 +157,7 @@ void fill_new_upload(const ViewSource& s, const service::Authorization& a,
                          translate(language, "authorization.note_placeholder"), form.note, 1000,
                          !busy);
   card.title = text_field(translate(language, "authorization.title_label"),
-                          placeholder_title(language, {folder_name(form.folder)}), form.title, 200,
+                          placeholder_title(language, {folder_display_title(form.folder)}), form.title, 200,
                           !busy);
   card.source_check = form.source_check;
   card.can_choose = !busy;

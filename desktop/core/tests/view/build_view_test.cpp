@@ -146,6 +146,16 @@ TEST(BuildView, DeliveryScreenTakesTheDeliverysTitleNoteAndFields) {
   EXPECT_EQ(view.window_title, "Cinema Lux powered by Orvanta");
   EXPECT_TRUE(view.summary.empty());
 
+  // Opened from an invitation (no authorisation): still no fields.
+  w.upload_deliveries.push_back(upload_delivery("d1", "o1", "Org One"));
+  w.upload_deliveries[0].sender_note = "note";
+  view = w.build();
+  EXPECT_EQ(std::get<FolderCard>(view.card).title, std::nullopt);
+  EXPECT_EQ(view.film->title, "Film");
+  EXPECT_EQ(view.film->note, std::nullopt);
+  w.upload_deliveries.clear();
+  w.upload_titles.clear();
+
   service::Delivery d = upload_delivery("d1", "o1", "Org One");
   d.authorization_id = "a1";
   d.sender_note = "Please hurry";
