@@ -1,38 +1,20 @@
 #include "platform/src/link_scheme.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "platform/src/atomic_file.h"
+#include "platform/src/data_folder.h"
+#include "platform/src/read_file.h"
 
 namespace orvanta::platform {
 
 namespace {
 
-// An absolute folder from the environment variable `name`; an empty or
-// relative value counts as unset.
-std::optional<std::filesystem::path> folder_from(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || *value != '/') return std::nullopt;
-  return std::filesystem::path(value);
-}
-
-base::Result<std::filesystem::path> xdg_folder(const char* variable, const char* home_relative) {
-  if (auto folder = folder_from(variable)) return *folder;
-  if (auto home = folder_from("HOME")) return *home / home_relative;
-  return base::fail("No home folder is known");
-}
-
+// The file's text, empty when it does not exist.
 base::Result<std::string> read_if_present(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return std::string();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return base::fail("Cannot read the list of default applications");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  auto text = read_whole_file(path);
+  if (!text && is_missing_file(text.error())) return std::string();
+  return text;
 }
 
 std::vector<std::string_view> split_lines(std::string_view text) {
@@ -108,11 +90,11 @@ std::string with_default_application(std::string_view mimeapps, std::string_view
 
 base::Result<void> register_link_scheme(std::string_view application_id,
                                         std::string_view product_name, std::string_view scheme,
-                                        const std::filesystem::path& executable) {
-  auto data = xdg_folder("XDG_DATA_HOME", ".local/share");
-  if (!data) return std::unexpected(data.error());
-  auto config = xdg_folder("XDG_CONFIG_HOME", ".config");
-  if (!config) return std::unexpected(config.error());
+                                        const std::filesystem::path& executable,
+                                        const EnvironmentLookup& lookup) {
+  auto data = xdg_user_folder(lookup, "XDG_DATA_HOME", std::filesystem::path(".local") / "share");
+  auto config = xdg_user_folder(lookup, "XDG_CONFIG_HOME", ".config");
+  if (!data || !config) return base::fail("No home folder is known");
   auto exec = desktop_exec_argument(executable.string());
   if (!exec) return base::fail("The program's path cannot be written in a desktop entry");
 

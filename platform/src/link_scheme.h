@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "base/src/failure.h"
+#include "platform/src/environment.h"
 
 namespace orvanta::platform {
 
@@ -34,12 +35,13 @@ std::string with_default_application(std::string_view mimeapps, std::string_view
                                      std::string_view desktop_id);
 
 // Registers `executable` as the handler of links of `scheme` under the
-// desktop entry id `application_id`. Fails when no home is known, the
-// executable's path cannot be written on an Exec line, or a file cannot be
-// written; nothing is half-written.
+// desktop entry id `application_id`, the folders read through `lookup`.
+// Fails when no home is known, the executable's path cannot be written on
+// an Exec line, or a file cannot be written; nothing is half-written.
 base::Result<void> register_link_scheme(std::string_view application_id,
                                         std::string_view product_name, std::string_view scheme,
-                                        const std::filesystem::path& executable);
+                                        const std::filesystem::path& executable,
+                                        const EnvironmentLookup& lookup = environment_variable);
 
 // The path of this running program.
 base::Result<std::filesystem::path> current_executable();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <map>
 
 #include "testing/src/dcp_fixture.h"
 #include "testing/src/temp_dir.h"
@@ -61,34 +61,25 @@ TEST(LinkSchemeTest, TheDefaultApplicationLineIsSetAndEveryOtherLineKept) {
   }
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+// An environment of the given variables only.
+EnvironmentLookup environment(std::map<std::string, std::string> variables) {
+  return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
+    auto found = variables.find(std::string(name));
+    if (found == variables.end()) return std::nullopt;
+    return found->second;
+  };
+}
 
 TEST(LinkSchemeTest, RegistrationWritesTheEntryAndTheDefaultUnderTheXdgFolders) {
   orvanta::testing::TempDir root_dir;
   const std::filesystem::path& root = root_dir.path();
   orvanta::testing::write_file(root / "config" / "mimeapps.list",
                                "[Default Applications]\na/b=c.desktop\n");
-  ScopedEnv data("XDG_DATA_HOME", (root / "data").string());
-  ScopedEnv config("XDG_CONFIG_HOME", (root / "config").string());
+  EnvironmentLookup xdg = environment({{"XDG_DATA_HOME", (root / "data").string()},
+                                       {"XDG_CONFIG_HOME", (root / "config").string()},
+                                       {"HOME", (root / "unused").string()}});
   ASSERT_TRUE(register_link_scheme("org.orvanta.desktop", "Orvanta", "orvanta",
-                                   "/opt/Orvanta App/orvanta-desktop"));
+                                   "/opt/Orvanta App/orvanta-desktop", xdg));
   EXPECT_EQ(
       orvanta::testing::read_file(root / "data" / "applications" / "org.orvanta.desktop.desktop"),
       "[Desktop Entry]\nType=Application\nName=Orvanta\n"
@@ -101,12 +92,13 @@ TEST(LinkSchemeTest, RegistrationWritesTheEntryAndTheDefaultUnderTheXdgFolders) 
 
   // Without XDG variables, the folders under HOME; a path that cannot be
   // written on one line fails and writes nothing.
-  ScopedEnv no_data("XDG_DATA_HOME", "");
-  ScopedEnv no_config("XDG_CONFIG_HOME", "relative");
-  ScopedEnv home("HOME", (root / "home").string());
-  EXPECT_FALSE(register_link_scheme("org.orvanta.desktop", "Orvanta", "orvanta", "/a\nb"));
+  EnvironmentLookup home = environment(
+      {{"XDG_DATA_HOME", ""}, {"XDG_CONFIG_HOME", "relative"}, {"HOME", (root / "home").string()}});
+  EXPECT_FALSE(register_link_scheme("org.orvanta.desktop", "Orvanta", "orvanta", "/a\nb", home));
   EXPECT_FALSE(std::filesystem::exists(root / "home"));
-  ASSERT_TRUE(register_link_scheme("org.orvanta.desktop", "Orvanta", "orvanta", "/bin/o"));
+  ASSERT_TRUE(register_link_scheme("org.orvanta.desktop", "Orvanta", "orvanta", "/bin/o", home));
+  EXPECT_FALSE(
+      register_link_scheme("org.orvanta.desktop", "Orvanta", "orvanta", "/bin/o", environment({})));
   EXPECT_TRUE(std::filesystem::exists(root / "home" / ".local/share/applications" /
                                       "org.orvanta.desktop.desktop"));
   EXPECT_EQ(orvanta::testing::read_file(root / "home" / ".config" / "mimeapps.list"),

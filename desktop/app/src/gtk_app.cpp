@@ -61,6 +61,8 @@ base::Result<void> setup_app(AppState& state, GtkApplication* application,
   WakeCallback wake = make_wake_callback(state.channel->sender);
   auto workspace = state.hooks.make_workspace(state.data_folder, config, wake);
   if (!workspace) return std::unexpected(workspace.error());
+  // One update check of the session shown (the draft at this point).
+  (*workspace)->check_updates();
   state.host = std::make_unique<Host>(state.channel->sender, std::move(*workspace));
 
   state.shell = new GtkShell(application, [&state, application](bool web_process_failed) {

@@ -1,8 +1,6 @@
 // orvanta-desktop: the program a person starts.
-#include <cstdlib>
-
 #include "desktop/app/src/gtk_app.h"
-#include "platform/src/atomic_file.h"
+#include "platform/src/data_folder.h"
 
 namespace orvanta::app {
 namespace {
@@ -88,22 +86,7 @@ class EmptyWorkspace final : public WorkspacePort {
 int main(int argc, char** argv) {
   using namespace orvanta;
   app::AppHooks hooks;
-  hooks.open_data_folder = []() -> base::Result<std::filesystem::path> {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::filesystem::path folder;
-    if (data && *data == '/') {
-      folder = data;
-    } else if (home && *home == '/') {
-      folder = std::filesystem::path(home) / ".local/share";
-    } else {
-      return base::fail("Application data directory unavailable");
-    }
-    folder /= "Orvanta";
-    if (auto made = platform::create_private_folder(folder); !made)
-      return std::unexpected(made.error());
-    return folder;
-  };
+  hooks.open_data_folder = [] { return platform::app_data_dir("Orvanta"); };
   hooks.make_workspace =
       [](const std::filesystem::path&, const app::CoreConfig&,
          app::WakeCallback) -> base::Result<std::unique_ptr<app::WorkspacePort>> {

@@ -326,9 +326,11 @@ TEST(WindowTest, ThePageRunsInTheWindowAndTalksThroughTheBridge) {
       },
       nullptr);
 
+  // Started with a link among its arguments.
   char program[] = "orvanta-desktop";
-  char* argv[] = {program, nullptr};
-  EXPECT_EQ(run_desktop(1, argv, std::move(hooks)), 0);
+  char start_link[] = "orvanta://open?email=claire%40example.com";
+  char* argv[] = {program, start_link, nullptr};
+  EXPECT_EQ(run_desktop(2, argv, std::move(hooks)), 0);
   EXPECT_FALSE(run.timed_out);
 
   auto result = base::parse_json(run.script_result);
@@ -356,15 +358,18 @@ TEST(WindowTest, ThePageRunsInTheWindowAndTalksThroughTheBridge) {
   for (const std::string& call : run.calls_after_second_start) {
     if (call.starts_with("handle_deep_link")) links.push_back(call);
   }
+  // The start link once, then the second start's.
   EXPECT_EQ(links,
-            std::vector<std::string>{
-                R"(handle_deep_link("orvanta://delivery/0f8e2a4c-1111-4222-8333-444455556666"))"});
+            (std::vector<std::string>{
+                R"(handle_deep_link("orvanta://open?email=claire%40example.com"))",
+                R"(handle_deep_link("orvanta://delivery/0f8e2a4c-1111-4222-8333-444455556666"))"}));
   EXPECT_TRUE(run.picker_shown);
   EXPECT_TRUE(run.close_refused_while_picking);
   EXPECT_FALSE(run.dialog_flag_after_cancel);
   EXPECT_EQ(actions(run.calls_after_cancel),
             (std::vector<std::string>{"request_close()", "shown_upload_folder_chosen(none)"}));
   const auto& before = run.calls_after_second_start;
+  EXPECT_EQ(actions(before).front(), "check_updates()");
   EXPECT_NE(std::find(before.begin(), before.end(), "refresh()"), before.end());
   // The last close request went through.
   EXPECT_EQ(actions(run.workspace->calls()).back(), "request_close()");

@@ -6,6 +6,7 @@
 #include "platform/src/atomic_file.h"
 #include "uploader/src/engine/download/listing.h"
 #include "uploader/src/engine/errors.h"
+#include "uploader/src/engine/receiver_call.h"
 #include "uploader/src/engine/service.h"
 #include "uploader/src/engine/state_files.h"
 
@@ -19,18 +20,15 @@ std::string session_base(const ReceiverSession& session) {
   return session.receiver_url + "/v1/download-sessions/" + base::path_segment(session.session_id);
 }
 
-// One request of the session, finished by the JSON answer rule and decoded
-// with `decode`; through the network waits when the context has a policy.
+// A call to the receiver (receiver_call), through the network waits when
+// the context has a policy.
 template <class T>
 base::Result<T> json_call(const NetworkContext& net, const std::string& method,
                           const std::string& url, const std::string& token,
                           std::optional<std::string_view> body,
                           base::Result<T> (*decode)(std::string_view)) {
-  return through_network_waits(net, [&]() -> base::Result<T> {
-    base::HttpRequest request = base::service_request(method, url, body);
-    if (!token.empty()) request = base::with_bearer(std::move(request), token);
-    return finish_json_answer(net.client.send(request), decode);
-  });
+  return through_network_waits(
+      net, [&]() { return receiver_call<T>(net.client, method, url, token, body, decode); });
 }
 
 base::Result<SavedDownloadSession> read_saved(const fs::path& file) {

@@ -13,8 +13,8 @@
 #include "base/src/http_client.h"
 #include "base/src/json.h"
 #include "uploader/src/engine/errors.h"
+#include "uploader/src/engine/receiver_call.h"
 #include "uploader/src/engine/service.h"
-#include "uploader/src/engine/upload/receiver_request.h"
 #include "uploader/src/engine/upload/session_resolution.h"
 #include "uploader/src/engine/upload/upload_routine.h"
 
@@ -73,10 +73,7 @@ std::string manifest_json(const UploadRoutine& run, const std::vector<ManifestEn
 
 Result<ReceiverDelivery> post_manifest(const UploadRoutine& run, const SourceSelection& selection) {
   const std::string body = manifest_json(run, selection.upload_list);
-  auto answer = run.retried<ReceiverDelivery>([&] {
-    return request_record<ReceiverDelivery>(
-        *run.service.client, receiver_request(run, "POST", run.base + "/manifest", body));
-  });
+  auto answer = run.call_receiver<ReceiverDelivery>("POST", run.base + "/manifest", body);
   if (!answer && http_error_detail(answer.error()) == "dcp_too_large_for_kind") {
     run.emit(
         TransferEvent::ValidationFailed{.detail = "dcp_too_large_for_kind", .at_arrival = false});
@@ -91,16 +88,13 @@ Result<SignedPart> request_part_url(const UploadRoutine& run, const FileJob& job
   const std::string text = body.take();
   const std::string url =
       file_address(run, job.remote->id) + "/parts/" + std::to_string(number) + "/url";
-  return run.retried<SignedPart>([&] {
-    return request_record<SignedPart>(*run.service.client,
-                                      receiver_request(run, "POST", url, text));
-  });
+  return run.call_receiver<SignedPart>("POST", url, text);
 }
 
 // A freshly signed address and the PUT, as one unit of the network waits.
-Result<PutOutcome> send_part(const UploadRoutine& run, const FileJob& job, std::uint64_t number,
-                             std::string_view bytes, const std::string& content_md5) {
-  return run.retried<PutOutcome>([&]() -> Result<PutOutcome> {
+Result<StorageOutcome> send_part(const UploadRoutine& run, const FileJob& job, std::uint64_t number,
+                                 std::string_view bytes, const std::string& content_md5) {
+  return run.retried<StorageOutcome>([&]() -> Result<StorageOutcome> {
     auto signed_part = request_part_url(run, job, number, content_md5);
     if (!signed_part) return fail(std::move(signed_part.error()));
     return put_part(*run.service.client, *signed_part, bytes, run.options->allow_http);
@@ -121,8 +115,8 @@ Result<std::string> send_until_stored(const UploadRoutine& run, const FileJob& j
   for (unsigned refusals = 0;; ++refusals) {
     auto outcome = send_part(run, job, number, bytes, content_md5);
     if (!outcome) return fail(std::move(outcome.error()));
-    if (auto* etag = std::get_if<std::string>(&*outcome)) return std::move(*etag);
-    const std::uint16_t status = std::get<PartRefusedStatus>(*outcome).status;
+    if (outcome->stored()) return std::move(outcome->etag);
+    const std::uint16_t status = outcome->refused_status;
     const bool retrying = refusals < 3;
     run.emit(TransferEvent::PartRefused{
         .path = job.entry->path, .part = number, .http_status = status, .retrying = retrying});
@@ -161,10 +155,7 @@ class PartBuffer {
 Result<void> complete_file(const UploadRoutine& run, Progress& progress, FileJob& job) {
   if (auto same = ensure_unchanged(*job.location, job.entry->path, job.stamp); !same) return same;
   const std::string url = file_address(run, job.remote->id) + "/complete";
-  auto completed = run.retried<base::JsonValue>([&] {
-    return request_record<base::JsonValue>(*run.service.client,
-                                           receiver_request(run, "POST", url, "{}"));
-  });
+  auto completed = run.call_receiver<base::JsonValue>("POST", url, "{}");
   if (!completed) return fail(std::move(completed.error()));
   progress.completed_files += 1;
   job.completed = job.entry->size;
@@ -272,9 +263,7 @@ Result<SendEnd> send_file(const UploadRoutine& run, const SourceSelection& selec
   }
 
   const std::string url = file_address(run, remote.id) + "/parts";
-  auto listing = run.retried<Parts>([&] {
-    return request_record<Parts>(*run.service.client, receiver_request(run, "GET", url));
-  });
+  auto listing = run.call_receiver<Parts>("GET", url);
   if (!listing) return fail(std::move(listing.error()));
   if (listing->file.id != remote.id) return fail("Receiver returned parts for a different file");
   if (is_finalized(listing->file)) {
@@ -304,8 +293,8 @@ std::uint64_t part_length(std::uint64_t size, std::uint64_t part_size, std::uint
   return std::min(size - (number - 1) * part_size, part_size);
 }
 
-Result<PutOutcome> put_part(base::HttpClient& client, const SignedPart& signed_part,
-                            std::string_view bytes, bool allow_http) {
+Result<StorageOutcome> put_part(base::HttpClient& client, const SignedPart& signed_part,
+                                std::string_view bytes, bool allow_http) {
   if (auto checked = base::check_storage_address(signed_part.url, allow_http, "upload"); !checked) {
     return fail(std::move(checked.error()));
   }
@@ -336,11 +325,9 @@ Result<PutOutcome> put_part(base::HttpClient& client, const SignedPart& signed_p
     if (!etag) return fail("Storage response is missing ETag");
     auto text = base::header_text(*etag);
     if (!text) return fail(std::move(text.error()));
-    return PutOutcome(std::string(*text));
+    return StorageOutcome::stored_as(std::string(*text));
   }
-  Failure refused = http_status_error(answer->status, "Storage refused the part");
-  if (refused.is<NetworkError>()) return fail(std::move(refused));
-  return PutOutcome(PartRefusedStatus{answer->status});
+  return storage_refusal(answer->status, "Storage refused the part");
 }
 
 Result<SendEnd> send_delivery(const UploadRoutine& run, const SourceSelection& selection) {

@@ -111,9 +111,8 @@ Result<void> run_checked(const UploadOptions& options, const std::atomic<bool>& 
 Result<void> run_upload(const UploadOptions& options, const std::atomic<bool>& pause,
                         const TransferCallback& callback, const RunEnvironment& environment) {
   platform::ignore_broken_pipe();
-  Result<void> outcome = pause.load(std::memory_order_relaxed)
-                             ? Result<void>(fail(pause_requested()))
-                             : run_checked(options, pause, callback, environment);
+  Result<void> outcome = check_pause(pause);
+  if (outcome) outcome = run_checked(options, pause, callback, environment);
   if (!outcome && outcome.error().is<PauseRequested>()) {
     // Given after the journal and the state database were closed; a run
     // without a callback has nobody to tell.

@@ -5,8 +5,8 @@
 #include "base/src/http_client.h"
 #include "base/src/service_request.h"
 #include "uploader/src/engine/errors.h"
+#include "uploader/src/engine/receiver_call.h"
 #include "uploader/src/engine/service.h"
-#include "uploader/src/engine/upload/receiver_request.h"
 
 namespace orvanta::engine {
 using base::fail;
@@ -48,10 +48,7 @@ Result<StartEnd> check_delivery(const UploadRoutine& run) {
 
 }  // namespace
 
-Result<void> UploadRoutine::pause_check() const {
-  if (pause->load(std::memory_order_relaxed)) return fail(pause_requested());
-  return {};
-}
+Result<void> UploadRoutine::pause_check() const { return check_pause(*pause); }
 
 void UploadRoutine::print(std::string_view line) const { console->out(line); }
 
@@ -77,17 +74,8 @@ std::string file_address(const UploadRoutine& run, std::string_view file_id) {
   return run.base + "/files/" + base::path_segment(file_id);
 }
 
-base::HttpRequest receiver_request(const UploadRoutine& run, std::string method, std::string url,
-                                   std::optional<std::string_view> json_body) {
-  return base::with_bearer(base::service_request(std::move(method), std::move(url), json_body),
-                           run.service.upload_token);
-}
-
 Result<ReceiverDelivery> get_delivery(const UploadRoutine& run) {
-  return run.retried<ReceiverDelivery>([&run] {
-    return request_record<ReceiverDelivery>(*run.service.client,
-                                            receiver_request(run, "GET", run.base));
-  });
+  return run.call_receiver<ReceiverDelivery>("GET", run.base);
 }
 
 Result<void> upload_delivery(UploadRoutine& run) {
