@@ -60,7 +60,7 @@ struct Workspace : orvanta::view::testing::OwnedViewSource {
   std::vector<DownloadInput> local_downloads;
 
   Workspace() {
-    draft.version = "1.1.1";
+    draft.release.version = "1.1.1";
     for (std::uint32_t a = 0; a < 90; ++a) {
       service::Authorization authorization;
       authorization.id = id(0xa0000000, a);

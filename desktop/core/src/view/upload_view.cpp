@@ -28,10 +28,10 @@ std::uint8_t capped_percent(std::uint64_t done, std::uint64_t total) {
 }
 
 bool source_check_failed(const UploadState& s) {
-  return s.source_check_state == SourceCheckState::failed;
+  return s.source_check_state == StepState::failed;
 }
 
-bool arrival_refused(const UploadState& s) { return s.arrival == ArrivalCheckState::refused; }
+bool arrival_refused(const UploadState& s) { return s.arrival == StepState::failed; }
 
 std::optional<FilmDetails> film_details(Language language, const UploadState& s) {
   if (!s.record) return std::nullopt;
@@ -50,8 +50,8 @@ std::optional<FilmDetails> film_details(Language language, const UploadState& s)
 
 Footer footer(Language language, const UploadState& s) {
   Footer out;
-  out.version = translate(language, "footer.version", {{"version", s.version}});
-  if (s.build) out.build = translate(language, "footer.build", {{"build", *s.build}});
+  out.version = translate(language, "footer.version", {{"version", s.release.version}});
+  if (s.release.build) out.build = translate(language, "footer.build", {{"build", *s.release.build}});
   out.update_status = update_status_text(language, s.update_state);
   out.can_check_updates = s.has_updater && !s.update_checking;
   if (s.offer) {
@@ -98,12 +98,12 @@ std::size_t upload_current_step(const UploadState& s) {
   if (arrival_refused(s) || s.phase == UploadPhase::verifying || s.phase == UploadPhase::received) {
     return 4;
   }
-  if (s.source_check_state == SourceCheckState::running || source_check_failed(s)) return 2;
+  if (s.source_check_state == StepState::running || source_check_failed(s)) return 2;
   if (s.refused_unchecked) return 3;
   if (s.phase == UploadPhase::ready) return 1;
   if (s.running || s.started) {
-    const bool before_check = s.phase == UploadPhase::checking && !s.started && s.source_check &&
-                              s.source_check_state == SourceCheckState::none;
+    const bool before_check = s.phase == UploadPhase::preparing && !s.started && s.source_check &&
+                              s.source_check_state == StepState::pending;
     return before_check ? 2 : 3;
   }
   return 1;
@@ -119,10 +119,10 @@ std::vector<Step> upload_steps(Language language, const UploadState& s) {
     if (i == 2) {
       if (source_check_failed(s)) {
         status = StepStatus::failed;
-      } else if (s.source_check_state == SourceCheckState::skipped) {
+      } else if (s.source_check_state == StepState::skipped) {
         status = StepStatus::skipped;
       } else if (s.source_check || s.started) {
-        if (s.source_check_state == SourceCheckState::passed) status = StepStatus::done;
+        if (s.source_check_state == StepState::done) status = StepStatus::done;
       } else {
         status = s.running ? StepStatus::skipped : StepStatus::skipped_warning;
       }
@@ -166,7 +166,7 @@ FolderCard folder_card(Language language, const UploadState& s) {
 
 UploadFileRow upload_file_row(const UploadState& s, const UploadFile& file, bool moving) {
   UploadFileRow row;
-  if (s.finished || (file.size == 0 && file.named)) {
+  if (s.finished || (file.size == 0 && file.touched)) {
     row.fraction = 1.0f;
   } else {
     row.fraction = capped_fraction(file.sent, file.size);
@@ -189,8 +189,8 @@ UploadFileRow upload_file_row(const UploadState& s, const UploadFile& file, bool
 
 TransferView transfer_card(Language language, const UploadState& s) {
   TransferView card;
-  const bool checking = s.phase == UploadPhase::checking;
-  const bool checking_source = checking && s.source_check_state == SourceCheckState::running;
+  const bool checking = s.phase == UploadPhase::preparing;
+  const bool checking_source = checking && s.source_check_state == StepState::running;
   const std::optional<std::string> folder = source_folder_text(s);
 
   std::string_view title = "transfer.interrupted";
@@ -261,7 +261,7 @@ TransferView transfer_card(Language language, const UploadState& s) {
   card.can_resume = folder.has_value() && !arrival_refused(s) && !s.update_checking && !s.running &&
                     !s.finished;
   card.resume_label =
-      translate(language, s.phase == UploadPhase::interrupted ? "transfer.retry" : "folder.resume");
+      translate(language, s.phase == UploadPhase::stopped ? "transfer.retry" : "folder.resume");
   card.pausing = s.pausing;
   if (s.ignored) {
     const std::vector<std::string> names = listed_file_names(s.ignored->paths, 3);
@@ -303,7 +303,7 @@ Card upload_card(Language language, const UploadState& s) {
   if (arrival_refused(s)) return refused_card(language, s, true);
   if (source_check_failed(s) || s.refused_unchecked) return refused_card(language, s, false);
   if (s.phase == UploadPhase::ready) return folder_card(language, s);
-  if (s.phase == UploadPhase::verifying && s.arrival != ArrivalCheckState::interrupted) {
+  if (s.phase == UploadPhase::verifying && s.arrival != StepState::interrupted) {
     return arrival_card(language, s);
   }
   if (s.running || s.started) return transfer_card(language, s);
@@ -329,7 +329,7 @@ View build_base_view(Language language, const UploadState& s) {
   view.window_title = s.record ? translate(language, "window.powered_by", {{"name", partner}})
                                : std::string(kBrand);
   view.identity.name = partner;
-  if (s.environment && *s.environment == "preprod") {
+  if (s.release.environment == "preprod") {
     view.identity.environment = translate(language, "identity.preproduction");
   }
   view.steps = upload_steps(language, s);

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "desktop/core/src/service/records.h"
+#include "desktop/core/src/session/download_session.h"
+#include "desktop/core/src/session/upload_session.h"
+#include "desktop/core/src/state/saved_status.h"
 #include "desktop/core/src/text/rate_meter.h"
 #include "desktop/core/src/text/status_labels.h"
 #include "desktop/core/src/view/lists.h"
@@ -27,21 +30,10 @@ namespace orvanta::view {
 // A (done, total) pair of byte counts.
 using ByteProgress = std::pair<std::uint64_t, std::uint64_t>;
 
-// Where an upload stands.
-enum class UploadPhase : std::uint8_t {
-  idle = 0,      // a draft, or nothing opened
-  ready = 1,     // opened, not started in this run
-  checking = 2,  // scanning the folder or checking the source
-  uploading = 3,
-  verifying = 4,  // the recipient's storage checks the package
-  paused = 5,
-  interrupted = 6,
-  received = 7,
-};
-
-enum class SourceCheckState : std::uint8_t { none, running, passed, failed, interrupted, skipped };
-enum class ArrivalCheckState : std::uint8_t { none, running, passed, refused, interrupted };
-enum class UpdateState : std::uint8_t { not_configured, checking, available, latest, unavailable };
+// The session's own words for where an upload and its checks stand.
+using UploadPhase = session::UploadPhase;
+using StepState = session::StepState;
+using UpdateState = session::UpdateState;
 
 // The opened delivery of an upload: who receives it and what it is about.
 struct UploadRecord {
@@ -51,27 +43,23 @@ struct UploadRecord {
   std::optional<std::string> instructions;
 };
 
-// One file of an upload.
-struct UploadFile {
-  std::string path;  // relative to the DCP folder
-  std::uint64_t size = 0;
-  std::uint64_t sent = 0;
-  bool named = false;  // a progress event named it
-};
+// One file of an upload, as the session keeps it.
+using UploadFile = session::FileProgress;
 
-struct IgnoredFiles {
-  std::vector<std::string> paths;
-  std::uint64_t count = 0;
+using IgnoredFiles = state::IgnoredFiles;
+
+// The release shown in the footer and the identity.
+struct ReleaseInfo {
+  std::string version;
+  std::optional<std::string> build;
+  std::optional<std::string> environment;
 };
 
 // One upload session as the delivery screen shows it.
 struct UploadState {
   std::optional<UploadRecord> record;            // none on a draft that opened nothing
   std::optional<std::filesystem::path> folder;   // the upload options' source folder
-  // Configuration.
-  std::string version;
-  std::optional<std::string> environment;
-  std::optional<std::string> build;
+  ReleaseInfo release;
   // Flags.
   bool source_check = true;  // the switch
   bool running = false;
@@ -84,8 +72,8 @@ struct UploadState {
   bool storage_refused = false;
   bool has_updater = false;
   UploadPhase phase = UploadPhase::idle;
-  SourceCheckState source_check_state = SourceCheckState::none;
-  ArrivalCheckState arrival = ArrivalCheckState::none;
+  StepState source_check_state = StepState::pending;
+  StepState arrival = StepState::pending;  // failed: refused at arrival
   std::optional<engine::NetworkIssue> network_issue;
   UpdateState update_state = UpdateState::not_configured;
   std::optional<updater::UpdateOffer> offer;
@@ -113,14 +101,8 @@ struct UploadState {
   std::uint64_t artwork_generation = 0;
 };
 
-// One file of a download.
-struct DownloadFile {
-  std::string path;
-  std::uint64_t size = 0;
-  std::uint64_t done = 0;  // bytes received
-  bool finished = false;   // received and checked
-  bool ready = false;      // listed as ready by the service, or already reported on
-};
+// One file of a download, as the session keeps it.
+using DownloadFile = session::DownloadFile;
 
 // A folder of the DCP's name found in the chosen destination.
 struct ExistingTarget {

@@ -60,7 +60,7 @@ UploadCard upload_card(std::string id) {
 // Everything a view is built from, owned in one place.
 struct World : testing::OwnedViewSource {
   World() {
-    draft.version = "1.1.1";
+    draft.release.version = "1.1.1";
     source.language = en;
     source.session = service::SignedIn{"me@x.fr"};
     source.client_email = "me@x.fr";
@@ -181,7 +181,7 @@ TEST(BuildView, DeliveryScreenTakesTheDeliverysTitleNoteAndFields) {
   EXPECT_EQ(std::get<FolderCard>(w.build().card).title->placeholder, "Other");
 
   // Refused at arrival: the workspace's resend rule decides.
-  w.uploads[0].session.arrival = ArrivalCheckState::refused;
+  w.uploads[0].session.arrival = StepState::failed;
   w.uploads[0].can_send_again = true;
   EXPECT_TRUE(std::get<RefusedCard>(w.build().card).can_send_again);
 }

@@ -23,7 +23,7 @@ UploadState opened() {
   UploadState s;
   s.record = UploadRecord{"Cinema Lux", std::string("The Film"), std::string("Distrib"),
                           std::string("  ")};
-  s.version = "1.1.1";
+  s.release.version = "1.1.1";
   s.phase = UploadPhase::ready;
   s.folder = std::filesystem::path("/dcp/The_Film_FTR");
   return s;
@@ -52,34 +52,34 @@ TEST(UploadSteps, CurrentStepAndOverridesByState) {
        [](UploadState& s) { s.source_check = false; s.running = true; s.phase = UploadPhase::uploading; },
        {S::done, S::done, S::skipped, S::current, S::upcoming}},
       {"scanning before the source check",
-       [](UploadState& s) { s.running = true; s.phase = UploadPhase::checking; },
+       [](UploadState& s) { s.running = true; s.phase = UploadPhase::preparing; },
        {S::done, S::done, S::current, S::upcoming, S::upcoming}},
       {"source check running",
-       [](UploadState& s) { s.running = true; s.phase = UploadPhase::checking;
-                            s.source_check_state = SourceCheckState::running; },
+       [](UploadState& s) { s.running = true; s.phase = UploadPhase::preparing;
+                            s.source_check_state = StepState::running; },
        {S::done, S::done, S::current, S::upcoming, S::upcoming}},
       {"uploading after a passed check",
        [](UploadState& s) { s.running = true; s.started = true; s.phase = UploadPhase::uploading;
-                            s.source_check_state = SourceCheckState::passed; },
+                            s.source_check_state = StepState::done; },
        {S::done, S::done, S::done, S::current, S::upcoming}},
       {"source check failed",
-       [](UploadState& s) { s.source_check_state = SourceCheckState::failed; s.phase = UploadPhase::interrupted; },
+       [](UploadState& s) { s.source_check_state = StepState::failed; s.phase = UploadPhase::stopped; },
        {S::done, S::done, S::failed, S::upcoming, S::upcoming}},
       {"refused by the transfer's own checks",
        [](UploadState& s) { s.source_check = false; s.refused_unchecked = true;
-                            s.source_check_state = SourceCheckState::skipped; s.phase = UploadPhase::interrupted; },
+                            s.source_check_state = StepState::skipped; s.phase = UploadPhase::stopped; },
        {S::done, S::done, S::skipped, S::failed, S::upcoming}},
       {"verifying",
        [](UploadState& s) { s.started = true; s.running = true; s.phase = UploadPhase::verifying;
-                            s.source_check_state = SourceCheckState::passed; },
+                            s.source_check_state = StepState::done; },
        {S::done, S::done, S::done, S::done, S::current}},
       {"refused at arrival",
-       [](UploadState& s) { s.started = true; s.arrival = ArrivalCheckState::refused;
-                            s.phase = UploadPhase::interrupted; s.source_check_state = SourceCheckState::passed; },
+       [](UploadState& s) { s.started = true; s.arrival = StepState::failed;
+                            s.phase = UploadPhase::stopped; s.source_check_state = StepState::done; },
        {S::done, S::done, S::done, S::done, S::failed}},
       {"finished",
        [](UploadState& s) { s.started = true; s.finished = true; s.phase = UploadPhase::received;
-                            s.source_check_state = SourceCheckState::passed; },
+                            s.source_check_state = StepState::done; },
        {S::done, S::done, S::done, S::done, S::done}},
   };
   for (const Case& c : cases) {
@@ -101,13 +101,13 @@ TEST(UploadCard, KindChosenByTheFirstRuleThatApplies) {
       {"no session record", [](UploadState& s) { s.record.reset(); }, empty},
       {"ready", [](UploadState&) {}, folder},
       {"finished", [](UploadState& s) { s.finished = true; s.phase = UploadPhase::received; }, transfer},
-      {"refused at arrival", [](UploadState& s) { s.arrival = ArrivalCheckState::refused; }, refused},
-      {"source check failed", [](UploadState& s) { s.source_check_state = SourceCheckState::failed;
-                                                   s.phase = UploadPhase::interrupted; }, refused},
+      {"refused at arrival", [](UploadState& s) { s.arrival = StepState::failed; }, refused},
+      {"source check failed", [](UploadState& s) { s.source_check_state = StepState::failed;
+                                                   s.phase = UploadPhase::stopped; }, refused},
       {"verifying", [](UploadState& s) { s.phase = UploadPhase::verifying; s.running = true; }, arrival},
       {"arrival check interrupted",
        [](UploadState& s) { s.phase = UploadPhase::verifying; s.started = true;
-                            s.arrival = ArrivalCheckState::interrupted; }, transfer},
+                            s.arrival = StepState::interrupted; }, transfer},
       {"uploading", [](UploadState& s) { s.phase = UploadPhase::uploading; s.running = true; }, transfer},
       {"idle, never started", [](UploadState& s) { s.phase = UploadPhase::paused; }, folder},
   };
@@ -123,7 +123,7 @@ TEST(UploadCard, KindChosenByTheFirstRuleThatApplies) {
   UploadState s = opened();
   s.phase = UploadPhase::verifying;
   s.started = true;
-  s.arrival = ArrivalCheckState::interrupted;
+  s.arrival = StepState::interrupted;
   EXPECT_EQ(std::get<TransferView>(upload_card(en, s)).title, "Arrival check interrupted");
 }
 
@@ -183,7 +183,7 @@ TEST(TransferCard, ProgressTextsAndNoticesByState) {
   {  // Scanning the folder.
     UploadState s = opened();
     s.running = true;
-    s.phase = UploadPhase::checking;
+    s.phase = UploadPhase::preparing;
     s.total_bytes = 2'000'000'000;
     s.done_bytes = 1'000'000'000;
     s.current_path = "reel1.mxf";
@@ -199,8 +199,8 @@ TEST(TransferCard, ProgressTextsAndNoticesByState) {
   {  // Checking the source follows the hash progress.
     UploadState s = opened();
     s.running = true;
-    s.phase = UploadPhase::checking;
-    s.source_check_state = SourceCheckState::running;
+    s.phase = UploadPhase::preparing;
+    s.source_check_state = StepState::running;
     s.hash_progress = ByteProgress{300, 400};
     s.total_bytes = 1000;
     const TransferView card = transfer_card(en, s);
@@ -251,7 +251,7 @@ TEST(TransferCard, ProgressTextsAndNoticesByState) {
   {  // Interrupted with a known folder.
     UploadState s = opened();
     s.started = true;
-    s.phase = UploadPhase::interrupted;
+    s.phase = UploadPhase::stopped;
     s.notice = Notice{NoticeTone::error, "It broke"};
     const TransferView card = transfer_card(en, s);
     EXPECT_EQ(card.title, "Transfer interrupted");
@@ -308,8 +308,8 @@ TEST(UploadFileRow, StateByProgressAndCurrentPath) {
 TEST(RefusedCard, RetryOnlyWhenSendingAgainCanHelp) {
   ScopedLanguage english(en);
   UploadState s = opened();
-  s.source_check_state = SourceCheckState::failed;
-  s.phase = UploadPhase::interrupted;
+  s.source_check_state = StepState::failed;
+  s.phase = UploadPhase::stopped;
   s.status_text = "Missing file";
   RefusedCard card = std::get<RefusedCard>(upload_card(en, s));
   EXPECT_EQ(card.message, "Missing file");
@@ -319,7 +319,7 @@ TEST(RefusedCard, RetryOnlyWhenSendingAgainCanHelp) {
   EXPECT_FALSE(std::get<RefusedCard>(upload_card(en, s)).can_retry);
 
   UploadState at_arrival = opened();
-  at_arrival.arrival = ArrivalCheckState::refused;
+  at_arrival.arrival = StepState::failed;
   card = std::get<RefusedCard>(upload_card(en, at_arrival));
   EXPECT_FALSE(card.can_retry || card.can_choose || card.can_send_again);
 }
@@ -340,7 +340,7 @@ TEST(ArrivalCard, MeasuresOnlyWithProgress) {
 TEST(BaseView, DraftFrameAndFooter) {
   ScopedLanguage english(en);
   UploadState draft;
-  draft.version = "1.1.1";
+  draft.release.version = "1.1.1";
   const View view = build_base_view(en, draft);
   EXPECT_EQ(view.window_title, "Orvanta");
   EXPECT_EQ(view.identity.name, "Orvanta");
@@ -359,7 +359,7 @@ TEST(BaseView, PreproductionOnlyForTheExactName) {
       {"preprod", true}, {"production", false}, {"Preprod", false}, {"preprod ", false}, {std::nullopt, false}};
   for (const auto& [environment, shown] : cases) {
     UploadState s;
-    s.environment = environment;
+    s.release.environment = environment;
     EXPECT_EQ(build_base_view(en, s).identity.environment.has_value(), shown) << environment.value_or("none");
   }
 }
