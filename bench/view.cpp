@@ -1,6 +1,7 @@
-// Writing the view document, for bench/view.sh: a list screen with 1,000
-// uploads, 1,000 receptions and 200 kept DCPs, written by our one-pass
-// writer and, as the reference, built as an nlohmann::ordered_json tree and
+// Building and writing the view document, for bench/view.sh: a workspace
+// with 1,000 uploads, 1,000 receptions and 200 kept DCPs, its view built by
+// build_view and written by our one-pass writer and, as the reference, the
+// same view built and then made into an nlohmann::ordered_json tree and
 // dumped. Both must give the same bytes. Each is run several times in turn;
 // the best time of each is printed, then the document's size and, last,
 // view_vs_nlohmann_ratio=<tree time / our time>.
@@ -14,12 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "desktop/core/src/view/build_view.h"
 #include "desktop/core/src/view/view_fields.h"
 #include "desktop/core/src/view/view_json.h"
+#include "desktop/core/tests/view/owned_view_source.h"
 
 namespace {
 
 using namespace orvanta::view;
+namespace service = orvanta::service;
 using Tree = nlohmann::ordered_json;
 
 constexpr int kRuns = 15;
@@ -49,84 +53,103 @@ UploadCard upload(std::uint32_t n) {
   return card;
 }
 
-ReceptionCard reception(std::uint32_t n) {
-  ReceptionCard card;
-  card.id = id(0xc0000000, n);
-  card.title = "L’Été à Noël " + std::to_string(n);
-  card.sender = "Société Générale des Films";
-  card.via_orvanta = true;
-  card.total_bytes = 184'300'000'000ULL + n;
-  card.size_label = "184.30 GB";
-  card.expires_at = "Available until November 30, 2026";
-  card.instructions = "Screening from Wednesday, please check the \"VF\" version.";
-  card.badge = n % 2 == 0 ? ReceptionBadge{reception::Downloading{static_cast<std::uint8_t>(n % 100)}}
-                          : ReceptionBadge{reception::Downloaded{"November 2, 2026"}};
-  card.status_label = "Downloading · 58%";
-  card.tone = BadgeTone::active;
-  card.percent = static_cast<std::uint8_t>(n % 100);
-  card.batch_id = id(0xe0000000, n / 10);
-  card.film = "L’Été à Noël";
-  card.distributor = "Société Générale des Films";
-  card.cpls = {{"LEteANoel_FTR_F_FR-XX_51_2K_20261102_VF", "1 h 52"},
-               {"LEteANoel_TLR_F_FR-XX_51_2K_20261102_VF", std::nullopt}};
-  return card;
-}
+// The workspace's side: 1,000 uploads (900 under 90 authorisations, 100 on
+// their own), 1,000 incoming deliveries, half of them with a local download,
+// and 200 kept DCPs with three shares each.
+struct Workspace : orvanta::view::testing::OwnedViewSource {
+  std::vector<DownloadInput> local_downloads;
 
-DcpRow dcp(std::uint32_t n) {
-  DcpRow row;
-  row.dcp_id = id(0xd0000000, n);
-  row.title = "Summer Roads " + std::to_string(n);
-  row.total_bytes = 96'512'000'000ULL;
-  row.size_label = "96.51 GB";
-  row.received_at = "October 28, 2026";
-  row.organization = "Lumière Distribution";
-  for (std::uint32_t s = 0; s < 3; ++s) {
-    ShareRow share;
-    share.id = id(0xf0000000, n * 3 + s);
-    share.recipient_email = "booking" + std::to_string(s) + "@rex-cinemas.example";
-    share.state = "pending";
-    share.status_label = "Waiting";
-    share.expires_at = "November 30, 2026";
-    share.can_revoke = true;
-    row.shares.push_back(std::move(share));
+  Workspace() {
+    draft.release.version = "1.1.1";
+    for (std::uint32_t a = 0; a < 90; ++a) {
+      service::Authorization authorization;
+      authorization.id = id(0xa0000000, a);
+      authorization.partner.name = "Rex Cinémas";
+      authorization.label = "Releases " + std::to_string(a);
+      authorization.dcp_limit = 10;
+      authorization.remaining = 3;
+      authorization.state = "active";
+      authorization.expires_at = "2026-12-31T00:00:00Z";
+      authorization.organization = {id(0x10000000, a % 2), a % 2 ? "Lumière Distribution" : "Rex"};
+      authorization.dcp_kind = service::DcpKind::feature;
+      authorizations.push_back(std::move(authorization));
+    }
+    for (std::uint32_t u = 0; u < 1000; ++u) {
+      std::optional<std::string> authorization;
+      if (u < 900) authorization = id(0xa0000000, u / 10);
+      cards.push_back({authorization, upload(u)});
+      service::Delivery delivery;
+      delivery.id = id(0xb0000000, u);
+      delivery.partner.name = "Cinéma Le Méliès";
+      delivery.state = "pending";
+      delivery.organization = {id(0x10000000, u % 2), u % 2 ? "Lumière Distribution" : "Rex"};
+      delivery.authorization_id = authorization;
+      upload_deliveries.push_back(std::move(delivery));
+      upload_titles.push_back("Le Grand Voyage " + std::to_string(u));
+    }
+    for (const service::Delivery& delivery : upload_deliveries) {
+      rows.push_back({delivery.authorization_id, orvanta::state::UploadStatus::running});
+    }
+    local_downloads.resize(500);
+    for (std::uint32_t r = 0; r < 1000; ++r) {
+      service::Delivery delivery;
+      delivery.id = id(0xc0000000, r);
+      delivery.partner.name = "Société Générale des Films";
+      delivery.sender = service::Wire{"Société Générale des Films", true};
+      delivery.film = "L’Été à Noël";
+      delivery.distributor = "Société Générale des Films";
+      delivery.instructions = "Screening from Wednesday, please check the \"VF\" version.";
+      delivery.state = r % 2 ? "completed" : "ready";
+      delivery.completed_at = "2026-11-02T10:00:00Z";
+      delivery.expires_at = "2026-11-30T00:00:00Z";
+      delivery.dcp_state = "ready";
+      delivery.dcp_title = "L’Été à Noël " + std::to_string(r);
+      delivery.total_bytes = 184'300'000'000ULL + r;
+      delivery.batch_id = id(0xe0000000, r / 10);
+      delivery.organization = {id(0x10000000, r % 2), r % 2 ? "Lumière Distribution" : "Rex"};
+      delivery.direction = service::Direction::download;
+      delivery.cpls = {{"LEteANoel_FTR_F_FR-XX_51_2K_20261102_VF", 90'000'000'000ULL, 6720},
+                       {"LEteANoel_TLR_F_FR-XX_51_2K_20261102_VF", 1'000'000'000ULL, std::nullopt}};
+      incoming.push_back(std::move(delivery));
+    }
+    for (std::uint32_t r = 0; r < 500; ++r) {
+      local_downloads[r].local.state = DownloadState::downloading;
+      local_downloads[r].local.bytes = 100'000'000'000ULL;
+      local_downloads[r].local.total_bytes = 184'300'000'000ULL;
+    }
+    for (std::uint32_t r = 0; r < 1000; ++r) {
+      ReceptionInput source_of;
+      source_of.id = incoming[r].id;
+      source_of.delivery = &incoming[r];
+      if (r % 2 == 0) source_of.download = &local_downloads[r / 2];
+      source_of.can_archive = r % 4 == 0;
+      receptions.push_back(std::move(source_of));
+    }
+    for (std::uint32_t d = 0; d < 200; ++d) {
+      service::StoredDcp dcp;
+      dcp.dcp_id = id(0xd0000000, d);
+      dcp.title = "Summer Roads " + std::to_string(d);
+      dcp.total_bytes = 96'512'000'000ULL;
+      dcp.received_at = "2026-10-28T09:00:00Z";
+      dcp.organization = {id(0x10000000, d % 2), d % 2 ? "Lumière Distribution" : "Rex"};
+      for (std::uint32_t s = 0; s < 3; ++s) {
+        service::Share share;
+        share.id = id(0xf0000000, d * 3 + s);
+        share.recipient_email = "booking" + std::to_string(s) + "@rex-cinemas.example";
+        share.state = "pending";
+        share.expires_at = "2026-11-30T00:00:00Z";
+        dcp.downloads.push_back(std::move(share));
+      }
+      dcps.push_back(std::move(dcp));
+    }
+    source.language = orvanta::text::Language::en;
+    source.screen = {ScreenKind::list, ""};
+    source.screen_key = 12638153115695167455ULL;
+    source.session = service::SignedIn{"booking@lumiere.example"};
+    source.client_email = "booking@lumiere.example";
+    bind();
   }
-  return row;
-}
-
-View big_list() {
-  View view;
-  view.screen = Screen::list;
-  view.window_title = "Orvanta";
-  view.identity.name = "Orvanta";
-  view.footer.version = "Version 1.1.1";
-  view.footer.update_status = "Update check not configured";
-  view.artwork_generation = 12638153115695167455ULL;
-  view.signed_in = true;
-  view.texts.title = "Transfers";
-  view.texts.empty = "No uploads yet.";
-  // 900 uploads under 90 authorisations, 100 on their own.
-  for (std::uint32_t a = 0; a < 90; ++a) {
-    AuthorizationCard authorization;
-    authorization.id = id(0xa0000000, a);
-    authorization.title = "Releases " + std::to_string(a);
-    authorization.partner = "Rex Cinémas";
-    authorization.quota = "3 DCPs left out of 10";
-    authorization.expires = "Valid until December 31, 2026";
-    authorization.organization = "Lumière Distribution";
-    authorization.can_new_upload = true;
-    for (std::uint32_t u = 0; u < 10; ++u) authorization.uploads.push_back(upload(a * 10 + u));
-    authorization.summary = "10 uploads";
-    view.authorizations.push_back(std::move(authorization));
-  }
-  for (std::uint32_t u = 900; u < 1000; ++u) view.transfers.push_back(upload(u));
-  for (std::uint32_t r = 0; r < 1000; ++r) view.receptions.push_back(reception(r));
-  for (std::uint32_t d = 0; d < 200; ++d) view.dcps.push_back(dcp(d));
-  view.tabs = {{Tab::uploads, "Uploads", 1000},
-               {Tab::downloads, "Downloads", 1000},
-               {Tab::dcps, "DCPs", 200}};
-  view.summary = {"In progress: 1000", "To receive: 1000"};
-  return view;
-}
+};
 
 // The same document as a tree, member by member in the same key order.
 struct TreeBuilder {
@@ -207,18 +230,23 @@ double best_seconds(Work work, std::size_t& size) {
 }  // namespace
 
 int main() {
-  const View view = big_list();
+  const Workspace workspace;
+  const View view = build_view(workspace.source);
   const std::string ours = write_view(view);
   const std::string theirs = TreeBuilder().value(view).dump();
   if (ours != theirs) {
     std::fprintf(stderr, "the two documents differ\n");
     return 1;
   }
+  // Both sides build the view from the workspace; they differ in how the
+  // document is written.
   std::size_t size = 0;
-  const double writer = best_seconds([&] { return write_view(view); }, size);
-  const double tree = best_seconds([&] { return TreeBuilder().value(view).dump(); }, size);
-  std::printf("view_writer_ms=%.3f\n", writer * 1000);
-  std::printf("nlohmann_tree_ms=%.3f\n", tree * 1000);
+  const double writer =
+      best_seconds([&] { return write_view(build_view(workspace.source)); }, size);
+  const double tree =
+      best_seconds([&] { return TreeBuilder().value(build_view(workspace.source)).dump(); }, size);
+  std::printf("build_view_and_writer_ms=%.3f\n", writer * 1000);
+  std::printf("build_view_and_nlohmann_tree_ms=%.3f\n", tree * 1000);
   std::printf("document_bytes=%zu\n", size);
   std::printf("view_vs_nlohmann_ratio=%.2f\n", tree / writer);
   return 0;

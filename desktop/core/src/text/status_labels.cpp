@@ -39,26 +39,6 @@ constexpr std::string_view kGroupKeys[] = {
     "authorization.group.received",    "authorization.group.refused",
 };
 
-std::size_t group_of(UploadStatus status) {
-  switch (status) {
-    case UploadStatus::running:
-    case UploadStatus::waiting_network:
-    case UploadStatus::verifying:
-      return 0;
-    case UploadStatus::paused:
-      return 1;
-    case UploadStatus::not_started:
-      return 2;
-    case UploadStatus::interrupted:
-      return 3;
-    case UploadStatus::received:
-      return 4;
-    case UploadStatus::refused:
-      return 5;
-  }
-  return 2;  // a value beyond the known ones reads as not started
-}
-
 std::optional<std::uint8_t> download_percent(const LocalDownload* download) {
   if (!download || download->total_bytes == 0) return std::nullopt;
   return progress_percent(download->bytes, download->total_bytes);
@@ -165,13 +145,33 @@ std::optional<RowProgress> row_progress(UploadStatus status, std::uint64_t done,
   return RowProgress{progress_percent(done, total), static_cast<float>(fraction)};
 }
 
+std::size_t upload_status_group(UploadStatus status) {
+  switch (status) {
+    case UploadStatus::running:
+    case UploadStatus::waiting_network:
+    case UploadStatus::verifying:
+      return 0;
+    case UploadStatus::paused:
+      return 1;
+    case UploadStatus::not_started:
+      return 2;
+    case UploadStatus::interrupted:
+      return 3;
+    case UploadStatus::received:
+      return 4;
+    case UploadStatus::refused:
+      return 5;
+  }
+  return 2;  // a value beyond the known ones reads as not started
+}
+
 std::optional<std::string> authorization_group_summary(std::span<const UploadRowStatus> rows,
                                                        std::string_view authorization_id) {
   std::uint64_t counts[std::size(kGroupKeys)] = {};
   std::uint64_t total = 0;
   for (const UploadRowStatus& row : rows) {
     if (row.authorization_id != authorization_id || !row.status) continue;
-    ++counts[group_of(*row.status)];
+    ++counts[upload_status_group(*row.status)];
     ++total;
   }
   if (total == 0) return std::nullopt;

@@ -60,6 +60,13 @@ struct RowProgress {
 std::optional<RowProgress> row_progress(state::UploadStatus status, std::uint64_t done,
                                         std::uint64_t total);
 
+// The six groups that uploads are counted in, in the order the summaries
+// show them: 0 running (running, waiting for the network, arrival check),
+// 1 paused, 2 not started, 3 interrupted, 4 received, 5 refused. A value
+// beyond the known ones counts as not started.
+inline constexpr std::size_t kUploadStatusGroups = 6;
+std::size_t upload_status_group(state::UploadStatus status);
+
 // What the authorisation summary reads of a list row.
 struct UploadRowStatus {
   std::optional<std::string_view> authorization_id;
