@@ -5,8 +5,8 @@
 // <id>.download.json up to date, follows what the service lists for the
 // download, and puts its failures into words.
 //
-// Ownership and threads: the workspace owns each session (never copied) and
-// calls every member under its one lock; the session has no lock of its own.
+// Ownership and threads: the workspace owns each session (neither copied nor
+// moved: hold it by pointer) and calls every member under its one lock; the session has no lock of its own.
 // The download job owns copies of what it needs and reports only through the
 // session's channel (16 events; it waits while the channel is full) and the
 // wake-up callable; the one value shared live with it is the stop flag. A

@@ -37,7 +37,7 @@ EngineCalls EngineCalls::real() {
   };
   calls.run_upload = [](const engine::UploadOptions& options, const std::atomic<bool>& pause,
                         const engine::TransferCallback& callback) {
-    engine::UploadEnvironment environment;
+    engine::RunEnvironment environment;
     environment.console = quiet_console();
     return engine::run_upload(options, pause, callback, environment);
   };

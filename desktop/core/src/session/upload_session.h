@@ -3,8 +3,8 @@
 // record once the delivery was reached, the progress, texts and notice of the
 // delivery screen, the delivery's images and the footer's update check.
 //
-// Ownership and threads: the workspace owns each session and calls every
-// member under its one lock, from a command or from its tick; the session
+// Ownership and threads: the workspace owns each session (neither copied nor
+// moved: hold it by pointer) and calls every member under its one lock, from a command or from its tick; the session
 // has no lock of its own. Work that takes time (opening the delivery, an
 // upload run, an image fetch, an update check) runs on a detached job thread
 // that owns copies of what it needs and reports only through the session's

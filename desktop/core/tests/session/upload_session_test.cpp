@@ -580,5 +580,32 @@ TEST_F(UploadSessionTest, UpdateChecks) {
   EXPECT_EQ(checker->checks(), 1u);
 }
 
+TEST_F(UploadSessionTest, EngineOptionsNameTheClientAndLeaveDirectDeliveryUnset) {
+  auto plain = make();
+  const auto options = plain->upload_options(base(), dir_ / "DCP", std::string(kUploadId));
+  EXPECT_EQ(options.client, "desktop 1.1.1");
+  EXPECT_EQ(options.state, base());
+  EXPECT_EQ(options.invitation_id, kUploadId);
+  EXPECT_TRUE(options.receiver.empty());
+  EXPECT_TRUE(options.delivery.empty());
+  EXPECT_TRUE(options.upload_token.empty());
+  EXPECT_FALSE(options.grant);
+  EXPECT_FALSE(options.max_dcp_bytes);
+
+  ClientConfig config = test::test_config();
+  config.build = "42";
+  UploadSession built(dir_.path(), config, wakes_.callback(), busy_, nullptr, environment());
+  EXPECT_EQ(built.upload_options(base(), {}, std::nullopt).client, "desktop 1.1.1 build 42");
+
+  // A start hands the engine the session's switch and the delivery's limit.
+  auto s = opened();
+  s->set_source_check(false);
+  s->set_size_limit(text::SizeLimit{4'000'000'000, service::DcpKind::trailer, true});
+  run(*s, {});
+  EXPECT_FALSE(last_run_->local_validation);
+  EXPECT_EQ(last_run_->max_dcp_bytes, 4'000'000'000u);
+  EXPECT_EQ(last_open_->invitation_id, kUploadId);
+}
+
 }  // namespace
 }  // namespace orvanta::session
