@@ -210,6 +210,15 @@ void handle_authorization_change(Exchange& exchange) {
     delivery.max_bytes = authorization->max_bytes;
     delivery.expires_at = authorization->expires_at;
     const std::string id = delivery.id;
+    // The new delivery can be opened for upload: its grant takes the access
+    // token of any signed-in account.
+    DeliverySetup upload;
+    upload.invitation_id = id;
+    upload.access_token.clear();
+    upload.company.name = authorization->partner_name;
+    if (auto registered = register_delivery(call.exchange.state, std::move(upload)); !registered) {
+      return call.refuse(500, "");
+    }
     call.directory.deliveries[id] = std::move(delivery);
     call.answer(201, delivery_json(call.directory, call.directory.deliveries.at(id)));
   });

@@ -25,7 +25,8 @@ void handle_grant(Exchange& exchange) {
     }
     return false;
   };
-  if (!token || (*token != invitation.access_token && !signed_in())) {
+  const bool own_token = !invitation.access_token.empty() && token == invitation.access_token;
+  if (!token || (!own_token && !signed_in())) {
     exchange.answer_error(401, "invalid_access_token");
     return;
   }

@@ -99,6 +99,11 @@ Account& account_for(State& state, const std::string& email);
 // An account as the sign-in and the account calls answer it.
 nlohmann::json account_json(const Account& account);
 
+// Registers an upload invitation at the central service and its delivery at
+// the receiver (ReferenceService::create_delivery without the lock). Called
+// with the state's mutex held.
+base::Result<DeliveryHandle> register_delivery(State& state, DeliverySetup setup);
+
 // Endpoint handlers, one per endpoint of the header's table.
 void handle_grant(Exchange& exchange);
 void handle_login(Exchange& exchange);

@@ -374,37 +374,41 @@ void handle_complete_delivery(Exchange& exchange) {
   exchange.answer_json(200, delivery_json(delivery, false));
 }
 
-}  // namespace reference
-
-base::Result<DeliveryHandle> ReferenceService::create_delivery(DeliverySetup setup) {
+base::Result<DeliveryHandle> register_delivery(State& state, DeliverySetup setup) {
   if (setup.part_size == 0) return base::fail("The part size must not be zero");
   if (!nlohmann::json::accept(setup.company.branding_json)) {
     return base::fail("The company's branding is not JSON");
   }
-  std::lock_guard lock(state_->mutex);
-  if (state_->invitations.contains(setup.invitation_id)) {
+  if (state.invitations.contains(setup.invitation_id)) {
     return base::fail("The invitation id is taken: " + setup.invitation_id);
   }
-  reference::Delivery delivery;
+  Delivery delivery;
   delivery.handle.invitation_id = setup.invitation_id;
-  delivery.handle.delivery_id = "delivery-" + std::to_string(state_->next_id++);
+  delivery.handle.delivery_id = "delivery-" + std::to_string(state.next_id++);
   delivery.handle.upload_token = State::random_token();
   delivery.handle.authorization = State::random_token();
-  delivery.folder = state_->work / "receiver" / delivery.handle.delivery_id;
+  delivery.folder = state.work / "receiver" / delivery.handle.delivery_id;
 
-  reference::Invitation invitation;
+  Invitation invitation;
   invitation.access_token = setup.access_token;
   invitation.authorization = delivery.handle.authorization;
   invitation.company = setup.company;
   invitation.receiver_url = setup.receiver_url_in_grant;
   invitation.expires_at = setup.grant_expires_at;
   invitation.delivery_id = delivery.handle.delivery_id;
-  state_->invitations[setup.invitation_id] = std::move(invitation);
+  state.invitations[setup.invitation_id] = std::move(invitation);
 
   delivery.setup = std::move(setup);
   DeliveryHandle handle = delivery.handle;
-  state_->deliveries[handle.delivery_id] = std::move(delivery);
+  state.deliveries[handle.delivery_id] = std::move(delivery);
   return handle;
+}
+
+}  // namespace reference
+
+base::Result<DeliveryHandle> ReferenceService::create_delivery(DeliverySetup setup) {
+  std::lock_guard lock(state_->mutex);
+  return reference::register_delivery(*state_, std::move(setup));
 }
 
 void ReferenceService::set_delivery_state(const std::string& delivery_id, std::string state,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/core/tests/service/call_test_support.h"
+#include "uploader/src/engine/service.h"
 
 namespace orvanta::service {
 namespace {
@@ -297,6 +298,17 @@ TEST_F(GrantTest, TheEngineAsksForTheGrantWithTheSessionsToken) {
   const auto asked = service->requests_to(Endpoint::grant);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].path, "/v1/deliveries/" + delivery_id + "/authorization");
+}
+
+TEST_F(GrantTest, ADeliveryMadeUnderAnAuthorizationCanBeOpened) {
+  auto made = create_delivery(**client, authorization_id, std::nullopt, std::nullopt);
+  ASSERT_TRUE(made) << made.error().text();
+  auto grant = request_delivery_grant(**client, made->id);
+  ASSERT_TRUE(grant) << grant.error().text();
+  EXPECT_EQ(grant->company.name, "Cinéma Lumière");
+  // Not without a signed-in account's token.
+  auto refused = engine::request_delivery_grant(service->central_url(), "", made->id, true);
+  EXPECT_FALSE(refused);
 }
 
 TEST_F(GrantTest, AnUnauthorizedGrantIsAskedOnceMoreAfterARefresh) {

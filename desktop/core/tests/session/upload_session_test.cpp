@@ -566,7 +566,7 @@ TEST_F(UploadSessionTest, UpdateChecks) {
 
   // A feed on a port where nothing answers: the check fails.
   auto checker = std::make_shared<updater::UpdateChecker>(
-      updater::UpdaterSettings{"http://127.0.0.1:9/releases", "key", {}}, true);
+      updater::UpdaterSettings{"http://127.0.0.1:9/releases", "key", {}}, busy_, true);
   auto with = make(checker);
   with->check_updates();
   EXPECT_EQ(with->fields().update_state, UpdateState::checking);
