@@ -352,14 +352,16 @@ void DcpPackage::rewrite_pkl(const fs::path& root, int index, std::string_view p
   write_file(asset_map, text);
 }
 
-DcpPackage sample_dcp(DcpStandard standard) {
+DcpPackage sample_dcp(DcpStandard standard, std::string_view title) {
   DcpPackage dcp;
   dcp.standard = standard;
+  dcp.annotation = title;
   const std::string picture = dcp.add("picture.mxf", "picture essence").id;
   const std::string sound = dcp.add("sound.mxf", "sound essence").id;
   const std::string subtitle = dcp.add("subtitle.xml", "<SubtitleReel/>").id;
   Composition cpl;
   cpl.standard = standard;
+  cpl.title = title;
   CompositionReel reel;
   reel.picture_id = picture;
   reel.sound_id = sound;

@@ -160,8 +160,10 @@ struct DcpPackage {
 
 // A good package: a composition ("CPL_fixture.xml", title "Fixture", one reel
 // of 2400 frames at 24 fps, sound "fr", subtitle "en") and its three
-// essence files "picture.mxf", "sound.mxf" and "subtitle.xml".
-DcpPackage sample_dcp(DcpStandard standard = DcpStandard::smpte);
+// essence files "picture.mxf", "sound.mxf" and "subtitle.xml". `title`
+// replaces the composition's title and the ASSETMAP's annotation.
+DcpPackage sample_dcp(DcpStandard standard = DcpStandard::smpte,
+                      std::string_view title = "Fixture");
 
 // A stable asset id ("urn:uuid:" and 36 lower-case characters) derived from `seed`.
 std::string stable_uuid(std::string_view seed);

@@ -240,11 +240,12 @@ std::unique_ptr<httplib::Server> make_server(ReferenceService::State& state, Rol
 base::Result<void> start_server(ReferenceService::State& state, Role role) {
   auto& slot = state.servers[static_cast<int>(role)];
   slot.server = make_server(state, role);
+  const std::string& host = state.options.host;
   if (slot.port == 0) {
-    const int port = slot.server->bind_to_any_port("127.0.0.1");
+    const int port = slot.server->bind_to_any_port(host);
     if (port <= 0) return base::fail("Cannot bind a loopback port");
     slot.port = static_cast<std::uint16_t>(port);
-  } else if (!slot.server->bind_to_port("127.0.0.1", slot.port)) {
+  } else if (!slot.server->bind_to_port(host, slot.port)) {
     return base::fail("Cannot bind loopback port " + std::to_string(slot.port));
   }
   slot.listening = true;
@@ -421,7 +422,7 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
 // ---- State
 
 std::string ReferenceService::State::url(Role role) const {
-  return "http://127.0.0.1:" + std::to_string(servers[static_cast<int>(role)].port);
+  return "http://" + options.host + ":" + std::to_string(servers[static_cast<int>(role)].port);
 }
 
 std::int64_t ReferenceService::State::now() const {
@@ -454,6 +455,7 @@ base::Result<std::unique_ptr<ReferenceService>> ReferenceService::start(
   state->options = options;
   state->url_lifetime = options.url_lifetime.count();
   state->hmac_key = State::random_token() + State::random_token();
+  state->servers[static_cast<int>(Role::central)].port = options.central_port;
   if (options.work_folder.empty()) {
     state->work = state->own_folder.emplace().path();
   } else {

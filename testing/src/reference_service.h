@@ -59,6 +59,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -368,6 +369,15 @@ struct ReferenceServiceOptions {
   std::filesystem::path work_folder;
   // How long a signed storage address stays valid.
   std::chrono::seconds url_lifetime{900};
+  // The loopback address every server listens on (any of 127.0.0.0/8), and
+  // the central server's port; 0 lets the system choose. A program built for
+  // a fixed loopback address of the service is pointed at it this way.
+  std::string host = "127.0.0.1";
+  std::uint16_t central_port = 0;
+  // The service's mail: called with each sign-in code it sends (on a
+  // server's thread, while the service's state is locked: it must not call
+  // the service). A manual run prints them on its console.
+  std::function<void(const std::string& email, const std::string& code)> mail;
 };
 
 class ReferenceService {

@@ -3,21 +3,29 @@
 //
 //   orvanta-reference-service [--work FOLDER] [--access-token TOKEN]
 //       [--part-size BYTES] [--delivery INVITATION_ID]... [--share DOWNLOAD_ID=FOLDER]...
+//       [--host 127.x.y.z] [--central-port PORT] [--seed FILE]
 //
-// Prints one JSON line with the three base addresses, each delivery's ids and
+// --seed fills the service from a seed document (testing/seed/demo.json);
+// its shares' DCPs are written below the work folder. Sign-in codes, which
+// the service would mail, are printed on the standard error.
+//
+// Prints one JSON line with the base addresses, each delivery's ids and
 // upload token and each share's files, then serves until it gets SIGINT or
 // SIGTERM or its standard input closes.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "testing/src/reference_service.h"
+#include "testing/src/seed.h"
 
 namespace {
 
@@ -32,12 +40,14 @@ struct Arguments {
   std::uint64_t part_size = 5 * orvanta::testing::kMiB;
   std::vector<std::string> invitations;
   std::vector<std::pair<std::string, std::string>> shares;
+  std::string seed_file;
 };
 
 int usage(const std::string& problem) {
   std::cerr << problem
             << "\nusage: orvanta-reference-service [--work FOLDER] [--access-token TOKEN]"
-               " [--part-size BYTES] [--delivery INVITATION_ID]... [--share ID=FOLDER]...\n";
+               " [--part-size BYTES] [--delivery INVITATION_ID]... [--share ID=FOLDER]..."
+               " [--host 127.x.y.z] [--central-port PORT] [--seed FILE]\n";
   return 2;
 }
 
@@ -57,6 +67,17 @@ bool parse(int argc, char** argv, Arguments& out, std::string& problem) {
       out.part_size = std::strtoull(value.c_str(), nullptr, 10);
     } else if (flag == "--delivery") {
       out.invitations.push_back(value);
+    } else if (flag == "--host") {
+      out.options.host = value;
+    } else if (flag == "--central-port") {
+      const unsigned long port = std::strtoul(value.c_str(), nullptr, 10);
+      if (port == 0 || port > 65535) {
+        problem = "--central-port needs a port number";
+        return false;
+      }
+      out.options.central_port = static_cast<std::uint16_t>(port);
+    } else if (flag == "--seed") {
+      out.seed_file = value;
     } else if (flag == "--share" && value.find('=') != std::string::npos) {
       out.shares.emplace_back(value.substr(0, value.find('=')), value.substr(value.find('=') + 1));
     } else {
@@ -81,6 +102,9 @@ int main(int argc, char** argv) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
+  arguments.options.mail = [](const std::string& email, const std::string& code) {
+    std::cerr << "Sign-in code for " << email << ": " << code << std::endl;
+  };
   auto service = ReferenceService::start(arguments.options);
   if (!service) {
     std::cerr << service.error().full_text() << "\n";
@@ -114,6 +138,23 @@ int main(int argc, char** argv) {
       listed.push_back({{"file_id", file.file_id}, {"path", file.path}, {"size", file.size}});
     }
     out["shares"].push_back({{"download_id", download_id}, {"files", listed}});
+  }
+  if (!arguments.seed_file.empty()) {
+    std::ifstream file(arguments.seed_file, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    if (!file) return usage("cannot read " + arguments.seed_file);
+    auto seeded =
+        orvanta::testing::apply_seed(**service, text.str(), (*service)->work_folder() / "seed");
+    if (!seeded) return usage(seeded.error().full_text());
+    for (const auto& handle : seeded->deliveries) {
+      out["deliveries"].push_back({{"invitation_id", handle.invitation_id},
+                                   {"delivery_id", handle.delivery_id},
+                                   {"upload_token", handle.upload_token}});
+    }
+    for (const auto& share : seeded->shares) {
+      out["shares"].push_back({{"download_id", share.id}, {"folder", share.dcp_folder.string()}});
+    }
   }
   std::cout << out.dump() << std::endl;
 

@@ -73,6 +73,7 @@ base::Result<void> setup_app(AppState& state, GtkApplication* application,
     if (state.hooks.on_page_loaded) state.hooks.on_page_loaded(*state.shell, *state.host);
   });
   state.shell->attach(*state.host);
+  if (state.hooks.pick_folder) state.shell->replace_folder_picker(state.hooks.pick_folder);
 
   // Links reach this copy only once it is registered; a failure is ignored.
   if (auto executable = platform::current_executable()) {

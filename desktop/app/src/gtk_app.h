@@ -30,6 +30,8 @@ struct AppHooks {
   // Called on the main thread once the page has loaded (or failed to load)
   // for the first time; tests drive the window from there.
   std::function<void(GtkShell& shell, Host& host)> on_page_loaded;
+  // Test builds only: answers the folder picks in place of the picker window.
+  GtkShell::FolderPicker pick_folder;
 };
 
 // Runs the program and answers its exit status: 0 when the event loop ends

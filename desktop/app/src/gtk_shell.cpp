@@ -236,6 +236,10 @@ void GtkShell::end_first_load(bool web_process_failed) {
 }
 
 void GtkShell::pick_folder(const std::string& title, FolderPicked done) {
+  if (replaced_picker_) {
+    replaced_picker_(title, std::move(done));
+    return;
+  }
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
       title.c_str(), window_, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
   if (!dialog) {

@@ -52,6 +52,11 @@ class GtkShell final : public ShellPort {
   GtkWindow* window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
 
+  // Test builds only: `picker` answers every folder pick in place of the
+  // picker window (same contract as pick_folder). Main thread only.
+  using FolderPicker = std::function<void(const std::string& title, FolderPicked done)>;
+  void replace_folder_picker(FolderPicker picker) { replaced_picker_ = std::move(picker); }
+
   void pick_folder(const std::string& title, FolderPicked done) override;
   void run_detached(CommandLine command) override;
   void set_title(std::string title, std::function<void()> on_success) override;
@@ -83,6 +88,7 @@ class GtkShell final : public ShellPort {
   WebKitWebView* view_ = nullptr;
   Host* host_ = nullptr;
   FirstLoadEnded first_load_ended_;
+  FolderPicker replaced_picker_;
 
   std::mutex queue_mutex_;
   std::deque<std::function<void()>> queue_;

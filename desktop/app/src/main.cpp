@@ -1,6 +1,9 @@
 // orvanta-desktop: the program a person starts.
 #include "desktop/app/src/gtk_app.h"
 #include "platform/src/data_folder.h"
+#ifdef ORVANTA_TEST_HOOKS
+#include "desktop/app/test_build/gtk_test_control.h"
+#endif
 
 namespace orvanta::app {
 namespace {
@@ -92,5 +95,8 @@ int main(int argc, char** argv) {
          app::WakeCallback) -> base::Result<std::unique_ptr<app::WorkspacePort>> {
     return std::make_unique<app::EmptyWorkspace>();
   };
+#ifdef ORVANTA_TEST_HOOKS
+  app::install_test_control(hooks);
+#endif
   return app::run_desktop(argc, argv, std::move(hooks));
 }

@@ -131,6 +131,7 @@ void handle_login(Exchange& exchange) {
   state.attempts[attempt_id] =
       SignInAttempt{*email, code, state.now() + state.sign_in.code_lifetime.count(), 0, false};
   state.mailed_codes[*email] = code;
+  if (state.options.mail) state.options.mail(*email, code);
   exchange.answer_json(200, json{{"attempt_id", attempt_id}});
 }
 
