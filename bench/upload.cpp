@@ -12,6 +12,7 @@
 //                                      its part phase and its peak resident memory
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -55,14 +56,19 @@ std::map<std::string, std::string> read_env(const fs::path& file) {
   return values;
 }
 
-// Posts the manifest of every regular file under `folder` to the delivery and
-// returns the receiver's file list.
-base::Result<engine::ReceiverDelivery> post_manifest(const testing::ReferenceService& service,
-                                                     const testing::DeliveryHandle& delivery,
-                                                     const fs::path& folder) {
+// Every regular file under `folder`, as manifest entries.
+std::vector<engine::ManifestEntry> folder_entries(const fs::path& folder) {
   const auto inventory = testing::inventory_of(folder);
   std::vector<engine::ManifestEntry> entries;
   for (const auto& [path, size] : inventory.sizes) entries.push_back({path, size});
+  return entries;
+}
+
+// Posts the manifest of `entries` to the delivery and returns the receiver's
+// file list.
+base::Result<engine::ReceiverDelivery> post_manifest(
+    const testing::ReferenceService& service, const testing::DeliveryHandle& delivery,
+    const std::vector<engine::ManifestEntry>& entries) {
   base::JsonWriter body;
   body.begin_object().key("client").string("reference pipeline").key("files");
   engine::write_manifest_entries(body, entries);
@@ -91,15 +97,24 @@ int serve(const fs::path& folder, std::uint64_t part_size, const fs::path& work,
   ours.part_size = part_size;
   testing::DeliverySetup reference = ours;
   reference.invitation_id = "bench-reference";
+  // The single stream: every byte of the folder as one file sent in one part.
+  const std::vector<engine::ManifestEntry> entries = folder_entries(folder);
+  std::uint64_t total = 0;
+  for (const auto& entry : entries) total += entry.size;
+  testing::DeliverySetup stream_setup = ours;
+  stream_setup.invitation_id = "bench-stream";
+  stream_setup.part_size = std::max<std::uint64_t>(total, 1);
   auto upload = service.create_delivery(ours);
   auto pipeline = service.create_delivery(reference);
-  if (!upload || !pipeline) {
+  auto stream = service.create_delivery(stream_setup);
+  if (!upload || !pipeline || !stream) {
     std::cerr << "cannot create the deliveries\n";
     return 1;
   }
-  auto manifest = post_manifest(service, *pipeline, folder);
-  if (!manifest) {
-    std::cerr << manifest.error().full_text() << "\n";
+  auto manifest = post_manifest(service, *pipeline, entries);
+  auto stream_manifest = post_manifest(service, *stream, {{"stream.bin", total}});
+  if (!manifest || !stream_manifest) {
+    std::cerr << (manifest ? stream_manifest.error() : manifest.error()).full_text() << "\n";
     return 1;
   }
   {
@@ -113,7 +128,10 @@ int serve(const fs::path& folder, std::uint64_t part_size, const fs::path& work,
         << "ACCESS_TOKEN='" << ours.access_token << "'\n"
         << "UPLOAD_INVITATION='" << upload->invitation_id << "'\n"
         << "PIPELINE_DELIVERY='" << pipeline->delivery_id << "'\n"
-        << "PIPELINE_TOKEN='" << pipeline->upload_token << "'\n";
+        << "PIPELINE_TOKEN='" << pipeline->upload_token << "'\n"
+        << "STREAM_DELIVERY='" << stream->delivery_id << "'\n"
+        << "STREAM_TOKEN='" << stream->upload_token << "'\n"
+        << "STREAM_FILE='" << stream_manifest->files.at(0).id << "'\n";
   }
   std::cout << "ready" << std::endl;
   std::string line;
@@ -143,7 +161,7 @@ int upload(const fs::path& env_file, const fs::path& folder, const fs::path& sta
   using Clock = std::chrono::steady_clock;
   Clock::time_point first, last;
   std::uint64_t sent = 0;
-  engine::UploadEnvironment environment;
+  engine::RunEnvironment environment;
   environment.console = engine::Console{.out = [](std::string_view) {},
                                         .err = [](std::string_view line) { std::cerr << line; }};
   const std::atomic<bool> pause{false};

@@ -4,8 +4,11 @@
 # the same files and the same server that does, for every part, `openssl md5`
 # for its Content-MD5, the same signing request with `curl`, and `curl` for
 # the PUT. Both are timed over their part phase (parts and file completions).
-# Prints both throughputs, the upload's peak resident memory and, last,
-# upload_vs_curl_ratio=<engine throughput / pipeline throughput>.
+# Then one plain `curl` PUT of the same bytes as a single stream to the same
+# storage (one file of one part), which shows what the transport allows.
+# Prints the throughputs, the upload's peak resident memory,
+# upload_vs_stream_ratio=<engine throughput / single stream throughput> and,
+# last, upload_vs_curl_ratio=<engine throughput / pipeline throughput>.
 #
 # Settings: ORVANTA_BENCH_BYTES (default 2 GiB), ORVANTA_BENCH_PART (the
 # receiver's part size, default 16 MiB), ORVANTA_BENCH_BUILD (build folder),
@@ -83,11 +86,31 @@ while read -r id size part_size path; do
 done <"$work/env.files"
 end=$(date +%s.%N)
 
+# The single stream: the same bytes in one file, its digest taken before the
+# clock starts, then one PUT.
+stream="$work/stream.bin"
+: >"$stream"
+while read -r _ _ _ path; do cat "$dcp/$path" >>"$stream"; done <"$work/env.files"
+stream_bytes=$(stat -c %s "$stream")
+stream_md5=$(openssl md5 -binary <"$stream" | base64)
+answer=$(curl -sS -f -X POST -H "Authorization: Bearer $STREAM_TOKEN" \
+  -H "Content-Type: application/json" --data "{\"content_md5\":\"$stream_md5\"}" \
+  "$RECEIVER_URL/v1/deliveries/$STREAM_DELIVERY/files/$STREAM_FILE/parts/1/url")
+url=$(sed -n 's/.*"url":"\([^"]*\)".*/\1/p' <<<"$answer")
+stream_start=$(date +%s.%N)
+curl -sS -f -o /dev/null -T "$stream" -H "Content-MD5: $stream_md5" "$url"
+stream_end=$(date +%s.%N)
+rm -f "$stream"
+
 awk -v ub="$upload_bytes" -v us="$upload_seconds" -v pb="$pipeline_bytes" \
-  -v start="$start" -v end="$end" -v rss="$upload_rss_kib" -v part="$part" 'BEGIN {
+  -v start="$start" -v end="$end" -v rss="$upload_rss_kib" -v part="$part" \
+  -v sb="$stream_bytes" -v sstart="$stream_start" -v send="$stream_end" 'BEGIN {
   ps = end - start; up = ub / us / 1e6; ref = pb / ps / 1e6;
+  ss = send - sstart; stream = sb / ss / 1e6;
   printf "upload: %.0f bytes in %.2f s = %.1f MB/s\n", ub, us, up;
   printf "curl pipeline: %.0f bytes in %.2f s = %.1f MB/s\n", pb, ps, ref;
+  printf "single curl stream: %.0f bytes in %.2f s = %.1f MB/s\n", sb, ss, stream;
   printf "upload_peak_rss_mib=%.1f (target <= part size %d MiB + 64 MiB)\n", rss / 1024, part / 1048576;
+  printf "upload_vs_stream_ratio=%.3f\n", up / stream;
   printf "upload_vs_curl_ratio=%.3f\n", up / ref;
 }'

@@ -295,6 +295,13 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
 
 namespace {
 
+// POST, PUT and PATCH always carry a body, an empty one when none is given,
+// so that its length (0) is stated: a server must not wait for one.
+bool sends_body(const HttpRequest& request) {
+  return request.body || request.method == "POST" || request.method == "PUT" ||
+         request.method == "PATCH";
+}
+
 // The header lines of a request: the caller's, and blanks that stop the
 // library from adding its own (Accept, Expect, a form Content-Type).
 bool build_headers(const HttpRequest& request, HeaderList& headers) {
@@ -304,7 +311,10 @@ bool build_headers(const HttpRequest& request, HeaderList& headers) {
     if (!headers.add(h.name + ": " + h.value)) return false;
   }
   bool added = headers.add("Accept:") && headers.add("Expect:");
-  if (request.body && !has_content_type) added = added && headers.add("Content-Type:");
+  // A request that carries a body even when empty names no type of its own.
+  if (sends_body(request) && !has_content_type) {
+    added = added && headers.add("Content-Type:");
+  }
   return added;
 }
 
@@ -342,7 +352,7 @@ void set_method_and_body(CURL* easy, const HttpRequest& request) {
   if (request.method != "POST") {
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
-  if (request.body || request.method == "POST") {
+  if (sends_body(request)) {
     // Sent from the caller's memory, its length stated up front.
     const std::string_view body = request.body.value_or(std::string_view());
     curl_easy_setopt(easy, CURLOPT_POST, 1L);

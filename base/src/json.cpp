@@ -4,6 +4,8 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "base/src/unicode.h"
+
 namespace orvanta::base {
 
 // Lets the reader mark the containers it cut.
@@ -154,41 +156,6 @@ std::string position_text(std::string_view text, std::size_t offset) {
   const std::size_t line_start = newline == std::string_view::npos ? 0 : newline + 1;
   return "parse error at line " + std::to_string(line) + ", column " +
          std::to_string(offset - line_start + 1) + ": syntax error while parsing value - ";
-}
-
-// The length of the well-formed UTF-8 sequence that starts `s` (not empty,
-// first byte 0x80 or above); 0 when it is not well formed, with `invalid`
-// the bytes to replace by one U+FFFD: the longest start that could still
-// have become a sequence, at least one byte.
-std::size_t utf8_sequence(std::string_view s, std::size_t& invalid) {
-  const auto lead = static_cast<unsigned char>(s[0]);
-  std::size_t length = 0;
-  unsigned char second_low = 0x80;
-  unsigned char second_high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) second_low = 0xA0;   // no overlong forms
-    if (lead == 0xED) second_high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) second_low = 0x90;   // no overlong forms
-    if (lead == 0xF4) second_high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    invalid = 1;
-    return 0;
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    const unsigned char low = k == 1 ? second_low : 0x80;
-    const unsigned char high = k == 1 ? second_high : 0xBF;
-    if (k >= s.size() || static_cast<unsigned char>(s[k]) < low ||
-        static_cast<unsigned char>(s[k]) > high) {
-      invalid = k;
-      return 0;
-    }
-  }
-  return length;
 }
 
 void write_value(std::string& out, const JsonValue& v);
@@ -364,15 +331,13 @@ void append_json_string(std::string& out, std::string_view s) {
     if (u >= 0x80) {
       // Bytes that are not UTF-8 would make the whole text unreadable to
       // its reader; each broken sequence becomes one U+FFFD.
-      std::size_t invalid = 0;
-      const std::size_t length = utf8_sequence(s.substr(i), invalid);
-      if (length != 0) {
-        out.append(s.substr(i, length));
-        i += length - 1;
+      const Utf8Sequence sequence = read_utf8_sequence(s.substr(i));
+      if (sequence.valid) {
+        out.append(s.substr(i, sequence.length));
       } else {
         out += "\xEF\xBF\xBD";
-        i += invalid - 1;
       }
+      i += sequence.length - 1;
       continue;
     }
     switch (c) {

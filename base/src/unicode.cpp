@@ -39,6 +39,36 @@ UChar32 next_code_point(std::string_view text, int32_t& i) {
 
 }  // namespace
 
+Utf8Sequence read_utf8_sequence(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return {1, true};
+  std::size_t length = 0;
+  unsigned char second_low = 0x80;
+  unsigned char second_high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) second_low = 0xA0;   // no overlong forms
+    if (lead == 0xED) second_high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) second_low = 0x90;   // no overlong forms
+    if (lead == 0xF4) second_high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return {1, false};
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char low = k == 1 ? second_low : 0x80;
+    const unsigned char high = k == 1 ? second_high : 0xBF;
+    if (k >= text.size() || static_cast<unsigned char>(text[k]) < low ||
+        static_cast<unsigned char>(text[k]) > high) {
+      return {k, false};
+    }
+  }
+  return {length, true};
+}
+
 bool is_valid_utf8(std::string_view text) {
   int32_t i = 0;
   while (i < static_cast<int32_t>(text.size())) {

@@ -10,6 +10,18 @@ namespace orvanta::base {
 // True when `text` is well-formed UTF-8 (no surrogates, no overlongs).
 bool is_valid_utf8(std::string_view text);
 
+// The UTF-8 sequence at the start of `text` (not empty). A well-formed
+// sequence (no surrogates, no overlongs, nothing above U+10FFFF) is `valid`
+// and `length` bytes long. Otherwise `length` is the longest start that could
+// still have become a sequence, at least one byte: the unit that one U+FFFD
+// stands for when broken text is replaced by maximal subparts. Callers that
+// replace byte by byte skip one byte instead.
+struct Utf8Sequence {
+  std::size_t length = 0;
+  bool valid = false;
+};
+Utf8Sequence read_utf8_sequence(std::string_view text);
+
 // NFC check and normalisation. Invalid UTF-8 is never NFC; `to_nfc`
 // returns nothing for it.
 bool is_nfc(std::string_view text);

@@ -13,6 +13,35 @@ TEST(Unicode, Utf8Validity) {
   EXPECT_FALSE(is_valid_utf8("\xff"));
 }
 
+TEST(Unicode, ReadsOneSequenceOrTheBrokenStartOfOne) {
+  struct Case {
+    const char* text;
+    std::size_t length;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"a\xc3\xa9", 1, true},
+      {"\xc3\xa9z", 2, true},
+      {"\xe6\x97\xa5", 3, true},
+      {"\xf0\x9f\x98\x80", 4, true},
+      {"\xc3", 1, false},       // cut short
+      {"\xe6\x97z", 2, false},  // a start that could have become a sequence
+      {"\xf0\x9f\x98", 3, false},
+      {"\xc0\xaf", 1, false},          // overlong lead
+      {"\xe0\x80\x80", 1, false},      // overlong three-byte form
+      {"\xed\xa0\x80", 1, false},      // surrogate
+      {"\xf4\x90\x80\x80", 1, false},  // above U+10FFFF
+      {"\x80", 1, false},              // continuation byte alone
+      {"\xff", 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Utf8Sequence sequence = read_utf8_sequence(c.text);
+    EXPECT_EQ(sequence.length, c.length);
+    EXPECT_EQ(sequence.valid, c.valid);
+  }
+}
+
 TEST(Unicode, Nfc) {
   EXPECT_TRUE(is_nfc("caf\xc3\xa9"));    // precomposed é
   EXPECT_FALSE(is_nfc("cafe\xcc\x81"));  // e + combining acute

@@ -18,17 +18,20 @@ std::optional<std::filesystem::path> absolute_folder(const EnvironmentLookup& lo
   return folder;
 }
 
-std::optional<std::filesystem::path> user_data_folder(const EnvironmentLookup& lookup) {
-  if (auto xdg = absolute_folder(lookup, "XDG_DATA_HOME")) return xdg;
-  if (auto home = absolute_folder(lookup, "HOME")) return *home / ".local" / "share";
+}  // namespace
+
+std::optional<std::filesystem::path> xdg_user_folder(const EnvironmentLookup& lookup,
+                                                     std::string_view variable,
+                                                     const std::filesystem::path& home_relative) {
+  if (auto xdg = absolute_folder(lookup, variable)) return xdg;
+  if (auto home = absolute_folder(lookup, "HOME")) return *home / home_relative;
   return std::nullopt;
 }
 
-}  // namespace
-
 base::Result<std::filesystem::path> app_data_dir(std::string_view folder_name,
                                                  const EnvironmentLookup& lookup) {
-  const std::optional<std::filesystem::path> parent = user_data_folder(lookup);
+  const std::optional<std::filesystem::path> parent =
+      xdg_user_folder(lookup, "XDG_DATA_HOME", std::filesystem::path(".local") / "share");
   if (!parent) return base::fail(base::Failure::of(DataFolderUnavailable{}));
   std::filesystem::path folder = *parent / folder_name;
   if (auto created = create_private_folder(folder); !created) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "base/src/failure.h"
@@ -13,6 +14,13 @@ namespace orvanta::platform {
 struct DataFolderUnavailable {
   std::string text() const { return "Application data directory unavailable"; }
 };
+
+// A folder of the user's named by the XDG variable `variable`, else
+// $HOME/`home_relative`; a value that is empty or not absolute counts as
+// unset. None when neither is usable. Creates nothing.
+std::optional<std::filesystem::path> xdg_user_folder(const EnvironmentLookup& lookup,
+                                                     std::string_view variable,
+                                                     const std::filesystem::path& home_relative);
 
 // `folder_name` inside the user's application data folder, created with its
 // missing parents (each created folder 0700; an existing one is left as it

@@ -44,7 +44,6 @@ const std::vector<Route>& routes() {
     add(Role::central, "POST", "/v1/auth/verify", Endpoint::verify, reference::handle_verify);
     add(Role::central, "POST", "/v1/auth/refresh", Endpoint::refresh, reference::handle_refresh);
     add(Role::central, "POST", "/v1/auth/logout", Endpoint::logout, reference::handle_logout);
-    add(Role::central, "GET", "/v1/me", Endpoint::me, reference::handle_me);
     add(Role::receiver, "POST", "/v1/sessions", Endpoint::open_upload,
         reference::handle_open_upload);
     add(Role::receiver, "GET", delivery, Endpoint::delivery, reference::handle_delivery);
@@ -73,6 +72,40 @@ const std::vector<Route>& routes() {
         reference::handle_put_part);
     add(Role::storage, "GET", "/files/" + id + "/" + id, Endpoint::get_file,
         reference::handle_get_file);
+    // The central service's account and delivery calls.
+    const std::string organization = "/v1/organizations/" + id;
+    const std::string member = organization + "/(members|invitations)(?:/([^/]+))?";
+    add(Role::central, "GET", "/v1/me", Endpoint::me, reference::handle_me);
+    add(Role::central, "PATCH", "/v1/me", Endpoint::me, reference::handle_me);
+    add(Role::central, "POST", "/v1/organizations", Endpoint::organizations,
+        reference::handle_organizations);
+    add(Role::central, "PATCH", organization, Endpoint::organizations,
+        reference::handle_organizations);
+    add(Role::central, "POST", organization + "/leave", Endpoint::organizations,
+        reference::handle_organizations);
+    for (const char* method : {"GET", "POST", "PATCH", "DELETE"}) {
+      add(Role::central, method, member, Endpoint::members, reference::handle_members);
+    }
+    add(Role::central, "POST", "/v1/member-invitations/" + id + "/accept",
+        Endpoint::accept_invitation, reference::handle_accept_invitation);
+    add(Role::central, "GET", "/v1/deliveries", Endpoint::list_deliveries,
+        reference::handle_list_deliveries);
+    add(Role::central, "GET", "/v1/authorizations", Endpoint::list_authorizations,
+        reference::handle_list_authorizations);
+    add(Role::central, "GET", "/v1/dcps", Endpoint::list_dcps, reference::handle_list_dcps);
+    add(Role::central, "POST", "/v1/authorizations/" + id + "/(deliveries|organization)",
+        Endpoint::authorization_change, reference::handle_authorization_change);
+    add(Role::central, "POST", delivery + "/(organization|note|title|abandon|facts)",
+        Endpoint::delivery_change, reference::handle_delivery_change);
+    for (const char* method : {"PUT", "DELETE"}) {
+      add(Role::central, method, delivery + "/(archive)", Endpoint::delivery_change,
+          reference::handle_delivery_change);
+    }
+    add(Role::central, "POST", "/v1/dcps/" + id + "/downloads", Endpoint::shares,
+        reference::handle_shares);
+    add(Role::central, "DELETE", "/v1/dcps/" + id, Endpoint::shares, reference::handle_shares);
+    add(Role::central, "DELETE", "/v1/downloads/" + id, Endpoint::shares,
+        reference::handle_shares);
     add(Role::web, "GET", "/images/" + id, Endpoint::image, reference::handle_image);
     add(Role::web, "GET", "/releases(/.*)?", Endpoint::release_feed,
         reference::handle_release_feed);
@@ -101,6 +134,7 @@ RecordedRequest start_record(Role role, const httplib::Request& request) {
   record.role = role;
   record.method = request.method;
   record.path = request.path;
+  record.raw_path = request.target.substr(0, request.target.find('?'));
   for (const auto& [name, value] : request.headers) {
     // The library adds the connection's addresses as headers of its own.
     if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
@@ -349,6 +383,24 @@ const char* endpoint_name(Endpoint endpoint) {
       return "put_part";
     case Endpoint::get_file:
       return "get_file";
+    case Endpoint::organizations:
+      return "organizations";
+    case Endpoint::members:
+      return "members";
+    case Endpoint::accept_invitation:
+      return "accept_invitation";
+    case Endpoint::list_deliveries:
+      return "list_deliveries";
+    case Endpoint::list_authorizations:
+      return "list_authorizations";
+    case Endpoint::list_dcps:
+      return "list_dcps";
+    case Endpoint::authorization_change:
+      return "authorization_change";
+    case Endpoint::delivery_change:
+      return "delivery_change";
+    case Endpoint::shares:
+      return "shares";
     case Endpoint::image:
       return "image";
     case Endpoint::release_feed:

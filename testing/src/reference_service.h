@@ -1,6 +1,6 @@
 // A loopback stand-in for the central service, a receiver and its storage,
-// serving real HTTP on 127.0.0.1 so that the engine's network behaviour is
-// tested end to end.
+// and a web host, serving real HTTP on 127.0.0.1 so that the client's network
+// behaviour is tested end to end.
 //
 // Four servers, each on a port chosen by the system:
 //
@@ -9,7 +9,18 @@
 //             POST /v1/auth/verify                             check it: the tokens
 //             POST /v1/auth/refresh                            new tokens (rotated)
 //             POST /v1/auth/logout                             end the session
-//             GET  /v1/me                                      the signed-in account
+//             GET, PATCH /v1/me                                the signed-in account
+//             POST /v1/organizations, PATCH /v1/organizations/{id},
+//             POST /v1/organizations/{id}/leave
+//             GET, POST /v1/organizations/{id}/members, PATCH, DELETE
+//             .../members/{account}, DELETE .../invitations/{id}
+//             POST /v1/member-invitations/{id}/accept
+//             GET  /v1/deliveries?directions=.., /v1/authorizations, /v1/dcps
+//             POST /v1/authorizations/{id}/deliveries, .../organization
+//             POST /v1/deliveries/{id}/organization, note, title, abandon,
+//             facts; PUT, DELETE /v1/deliveries/{id}/archive
+//             POST /v1/dcps/{id}/downloads, DELETE /v1/dcps/{id},
+//             DELETE /v1/downloads/{id}
 //   receiver  POST /v1/sessions                                open an upload session
 //             GET  /v1/deliveries/{delivery}                   the delivery record
 //             POST /v1/deliveries/{delivery}/manifest          the manifest
@@ -73,7 +84,6 @@ enum class Endpoint {
   verify,             // central: POST /v1/auth/verify
   refresh,            // central: POST /v1/auth/refresh
   logout,             // central: POST /v1/auth/logout
-  me,                 // central: GET /v1/me
   open_upload,        // receiver: POST /v1/sessions
   delivery,           // receiver: GET /v1/deliveries/{delivery}
   manifest,           // receiver: POST .../manifest
@@ -89,6 +99,16 @@ enum class Endpoint {
   download_journal,   // receiver: POST /v1/download-sessions/{session}/journal
   put_part,           // storage: PUT of one part
   get_file,           // storage: GET of a file, ranged or whole
+  me,                    // central: GET, PATCH /v1/me
+  organizations,         // central: create, rename, leave an organisation
+  members,               // central: .../members[/{account}], .../invitations/{id}
+  accept_invitation,     // central: POST /v1/member-invitations/{id}/accept
+  list_deliveries,       // central: GET /v1/deliveries
+  list_authorizations,   // central: GET /v1/authorizations
+  list_dcps,             // central: GET /v1/dcps
+  authorization_change,  // central: POST /v1/authorizations/{id}/...
+  delivery_change,       // central: note, title, abandon, archive, facts, move
+  shares,                // central: share, revoke a share, delete a kept DCP
   image,              // web: GET /images/{name}
   release_feed,       // web: GET /releases/...
   unknown,            // anything else (answered 404)
@@ -159,6 +179,7 @@ struct RecordedRequest {
   Endpoint endpoint = Endpoint::unknown;
   std::string method;
   std::string path;                                          // without the query
+  std::string raw_path;  // the path as sent (percent-encoding kept), without the query
   std::vector<std::pair<std::string, std::string>> headers;  // as received, in order
   std::string body;  // JSON bodies; empty for storage bodies
   std::uint64_t body_bytes = 0;
@@ -186,7 +207,8 @@ struct CompanySetup {
 // An upload invitation at the central service and its delivery at the receiver.
 struct DeliverySetup {
   std::string invitation_id = "invitation-1";
-  // The bearer token that the grant request must carry.
+  // The bearer token that the grant request must carry (a signed-in
+  // account's access token is taken as well).
   std::string access_token = "access-token";
   CompanySetup company;
   ContextSetup context;
@@ -280,6 +302,55 @@ struct SignInSetup {
   enum class ExpiryForm { text, number, absent } expiry_form = ExpiryForm::text;
 };
 
+// ---- The central service's directory. Every account call must carry the
+// access token of a signed-in account. An account holds its personal
+// organisation, "org-" + its id, which cannot be left, shared or given
+// members, and may belong to shared ones as "admin" or "member".
+// Organisations keep at least one admin while they have other members
+// ("last_admin"). Refusals: 401 "unauthorized", 403 "no_access" /
+// "not_admin", 404 "<thing>_not_found" or "<thing>_unavailable", 409
+// "last_admin", "already_member", "personal_organization",
+// "authorization_unavailable", "dcp_importing", 410 "invitation_expired",
+// 422 "invalid_request" (and "too_many_recipients" beyond 20 addresses in one
+// share request; an invalid locale answers 422 without a code).
+
+// An upload authorisation held by an organisation.
+struct AuthorizationSetup {
+  std::string organization_id;
+  std::optional<std::string> suggested_organization_id;
+  std::string partner_name = "Cinéma Lumière";
+  std::optional<std::string> label, instructions;
+  std::uint32_t dcp_limit = 10;
+  std::uint32_t used = 0;
+  std::string state = "active";  // deliveries are made only under "active"
+  std::string dcp_kind = "feature";
+  std::optional<std::uint64_t> max_bytes;
+  std::int64_t expires_at = 4102444800;
+};
+
+// A delivery as the central service lists it.
+struct CentralDeliverySetup {
+  std::string id;  // empty: a new one
+  std::string organization_id;
+  std::optional<std::string> suggested_organization_id;
+  std::optional<std::string> authorization_id;
+  std::string partner_name = "Cinéma Lumière";
+  std::string direction = "upload";
+  std::string state = "pending";  // only "pending" can be abandoned
+  std::optional<std::string> film, sender, batch_id;
+  std::string dcp_kind = "feature";
+  std::int64_t expires_at = 4102444800;
+};
+
+// A DCP that the service keeps for an organisation.
+struct KeptDcpSetup {
+  std::string organization_id;
+  std::string delivery_id;
+  std::optional<std::string> title;
+  std::uint64_t total_bytes = 0;
+  std::string state = "ready";  // "importing": shares refused with "dcp_importing"
+};
+
 // A file on the web host, served at /images/{name}.
 struct ImageSetup {
   std::string name;
@@ -339,6 +410,22 @@ class ReferenceService {
   void set_share_file_ready(const std::string& download_id, const std::string& path, bool ready);
   void revoke_share(const std::string& download_id);
   void expire_share(const std::string& download_id);
+  // The central service's directory (see above). Accounts are named by their
+  // e-mail address and made when first named.
+  std::string account_id(const std::string& email);
+  std::string personal_organization(const std::string& email);
+  // A shared organisation administered by the account.
+  std::string add_organization(std::string name, const std::string& admin_email);
+  void add_member(const std::string& organization_id, const std::string& email, std::string role);
+  // An open invitation to join; expires a week from now unless told.
+  std::string invite_member(const std::string& organization_id, std::string email,
+                            std::string role, const std::string& invited_by_email,
+                            std::optional<std::int64_t> expires_at = {});
+  std::string add_authorization(AuthorizationSetup setup);
+  std::string add_central_delivery(CentralDeliverySetup setup);
+  std::string add_kept_dcp(KeptDcpSetup setup);
+  // The members of an organisation: e-mail address -> role.
+  std::map<std::string, std::string> organization_roles(const std::string& organization_id) const;
   // Puts a file on the web host (replacing one of the same name) and gives
   // its address.
   std::string put_image(ImageSetup setup);

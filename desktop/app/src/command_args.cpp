@@ -10,24 +10,7 @@ const JsonValue* member(const JsonValue& arguments, std::string_view key) {
   return arguments.type() == JsonValue::Type::object ? arguments.find(key) : nullptr;
 }
 
-std::optional<Tab> read_tab(const JsonValue& value) {
-  if (value.type() == JsonValue::Type::string) return tab_from_name(value.text());
-  // The object form of a name without data: {"dcps": null}.
-  if (value.type() == JsonValue::Type::object && value.members().size() == 1 &&
-      value.members().front().second.is_null()) {
-    return tab_from_name(value.members().front().first);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
-
-std::optional<Tab> tab_from_name(std::string_view name) {
-  if (name == "uploads") return Tab::uploads;
-  if (name == "downloads") return Tab::downloads;
-  if (name == "dcps") return Tab::dcps;
-  return std::nullopt;
-}
 
 std::optional<ArgValue> read_argument(const JsonValue& arguments, const ArgSpec& spec) {
   const JsonValue* value = member(arguments, spec.key);
@@ -52,9 +35,7 @@ std::optional<ArgValue> read_argument(const JsonValue& arguments, const ArgSpec&
       }
       return std::nullopt;
     case ArgType::tab:
-      if (value) {
-        if (auto tab = read_tab(*value)) return ArgValue(*tab);
-      }
+      if (Tab tab{}; value && view::read_value(*value, tab)) return ArgValue(tab);
       return std::nullopt;
   }
   return std::nullopt;

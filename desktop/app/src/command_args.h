@@ -39,9 +39,6 @@ using ArgValue =
 // has members). None when it is missing where required or not of its type.
 std::optional<ArgValue> read_argument(const base::JsonValue& arguments, const ArgSpec& spec);
 
-// "uploads", "downloads" or "dcps" as a Tab.
-std::optional<Tab> tab_from_name(std::string_view name);
-
 // Argument values in the order of a command's specs, read by position.
 class ArgValues {
  public:

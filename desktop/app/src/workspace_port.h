@@ -14,10 +14,11 @@
 #include <optional>
 #include <string>
 
+#include "desktop/core/src/view/tab.h"
+
 namespace orvanta::app {
 
-// The list tab, written "uploads", "downloads", "dcps".
-enum class Tab : std::uint8_t { uploads, downloads, dcps };
+using view::Tab;
 
 // The screen shown: its kind and, for new_upload, delivery and download, the
 // id of what it shows (empty for the other kinds).

@@ -20,17 +20,7 @@ template <class T>
 std::string shown(const std::optional<T>& value) {
   return value ? shown(*value) : "none";
 }
-std::string shown(Tab tab) {
-  switch (tab) {
-    case Tab::uploads:
-      return "uploads";
-    case Tab::downloads:
-      return "downloads";
-    case Tab::dcps:
-      return "dcps";
-  }
-  return "?";
-}
+std::string shown(Tab tab) { return std::string(view::tab_name(tab)); }
 
 }  // namespace
 

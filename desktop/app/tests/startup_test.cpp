@@ -3,22 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "desktop/app/src/wake_channel.h"
 #include "testing/src/temp_dir.h"
 
+#include "testing/src/dcp_fixture.h"
+
 namespace orvanta::app {
 namespace {
-
-std::string read_all(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 TEST(StartupLogTest, WritesOneLineOnlyWhereTheVariableNamesAFile) {
   orvanta::testing::TempDir dir;
@@ -26,7 +19,8 @@ TEST(StartupLogTest, WritesOneLineOnlyWhereTheVariableNamesAFile) {
   orvanta::testing::write_file(log, "old content\nmore\n");
   setenv("ORVANTA_STARTUP_LOG", log.c_str(), 1);
   write_startup_log("Application data directory unavailable");
-  EXPECT_EQ(read_all(log), "Desktop startup failed: Application data directory unavailable\n");
+  EXPECT_EQ(orvanta::testing::read_file(log),
+            "Desktop startup failed: Application data directory unavailable\n");
 
   // A folder that does not exist: no file, no further error.
   std::filesystem::path missing = dir / "missing" / "startup.log";

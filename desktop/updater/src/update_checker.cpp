@@ -48,8 +48,9 @@ UpdateOffer offer_from_release(const Release& release, std::uint64_t check) {
   return UpdateOffer{release.version_text, release.notes, check};
 }
 
-UpdateChecker::UpdateChecker(UpdaterSettings settings, bool allow_http)
-    : settings_(std::move(settings)), allow_http_(allow_http) {}
+UpdateChecker::UpdateChecker(UpdaterSettings settings, std::shared_ptr<state::BusyGuard> busy,
+                             bool allow_http)
+    : settings_(std::move(settings)), busy_(std::move(busy)), allow_http_(allow_http) {}
 
 std::expected<std::optional<UpdateOffer>, UpdateCheckError> UpdateChecker::check() {
   std::lock_guard lock(mutex_);

@@ -14,11 +14,13 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "base/src/failure.h"
+#include "desktop/core/src/state/busy_guard.h"
 #include "desktop/updater/src/release_feed.h"
 #include "desktop/updater/src/semver.h"
 
@@ -56,7 +58,10 @@ UpdateOffer offer_from_release(const Release& release, std::uint64_t check);
 // one after the other.
 class UpdateChecker {
  public:
-  explicit UpdateChecker(UpdaterSettings settings, bool allow_http = false);
+  // `busy` is the workspace's guard of engine jobs, held for the sessions
+  // that share the checker; a check itself takes no registration.
+  UpdateChecker(UpdaterSettings settings, std::shared_ptr<state::BusyGuard> busy,
+                bool allow_http = false);
 
   // No offer when the running version is the latest acceptable one.
   std::expected<std::optional<UpdateOffer>, UpdateCheckError> check();
@@ -67,6 +72,7 @@ class UpdateChecker {
 
  private:
   const UpdaterSettings settings_;
+  const std::shared_ptr<state::BusyGuard> busy_;
   const bool allow_http_;
   mutable std::mutex mutex_;
   // Guarded by `mutex_`.

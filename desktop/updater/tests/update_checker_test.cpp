@@ -98,6 +98,7 @@ class UpdateCheckerTest : public ::testing::Test {
   }
 
   std::unique_ptr<ReferenceService> service;
+  std::shared_ptr<state::BusyGuard> busy = std::make_shared<state::BusyGuard>();
 };
 
 TEST_F(UpdateCheckerTest, OffersOnlyANewerSignedHttpsRelease) {
@@ -125,7 +126,7 @@ TEST_F(UpdateCheckerTest, OffersOnlyANewerSignedHttpsRelease) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     service->set_release_feed(c.document.dump());
-    UpdateChecker checker(settings(), /*allow_http=*/true);
+    UpdateChecker checker(settings(), busy, /*allow_http=*/true);
     auto result = checker.check();
     switch (c.outcome) {
       case Outcome::offer:
@@ -146,7 +147,7 @@ TEST_F(UpdateCheckerTest, OffersOnlyANewerSignedHttpsRelease) {
 
 TEST_F(UpdateCheckerTest, AsksTheFeedForThisPlatformAndVersionAsJson) {
   service->set_release_feed(platform_release("1.1.2").dump());
-  UpdateChecker checker(settings("1.1.1-rc.2"), true);
+  UpdateChecker checker(settings("1.1.1-rc.2"), busy, true);
   ASSERT_TRUE(checker.check());
   auto asked = service->requests_to(Endpoint::release_feed);
   ASSERT_EQ(asked.size(), 1u);
@@ -173,25 +174,25 @@ TEST_F(UpdateCheckerTest, UnreadableFeedsFailTheCheck) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     service->add_fault(Endpoint::release_feed, c.fault);
-    UpdateChecker checker(settings(), true);
+    UpdateChecker checker(settings(), busy, true);
     EXPECT_FALSE(checker.check());
   }
   // Without a feed document at all.
   service->set_release_feed("");
-  UpdateChecker checker(settings(), true);
+  UpdateChecker checker(settings(), busy, true);
   EXPECT_FALSE(checker.check());
 }
 
 TEST_F(UpdateCheckerTest, APlainHttpFeedIsRefusedUnlessAllowed) {
   service->set_release_feed(platform_release("2.0.0").dump());
-  UpdateChecker checker(settings(), /*allow_http=*/false);
+  UpdateChecker checker(settings(), busy, /*allow_http=*/false);
   EXPECT_FALSE(checker.check());
   EXPECT_TRUE(service->requests_to(Endpoint::release_feed).empty());
 }
 
 TEST_F(UpdateCheckerTest, EachOfferCarriesTheNumberOfItsCheck) {
   service->set_release_feed(platform_release("1.2.0").dump());
-  UpdateChecker checker(settings(), true);
+  UpdateChecker checker(settings(), busy, true);
   auto first = checker.check();
   service->set_release_feed("{}");
   EXPECT_FALSE(checker.check());

@@ -51,26 +51,6 @@ std::optional<std::string> string_member(const json& body, const char* key) {
   return body[key].get<std::string>();
 }
 
-json account_json(const Account& account) {
-  json out = json::object();
-  out["id"] = account.id;
-  out["email"] = account.setup.email;
-  out["name"] = account.setup.name ? json(*account.setup.name) : json(nullptr);
-  if (account.setup.locale) out["locale"] = *account.setup.locale;
-  return out;
-}
-
-Account& account_for(State& state, const std::string& email) {
-  auto found = state.accounts.find(email);
-  if (found == state.accounts.end()) {
-    Account account;
-    account.setup.email = email;
-    account.id = "account-" + std::to_string(state.next_id++);
-    found = state.accounts.emplace(email, std::move(account)).first;
-  }
-  return found->second;
-}
-
 // Opens a session for the account and answers its tokens. Called with the
 // state's mutex held.
 void answer_new_tokens(Exchange& exchange, const Account& account) {
@@ -97,6 +77,26 @@ void answer_new_tokens(Exchange& exchange, const Account& account) {
 }
 
 }  // namespace
+
+json account_json(const Account& account) {
+  json out = json::object();
+  out["id"] = account.id;
+  out["email"] = account.setup.email;
+  out["name"] = account.setup.name ? json(*account.setup.name) : json(nullptr);
+  if (account.setup.locale) out["locale"] = *account.setup.locale;
+  return out;
+}
+
+Account& account_for(State& state, const std::string& email) {
+  auto found = state.accounts.find(email);
+  if (found == state.accounts.end()) {
+    Account account;
+    account.setup.email = email;
+    account.id = "account-" + std::to_string(state.next_id++);
+    found = state.accounts.emplace(email, std::move(account)).first;
+  }
+  return found->second;
+}
 
 const TokenSession* signed_in_session(Exchange& exchange) {
   State& state = exchange.state;
@@ -211,21 +211,6 @@ void handle_logout(Exchange& exchange) {
   std::erase_if(state.token_sessions,
                 [&](const auto& entry) { return entry.second.access_token == access_token; });
   exchange.answer_raw(204, "", "application/json");
-}
-
-void handle_me(Exchange& exchange) {
-  State& state = exchange.state;
-  std::lock_guard lock(state.mutex);
-  const TokenSession* session = signed_in_session(exchange);
-  if (session == nullptr) return;
-  const Account& account = account_for(state, session->email);
-  json personal = {{"id", "org-" + account.id},
-                   {"name", account.setup.name.value_or(account.setup.email)},
-                   {"kind", "personal"},
-                   {"role", "admin"}};
-  exchange.answer_json(200, json{{"account", account_json(account)},
-                                 {"organizations", json::array({personal})},
-                                 {"pending_member_invitations", json::array()}});
 }
 
 }  // namespace reference

@@ -15,8 +15,17 @@ void handle_grant(Exchange& exchange) {
     return;
   }
   const Invitation& invitation = found->second;
+  // The invitation's own token, or the access token of a signed-in account.
   auto token = exchange.bearer_token();
-  if (!token || *token != invitation.access_token) {
+  const auto signed_in = [&] {
+    for (const auto& [refresh_token, session] : exchange.state.token_sessions) {
+      if (session.access_token == *token && exchange.state.now() < session.access_expires_at) {
+        return true;
+      }
+    }
+    return false;
+  };
+  if (!token || (*token != invitation.access_token && !signed_in())) {
     exchange.answer_error(401, "invalid_access_token");
     return;
   }

@@ -92,6 +92,13 @@ class Exchange {
 // state's mutex held; the pointer is valid while it stays held.
 const TokenSession* signed_in_session(Exchange& exchange);
 
+// The account of an e-mail address, made when first named. Called with the
+// state's mutex held.
+Account& account_for(State& state, const std::string& email);
+
+// An account as the sign-in and the account calls answer it.
+nlohmann::json account_json(const Account& account);
+
 // Endpoint handlers, one per endpoint of the header's table.
 void handle_grant(Exchange& exchange);
 void handle_login(Exchange& exchange);
@@ -113,6 +120,15 @@ void handle_file_url(Exchange& exchange);
 void handle_complete_download(Exchange& exchange);
 void handle_put_part(Exchange& exchange);
 void handle_get_file(Exchange& exchange);
+void handle_organizations(Exchange& exchange);
+void handle_members(Exchange& exchange);
+void handle_accept_invitation(Exchange& exchange);
+void handle_list_deliveries(Exchange& exchange);
+void handle_list_authorizations(Exchange& exchange);
+void handle_list_dcps(Exchange& exchange);
+void handle_authorization_change(Exchange& exchange);
+void handle_delivery_change(Exchange& exchange);
+void handle_shares(Exchange& exchange);
 void handle_image(Exchange& exchange);
 void handle_release_feed(Exchange& exchange);
 

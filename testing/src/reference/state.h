@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/src/reference/directory.h"
 #include "testing/src/reference_service.h"
 #include "testing/src/temp_dir.h"
 
@@ -171,6 +172,7 @@ struct ReferenceService::State {
   std::map<std::string, reference::TokenSession> token_sessions;  // by refresh token
   SignInSetup sign_in;
   std::string last_device;
+  reference::Directory directory;  // organisations and what they hold
   std::map<std::string, ImageSetup> images;  // by name
   std::optional<std::string> release_feed;
   std::deque<reference::ScriptedFault> faults;

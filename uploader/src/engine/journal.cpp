@@ -21,16 +21,15 @@ constexpr std::string_view kSelectUnsent =
     "             WHERE sent = 0 ORDER BY seq LIMIT ?1";
 constexpr std::string_view kMarkSent = "UPDATE journal SET sent = 1 WHERE seq <= ?1";
 
-// The first `limit` characters (code points) of UTF-8 text.
+// The first `limit` characters (code points) of UTF-8 text; a byte that
+// does not start a sequence counts as one character.
 std::string first_chars(std::string_view text, std::size_t limit) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (chars == limit) return std::string(text.substr(0, i));
-      ++chars;
-    }
+  std::size_t at = 0;
+  for (std::size_t chars = 0; at < text.size() && chars < limit; ++chars) {
+    const base::Utf8Sequence sequence = base::read_utf8_sequence(text.substr(at));
+    at += sequence.valid ? sequence.length : 1;
   }
-  return std::string(text);
+  return std::string(text.substr(0, at));
 }
 
 // A stored row as a batch entry; keys in the order the receiver expects.
@@ -283,16 +282,14 @@ void Journal::record_error(const EngineFailure& failure, std::string_view code) 
 void Journal::send_pending() {
   if (!sender_) return;
   store_pending();
-  bool full = true;
-  while (full) {
-    if (!send_batch(full)) return;
+  while (send_batch() == BatchEnd::full) {
   }
 }
 
-bool Journal::send_batch(bool& full) {
+Journal::BatchEnd Journal::send_batch() {
   auto select = db_.prepare(kSelectUnsent);
-  if (!select) return false;
-  if (!select->bind(1, static_cast<std::int64_t>(kJournalBatch))) return false;
+  if (!select) return BatchEnd::stopped;
+  if (!select->bind(1, static_cast<std::int64_t>(kJournalBatch))) return BatchEnd::stopped;
 
   base::JsonWriter body;
   body.begin_object().key("entries").begin_array();
@@ -300,23 +297,22 @@ bool Journal::send_batch(bool& full) {
   std::int64_t last_seq = -1;
   while (true) {
     auto has_row = select->step();
-    if (!has_row) return false;
+    if (!has_row) return BatchEnd::stopped;
     if (!*has_row) break;
     write_row(body, *select);
     last_seq = select->column_int64(0);
     ++rows;
   }
   body.end_array().end_object();
-  if (rows == 0 || last_seq < 0) return false;
+  if (rows == 0 || last_seq < 0) return BatchEnd::stopped;
 
   const std::string text = body.take();
   auto answer = sender_->client.send(
       base::with_bearer(base::json_request("POST", sender_->address, text), sender_->token));
-  if (!answer || answer->status < 200 || answer->status > 299) return false;
+  if (!answer || answer->status < 200 || answer->status > 299) return BatchEnd::stopped;
 
-  if (!db_.run(kMarkSent, last_seq)) return false;
-  full = rows == kJournalBatch;
-  return true;
+  if (!db_.run(kMarkSent, last_seq)) return BatchEnd::stopped;
+  return rows == kJournalBatch ? BatchEnd::full : BatchEnd::partial;
 }
 
 }  // namespace orvanta::engine

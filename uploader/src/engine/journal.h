@@ -127,8 +127,13 @@ class Journal {
   Journal(base::Database db, std::string folder_path, std::string folder_name,
           const base::Clock& clock);
   void store_pending();
-  // Sends one batch; false when nothing was sent or sending must stop.
-  bool send_batch(bool& full);
+  // How sending one batch ended.
+  enum class BatchEnd : std::uint8_t {
+    stopped,  // nothing was sent, or sending must stop for now
+    partial,  // a batch smaller than the largest was sent: nothing is left
+    full,     // a full batch was sent: more rows may wait
+  };
+  BatchEnd send_batch();
   std::string hide_folder(std::string_view message) const;
 
   base::Database db_;

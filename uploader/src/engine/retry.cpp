@@ -11,11 +11,15 @@ constexpr Milliseconds kSlice = 200ms;
 
 }  // namespace
 
+bool pause_raised(const std::atomic<bool>& flag) { return flag.load(std::memory_order_relaxed); }
+
+EngineResult<void> check_pause(const std::atomic<bool>& flag) {
+  if (pause_raised(flag)) return base::fail(pause_requested());
+  return {};
+}
+
 PauseCheck pause_check_for(const std::atomic<bool>& flag) {
-  return [&flag]() -> EngineResult<void> {
-    if (flag.load(std::memory_order_relaxed)) return base::fail(pause_requested());
-    return {};
-  };
+  return [&flag] { return check_pause(flag); };
 }
 
 PauseCheck never_pause() {

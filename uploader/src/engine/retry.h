@@ -23,8 +23,14 @@ using base::Milliseconds;
 // Gives nothing, or a PauseRequested failure when the user asked to pause.
 using PauseCheck = std::function<EngineResult<void>()>;
 
-// A pause check reading `flag` (raised by another thread; read without a
-// lock). The flag must outlive the check.
+// Whether the user raised the pause flag `flag` (raised by another thread;
+// read without a lock). Every pause check of the engine reads it here.
+bool pause_raised(const std::atomic<bool>& flag);
+
+// PauseRequested when `flag` is raised, else nothing.
+EngineResult<void> check_pause(const std::atomic<bool>& flag);
+
+// A pause check reading `flag`. The flag must outlive the check.
 PauseCheck pause_check_for(const std::atomic<bool>& flag);
 
 // A pause check that never pauses.

@@ -1,7 +1,6 @@
 // A download killed in the middle of a range, then run again.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,9 +12,8 @@
 #include <vector>
 
 #include "download_test_support.h"
+#include "testing/src/child_process.h"
 #include "uploader/src/engine/download/file_fetch.h"
-
-extern char** environ;
 
 namespace orvanta::engine::download_test {
 namespace {
@@ -44,21 +42,10 @@ TEST(DownloadChild, RunsTheDownloadOfItsParent) {
 }
 
 pid_t start_child(const DownloadOptions& options) {
-  std::vector<std::string> variables = {
-      std::string(kChildVariable) + "=" + options.central_url,
-      "ORVANTA_DOWNLOAD_CHILD_FOLDER=" + options.dcp_folder.string(),
-      "ORVANTA_DOWNLOAD_CHILD_STATE=" + options.state_path.string(),
-  };
-  for (char** e = environ; *e != nullptr; ++e) variables.emplace_back(*e);
-  std::vector<char*> env;
-  for (auto& v : variables) env.push_back(v.data());
-  env.push_back(nullptr);
-  std::string program = fs::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=DownloadChild.RunsTheDownloadOfItsParent";
-  char* argv[] = {program.data(), filter.data(), nullptr};
-  pid_t pid = -1;
-  EXPECT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()), 0);
-  return pid;
+  return testing::start_test_child("DownloadChild.RunsTheDownloadOfItsParent",
+                                   {std::string(kChildVariable) + "=" + options.central_url,
+                                    "ORVANTA_DOWNLOAD_CHILD_FOLDER=" + options.dcp_folder.string(),
+                                    "ORVANTA_DOWNLOAD_CHILD_STATE=" + options.state_path.string()});
 }
 
 TEST(DownloadRun, KilledRunContinuesThePartialFile) {

@@ -30,8 +30,8 @@ ShareFixture::ShareFixture(testing::ShareSetup setup) : source_(dir_ / "source")
   options_.allow_http = true;
   tuning_.range_size = kRange;
   tuning_.free_space = [](const fs::path&) -> base::Result<std::uint64_t> { return 1ull << 40; };
-  tuning_.clock = &clock_;
-  tuning_.sleeper = &clock_;
+  tuning_.environment.clock = &clock_;
+  tuning_.environment.sleeper = &clock_;
 }
 
 std::string ShareFixture::file_id(const std::string& path) const {

@@ -62,7 +62,8 @@ base::Result<void> UploadHarness::run(std::function<void(const TransferEvent&)> 
   events_.clear();
   out_.clear();
   err_.clear();
-  UploadEnvironment environment{
+  RunEnvironment environment{
+      .clock = &clock_,
       .sleeper = &clock_,
       .console = Console{.out = [this](std::string_view line) { out_.emplace_back(line); },
                          .err = [this](std::string_view line) { err_.emplace_back(line); }}};

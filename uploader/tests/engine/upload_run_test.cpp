@@ -583,6 +583,10 @@ TEST(UploadRun, AnswersThatDoNotMatchTheUploadEndIt) {
        "Invalid receiver response"},
       {"storage answer without ETag", mib5, Endpoint::put_part,
        [](std::uint64_t) { return std::string("{}"); }, "Storage response is missing ETag"},
+      // Ended as soon as it passes the buffered answers' limit, never held whole.
+      {"answer past its size limit", mib5, Endpoint::manifest,
+       [](std::uint64_t) { return std::string(9 * kMiB, ' ') + "{}"; },
+       "Invalid receiver response"},
       {"answer that is not a record", mib5, Endpoint::manifest,
        [](std::uint64_t) { return std::string("[]"); }, "Invalid receiver response"},
   };

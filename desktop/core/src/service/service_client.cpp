@@ -225,11 +225,7 @@ ServiceResult<JsonValue> ServiceClient::authorized(Method method, std::string_vi
   if (answer.error().error.kind != Kind::Unauthorized) {
     return std::unexpected(std::move(answer.error().error));
   }
-  {
-    // Forget the refused token, unless another thread has replaced it since.
-    std::lock_guard lock(session_);
-    if (data_.access && data_.access->token == *token) data_.access.reset();
-  }
+  forget_access_token(*token);
   token = access_token();
   if (!token) return std::unexpected(std::move(token.error()));
   answer = send(method, path, *token, body);
@@ -429,6 +425,11 @@ void ServiceClient::logout() {
     (void)send(Method::Post, "/v1/auth/logout", *token);
   }
   end_session();
+}
+
+void ServiceClient::forget_access_token(std::string_view refused) {
+  std::lock_guard lock(session_);
+  if (data_.access && data_.access->token == refused) data_.access.reset();
 }
 
 void ServiceClient::end_session() {

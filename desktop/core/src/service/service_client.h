@@ -156,6 +156,11 @@ class ServiceClient {
   // AccountDisabled) or unreadable refresh ends the session.
   ServiceResult<std::string> access_token();
 
+  // Forgets the access token `refused` (the service answered Unauthorized to
+  // it), unless another thread has replaced it since; the next access_token
+  // then refreshes.
+  void forget_access_token(std::string_view refused);
+
   // ---- ending
   // Tells the service (when a token can be had) and ends the session in
   // every case.

@@ -80,10 +80,14 @@ struct KindLimit {
 
 std::optional<KindLimit> kind_limit(service::DcpKind kind) {
   switch (kind) {
-    case service::DcpKind::trailer: return KindLimit{"dcp_kind.trailer", 4};
-    case service::DcpKind::short_: return KindLimit{"dcp_kind.short", 40};
-    case service::DcpKind::feature: return KindLimit{"dcp_kind.feature", 400};
-    case service::DcpKind::any: break;
+    case service::DcpKind::trailer:
+      return KindLimit{"dcp_kind.trailer", 4};
+    case service::DcpKind::short_:
+      return KindLimit{"dcp_kind.short", 40};
+    case service::DcpKind::feature:
+      return KindLimit{"dcp_kind.feature", 400};
+    case service::DcpKind::any:
+      break;
   }
   return std::nullopt;
 }
@@ -100,7 +104,8 @@ std::optional<KindLimitText> dcp_kind_limit(service::DcpKind kind) {
 std::optional<std::string> dcp_kind_card_text(service::DcpKind kind) {
   const std::optional<KindLimitText> limit = dcp_kind_limit(kind);
   if (!limit) return std::nullopt;
-  return current_text("dcp_kind.card", {{"kind", capitalize_first(limit->kind)}, {"max", limit->max}});
+  return current_text("dcp_kind.card",
+                      {{"kind", capitalize_first(limit->kind)}, {"max", limit->max}});
 }
 
 std::string too_large_refusal_text(const std::optional<SizeLimit>& limit, std::uint64_t size) {
@@ -109,9 +114,9 @@ std::string too_large_refusal_text(const std::optional<SizeLimit>& limit, std::u
   if (!kind) return current_text("refusal.too_large", {{"size", size_text}});
   const std::string kind_label =
       current_text("dcp_kind.limit", {{"kind", kind->kind}, {"max", kind->max}});
-  return current_text(
-      limit->from_authorization ? "refusal.too_large_authorization" : "refusal.too_large_invitation",
-      {{"kind", kind_label}, {"size", size_text}});
+  return current_text(limit->from_authorization ? "refusal.too_large_authorization"
+                                                : "refusal.too_large_invitation",
+                      {{"kind", kind_label}, {"size", size_text}});
 }
 
 TitleFields naming_convention_fields(std::string_view title) {
@@ -122,8 +127,7 @@ TitleFields naming_convention_fields(std::string_view title) {
   if (kind == fields.end()) return {};
 
   TitleFields result;
-  const std::string film(
-      base::trim_white_space(join_with_spaces(std::span(fields.begin(), kind))));
+  const std::string film(base::trim_white_space(join_with_spaces(std::span(fields.begin(), kind))));
   if (!film.empty()) result.film = film;
   const auto last = std::min(kind + 3, fields.end());
   for (auto field = kind + 1; field != last; ++field) {

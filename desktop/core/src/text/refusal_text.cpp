@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/src/unicode.h"
-#include "uploader/src/dcp/inventory.h"
 #include "desktop/core/src/text/translate.h"
+#include "uploader/src/dcp/inventory.h"
 
 namespace orvanta::text {
 namespace {
@@ -74,9 +74,10 @@ std::optional<std::string> refusal_technical_text(std::string_view message) {
   constexpr std::string_view kInsteadOf = " instead of ";
   const std::size_t instead = tail.find(kInsteadOf);
   if (instead == std::string_view::npos) return technical_file_text(path);
-  return current_text("refusal.technical", {{"file", last_component(path)},
-                                            {"actual", tail.substr(0, instead)},
-                                            {"expected", tail.substr(instead + kInsteadOf.size())}});
+  return current_text("refusal.technical",
+                      {{"file", last_component(path)},
+                       {"actual", tail.substr(0, instead)},
+                       {"expected", tail.substr(instead + kInsteadOf.size())}});
 }
 
 std::string destination_refusal_text(std::string_view reason) {
@@ -104,7 +105,8 @@ std::string network_waiting_text(engine::NetworkIssue issue, std::uint64_t secon
   std::string_view cause_key = "network.blocked";
   if (issue == engine::NetworkIssue::Offline) cause_key = "network.offline";
   if (issue == engine::NetworkIssue::Unreachable) cause_key = "network.unreachable";
-  return current_text("network.waiting", {{"cause", current_text(cause_key)}, {"seconds", seconds}});
+  return current_text("network.waiting",
+                      {{"cause", current_text(cause_key)}, {"seconds", seconds}});
 }
 
 std::string capitalize_first(std::string_view text) {

@@ -30,6 +30,35 @@ std::optional<std::string> trimmed_text(std::optional<std::string_view> text) {
   return std::string(trimmed);
 }
 
+using state::UploadStatus;
+
+// The six groups of an authorisation's summary, in their order.
+constexpr std::string_view kGroupKeys[] = {
+    "authorization.group.running",     "authorization.group.paused",
+    "authorization.group.not_started", "authorization.group.interrupted",
+    "authorization.group.received",    "authorization.group.refused",
+};
+
+std::size_t group_of(UploadStatus status) {
+  switch (status) {
+    case UploadStatus::running:
+    case UploadStatus::waiting_network:
+    case UploadStatus::verifying:
+      return 0;
+    case UploadStatus::paused:
+      return 1;
+    case UploadStatus::not_started:
+      return 2;
+    case UploadStatus::interrupted:
+      return 3;
+    case UploadStatus::received:
+      return 4;
+    case UploadStatus::refused:
+      return 5;
+  }
+  return 2;  // a value beyond the known ones reads as not started
+}
+
 std::optional<std::uint8_t> download_percent(const LocalDownload* download) {
   if (!download || download->total_bytes == 0) return std::nullopt;
   return progress_percent(download->bytes, download->total_bytes);
@@ -58,16 +87,23 @@ std::optional<view::ReceptionBadge> local_badge(const LocalDownload& download) {
   using view::DownloadState;
   switch (download.state) {
     case DownloadState::ready:
-    case DownloadState::choosing_destination: return std::nullopt;
-    case DownloadState::verifying: return reception::Verifying{verification_percent(download)};
+    case DownloadState::choosing_destination:
+      return std::nullopt;
+    case DownloadState::verifying:
+      return reception::Verifying{verification_percent(download)};
     case DownloadState::paused:
     case DownloadState::interrupted:
-    case DownloadState::import_failed: return reception::Paused{download_percent(&download)};
-    case DownloadState::completed: return reception::Downloaded{std::nullopt};
-    case DownloadState::revoked: return reception::Revoked{};
-    case DownloadState::expired: return reception::Expired{};
+    case DownloadState::import_failed:
+      return reception::Paused{download_percent(&download)};
+    case DownloadState::completed:
+      return reception::Downloaded{std::nullopt};
+    case DownloadState::revoked:
+      return reception::Revoked{};
+    case DownloadState::expired:
+      return reception::Expired{};
     case DownloadState::downloading:
-    case DownloadState::waiting: break;
+    case DownloadState::waiting:
+      break;
   }
   return reception::Downloading{download_percent(&download)};
 }
@@ -93,6 +129,61 @@ std::uint8_t progress_percent(std::uint64_t done, std::uint64_t total) {
   return static_cast<std::uint8_t>(hundredfold / total);
 }
 
+StatusLabel upload_status_label(UploadStatus status, bool has_percent, std::uint8_t percent,
+                                bool pausing) {
+  switch (status) {
+    case UploadStatus::running:
+      if (pausing) return {current_text("status.pausing"), BadgeTone::active};
+      if (!has_percent) return {current_text("status.running"), BadgeTone::active};
+      return {current_text("status.running_percent", {{"percent", percent}}), BadgeTone::active};
+    case UploadStatus::waiting_network:
+      if (pausing) return {current_text("status.pausing"), BadgeTone::active};
+      return {current_text("status.waiting_network"), BadgeTone::warning};
+    case UploadStatus::verifying:
+      if (!has_percent) return {current_text("status.verifying"), BadgeTone::active};
+      return {current_text("status.verifying_percent", {{"percent", percent}}), BadgeTone::active};
+    case UploadStatus::paused:
+      return {current_text("status.paused"), BadgeTone::neutral};
+    case UploadStatus::interrupted:
+      return {current_text("status.interrupted"), BadgeTone::warning};
+    case UploadStatus::received:
+      return {current_text("status.received"), BadgeTone::success};
+    case UploadStatus::refused:
+      return {current_text("status.refused"), BadgeTone::error};
+    case UploadStatus::not_started:
+      break;
+  }
+  return {current_text("status.not_started"), BadgeTone::neutral};
+}
+
+std::optional<RowProgress> row_progress(UploadStatus status, std::uint64_t done,
+                                        std::uint64_t total) {
+  const bool moving = status == UploadStatus::running || status == UploadStatus::waiting_network ||
+                      status == UploadStatus::paused || status == UploadStatus::interrupted;
+  if (!moving || total == 0) return std::nullopt;
+  const double fraction = std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
+  return RowProgress{progress_percent(done, total), static_cast<float>(fraction)};
+}
+
+std::optional<std::string> authorization_group_summary(std::span<const UploadRowStatus> rows,
+                                                       std::string_view authorization_id) {
+  std::uint64_t counts[std::size(kGroupKeys)] = {};
+  std::uint64_t total = 0;
+  for (const UploadRowStatus& row : rows) {
+    if (row.authorization_id != authorization_id || !row.status) continue;
+    ++counts[group_of(*row.status)];
+    ++total;
+  }
+  if (total == 0) return std::nullopt;
+  std::string summary = translate_count("authorization.uploads", total);
+  for (std::size_t group = 0; group < std::size(kGroupKeys); ++group) {
+    if (counts[group] == 0) continue;
+    summary += " \u00b7 ";
+    summary += translate_count(kGroupKeys[group], counts[group]);
+  }
+  return summary;
+}
+
 view::ReceptionBadge reception_badge(const service::Delivery* delivery,
                                      const LocalDownload* download) {
   if (delivery) {
@@ -106,14 +197,15 @@ view::ReceptionBadge reception_badge(const service::Delivery* delivery,
 }
 
 std::uint64_t to_receive_count(std::span<const ReceptionSource> sources) {
-  return static_cast<std::uint64_t>(std::ranges::count_if(sources, [](const ReceptionSource& source) {
-    const view::ReceptionBadge badge = reception_badge(source.delivery, source.download);
-    return std::holds_alternative<view::reception::Preparing>(badge) ||
-           std::holds_alternative<view::reception::Ready>(badge) ||
-           std::holds_alternative<view::reception::Downloading>(badge) ||
-           std::holds_alternative<view::reception::Verifying>(badge) ||
-           std::holds_alternative<view::reception::Paused>(badge);
-  }));
+  return static_cast<std::uint64_t>(
+      std::ranges::count_if(sources, [](const ReceptionSource& source) {
+        const view::ReceptionBadge badge = reception_badge(source.delivery, source.download);
+        return std::holds_alternative<view::reception::Preparing>(badge) ||
+               std::holds_alternative<view::reception::Ready>(badge) ||
+               std::holds_alternative<view::reception::Downloading>(badge) ||
+               std::holds_alternative<view::reception::Verifying>(badge) ||
+               std::holds_alternative<view::reception::Paused>(badge);
+      }));
 }
 
 std::string closed_upload_status_text(std::string_view state) {
@@ -140,9 +232,10 @@ ReceptionLabel reception_status_label(const view::ReceptionBadge& badge) {
         } else if constexpr (std::is_same_v<State, reception::Paused>) {
           return with_optional_percent("reception.paused", BadgeTone::neutral, state.percent);
         } else if constexpr (std::is_same_v<State, reception::Downloaded>) {
-          if (!state.at) return {current_text("reception.downloaded"), BadgeTone::success, std::nullopt};
-          return {current_text("reception.downloaded_on", {{"date", *state.at}}), BadgeTone::success,
-                  std::nullopt};
+          if (!state.at)
+            return {current_text("reception.downloaded"), BadgeTone::success, std::nullopt};
+          return {current_text("reception.downloaded_on", {{"date", *state.at}}),
+                  BadgeTone::success, std::nullopt};
         } else if constexpr (std::is_same_v<State, reception::Expired>) {
           return {current_text("reception.expired"), BadgeTone::neutral, std::nullopt};
         } else {

@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "desktop/core/src/service/records.h"
+#include "desktop/core/src/state/saved_status.h"
 #include "desktop/core/src/view/badges.h"
 #include "desktop/core/src/view/transfer.h"
 #include "uploader/src/engine/records.h"
@@ -39,6 +40,54 @@ struct ReceptionLabel {
 // floor(min(done, total) * 100 / total), exact for any 64-bit counts; 0 when
 // total is 0.
 std::uint8_t progress_percent(std::uint64_t done, std::uint64_t total);
+
+// The words and tone of an upload's status. Running and waiting for the
+// network read "Pausing…" (active) while a pause is asked; running and
+// verifying show the percent when there is one. A value above refused reads
+// as not started.
+StatusLabel upload_status_label(state::UploadStatus status, bool has_percent, std::uint8_t percent,
+                                bool pausing);
+
+struct RowProgress {
+  std::uint8_t percent = 0;
+  float fraction = 0;  // min(1, done / total)
+
+  bool operator==(const RowProgress&) const = default;
+};
+
+// The progress of an upload row: only running, waiting for the network,
+// paused and interrupted rows have one, and only when the total is known.
+std::optional<RowProgress> row_progress(state::UploadStatus status, std::uint64_t done,
+                                        std::uint64_t total);
+
+// What the authorisation summary reads of a list row.
+struct UploadRowStatus {
+  std::optional<std::string_view> authorization_id;
+  std::optional<state::UploadStatus> status;  // none for a row without an upload status
+};
+
+// The uploads of one authorisation counted in all and by state, joined with
+// " · ": "3 uploads · 2 in progress · 1 received". Rows of other
+// authorisations and rows without a status do not count; nothing when no
+// row counts.
+std::optional<std::string> authorization_group_summary(std::span<const UploadRowStatus> rows,
+                                                       std::string_view authorization_id);
+
+// The organisation filter of the uploads list: without an organisation every
+// row passes; with one, only the rows whose organisation id (given by
+// `organization_id` of a row) is exactly the same bytes. Rows keep their
+// order; the others are dropped.
+template <class Row, class OrganizationId>
+std::vector<Row> keep_rows_of_organization(std::vector<Row> rows,
+                                           std::optional<std::string_view> organization,
+                                           OrganizationId organization_id) {
+  if (!organization) return rows;
+  std::erase_if(rows, [&](const Row& row) {
+    const std::optional<std::string_view> id = organization_id(row);
+    return !id || *id != *organization;
+  });
+  return rows;
+}
 
 // What the reception labels read of a local download session.
 struct LocalDownload {

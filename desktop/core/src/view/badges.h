@@ -14,7 +14,13 @@ namespace orvanta::view {
 
 // The colour of a state in words (uploads, receptions, shares, archives).
 // Written as "active", "neutral", "warning", "success", "error".
-enum class BadgeTone : std::uint8_t { active = 0, neutral = 1, warning = 2, success = 3, error = 4 };
+enum class BadgeTone : std::uint8_t {
+  active = 0,
+  neutral = 1,
+  warning = 2,
+  success = 3,
+  error = 4
+};
 
 // The rank of a DCP chip: the content kind first, every other chip a detail.
 // Written as "kind", "detail".
@@ -76,9 +82,8 @@ struct Revoked {
 // Tagged by kind, in this order: "preparing", "ready", "downloading",
 // "verifying", "paused", "downloaded", "expired", "revoked" (the variant's
 // index is the kind's position).
-using ReceptionBadge =
-    std::variant<reception::Preparing, reception::Ready, reception::Downloading,
-                 reception::Verifying, reception::Paused, reception::Downloaded,
-                 reception::Expired, reception::Revoked>;
+using ReceptionBadge = std::variant<reception::Preparing, reception::Ready, reception::Downloading,
+                                    reception::Verifying, reception::Paused, reception::Downloaded,
+                                    reception::Expired, reception::Revoked>;
 
 }  // namespace orvanta::view

@@ -94,10 +94,13 @@ TEST(LanguageName, KnownCodesAreTranslatedOthersCapitalised) {
     const char* expected;
   };
   const Case cases[] = {
-      {Language::en, "fr", "French"},     {Language::fr, "fr", "français"},
-      {Language::es, "fr", "francés"},    {Language::de, "fr", "Französisch"},
+      {Language::en, "fr", "French"},
+      {Language::fr, "fr", "français"},
+      {Language::es, "fr", "francés"},
+      {Language::de, "fr", "Französisch"},
       {Language::en, "qbp", "Brazilian Portuguese"},
-      {Language::en, "eng", "ENG"},       {Language::fr, "xyz", "XYZ"},
+      {Language::en, "eng", "ENG"},
+      {Language::fr, "xyz", "XYZ"},
       {Language::en, "", ""},
   };
   for (const Case& c : cases) {
@@ -139,9 +142,8 @@ TEST(LanguagesChip, EachCombinationInEveryLanguage) {
   for (const Case& c : cases) {
     const char* expected[] = {c.fr, c.en, c.es, c.de};
     for (Language language : kAllLanguages) {
-      SCOPED_TRACE(std::string(language_code(language)) + " " +
-                   std::string(c.audio.value_or("-")) + "/" +
-                   std::string(c.subtitles.value_or("-")));
+      SCOPED_TRACE(std::string(language_code(language)) + " " + std::string(c.audio.value_or("-")) +
+                   "/" + std::string(c.subtitles.value_or("-")));
       ScopedLanguage current(language);
       const char* want = expected[language_index(language)];
       EXPECT_EQ(languages_chip(c.audio, c.subtitles),
@@ -180,8 +182,9 @@ TEST(PushTag, DropsBlankAndRepeatedTexts) {
   view::push_tag(tags, "FTR", TagTone::detail);
   view::push_tag(tags, "ftr", TagTone::detail);  // compared byte for byte
   view::push_tag(tags, " FTR", TagTone::detail);
-  EXPECT_EQ(tags, (std::vector<Tag>{
-                      {"FTR", TagTone::kind}, {"ftr", TagTone::detail}, {" FTR", TagTone::detail}}));
+  EXPECT_EQ(tags,
+            (std::vector<Tag>{
+                {"FTR", TagTone::kind}, {"ftr", TagTone::detail}, {" FTR", TagTone::detail}}));
 }
 
 TEST(DcpTags, KindLanguagesDurationAndSizeInOrder) {
@@ -231,9 +234,9 @@ TEST(DcpTags, KindLanguagesDurationAndSizeInOrder) {
 
   ScopedLanguage french(Language::fr);
   EXPECT_EQ(dcp_tags(full, 0), (std::vector<Tag>{{"FTR", TagTone::kind},
-                                                  {"Anglais sous-titré français", TagTone::detail},
-                                                  {"2 h 00", TagTone::detail},
-                                                  {"1,2 Go", TagTone::detail}}));
+                                                 {"Anglais sous-titré français", TagTone::detail},
+                                                 {"2 h 00", TagTone::detail},
+                                                 {"1,2 Go", TagTone::detail}}));
 }
 
 TEST(DcpKindTexts, LimitsAndCardInEveryLanguage) {
@@ -248,11 +251,9 @@ TEST(DcpKindTexts, LimitsAndCardInEveryLanguage) {
   const Case cases[] = {
       {Language::en, DcpKind::trailer, "trailers", "4 GB max", "Trailers: 4 GB max"},
       {Language::en, DcpKind::short_, "short films", "40 GB max", "Short films: 40 GB max"},
-      {Language::en, DcpKind::feature, "feature films", "400 GB max",
-       "Feature films: 400 GB max"},
+      {Language::en, DcpKind::feature, "feature films", "400 GB max", "Feature films: 400 GB max"},
       {Language::fr, DcpKind::trailer, "bandes-annonces", "4 Go max", "Bandes-annonces : 4 Go max"},
-      {Language::es, DcpKind::short_, "cortometrajes", "máx. 40 GB",
-       "Cortometrajes: máx. 40 GB"},
+      {Language::es, DcpKind::short_, "cortometrajes", "máx. 40 GB", "Cortometrajes: máx. 40 GB"},
       {Language::de, DcpKind::feature, "Langfilme", "max. 400 GB", "Langfilme: max. 400 GB"},
   };
   for (const Case& c : cases) {

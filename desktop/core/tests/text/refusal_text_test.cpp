@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "desktop/core/tests/text/text_test_support.h"
+#include "testing/src/dcp_fixture.h"
+#include "testing/src/temp_dir.h"
+#include "uploader/src/dcp/hash_verify.h"
+#include "uploader/src/dcp/package_check.h"
 
 namespace orvanta::text {
 namespace {
@@ -75,6 +79,47 @@ TEST(RefusalReason, FollowsTheCurrentLanguage) {
     EXPECT_EQ(refusal_reason_text("Aucun ASSETMAP ou ASSETMAP.xml trouvé."), c.no_assetmap);
     EXPECT_EQ(refusal_reason_text(c.unknown), c.unknown);
   }
+}
+
+// The checker's own refusals, as the source check reports them, are put
+// into words and not shown raw.
+TEST(RefusalReason, ReadsTheCheckersOwnMessages) {
+  ScopedLanguage english(Language::en);
+  const auto go_on = []() -> base::Result<void> { return {}; };
+
+  orvanta::testing::TempDir missing_dir;
+  orvanta::testing::DcpPackage missing = orvanta::testing::sample_dcp();
+  missing.add("reel 2.mxf", "never written").file_written = false;
+  missing.write(missing_dir.path());
+  const orvanta::testing::Inventory missing_inventory =
+      orvanta::testing::inventory_of(missing_dir.path());
+  const auto refused =
+      dcp::check_dcp_package(missing_inventory.sizes, missing_inventory.locations, go_on);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refusal_reason_text(refused.error().text()), "missing file: reel 2.mxf");
+
+  orvanta::testing::TempDir altered_dir;
+  orvanta::testing::DcpPackage altered = orvanta::testing::sample_dcp();
+  altered.add("video/reel.mxf", "actual bytes").declared_hash =
+      orvanta::testing::sha1_base64("declared");
+  altered.write(altered_dir.path());
+  const orvanta::testing::Inventory inventory = orvanta::testing::inventory_of(altered_dir.path());
+  const auto hashes = dcp::check_dcp_package(inventory.sizes, inventory.locations, go_on);
+  ASSERT_TRUE(hashes.has_value()) << hashes.error().full_text();
+  const auto verified = dcp::verify_dcp_hashes(*hashes, inventory.sizes, inventory.locations, go_on,
+                                               [](std::string_view, auto, auto) {});
+  ASSERT_FALSE(verified.has_value());
+  const std::string message = verified.error().text();
+  EXPECT_TRUE(
+      refusal_reason_text(message).starts_with("hash differs from the PKL for video/reel.mxf"));
+  EXPECT_EQ(refusal_technical_text(message), "Technical details: SHA-1 hash of reel.mxf = " +
+                                                 orvanta::testing::sha1_base64("actual bytes") +
+                                                 " instead of " +
+                                                 orvanta::testing::sha1_base64("declared"));
+
+  const auto nothing = dcp::list_asset_map_files({});
+  ASSERT_FALSE(nothing.has_value());
+  EXPECT_EQ(refusal_reason_text(nothing.error().text()), "no ASSETMAP found in the folder");
 }
 
 TEST(RefusalTechnical, SplitsTheHashMismatch) {
@@ -164,7 +209,9 @@ TEST(IgnoredFiles, ShowsThreeNamesAndAnEllipsisForMore) {
   };
   const Case cases[] = {
       {Language::en, {"a", "b"}, 2, "2 files ignored, not listed in the ASSETMAP: a, b"},
-      {Language::en, {"a", "b", "c", "d"}, 4,
+      {Language::en,
+       {"a", "b", "c", "d"},
+       4,
        "4 files ignored, not listed in the ASSETMAP: a, b, c, \u2026"},
       {Language::en, {"a", "b", "c"}, 3, "3 files ignored, not listed in the ASSETMAP: a, b, c"},
       {Language::en, {"a"}, 3, "3 files ignored, not listed in the ASSETMAP: a, \u2026"},
@@ -257,13 +304,16 @@ TEST(CapitalizeFirst, UpperCasesOneScalarValue) {
   const Case cases[] = {
       {"", ""},
       {"hash differs", "Hash differs"},
-      {"\u00e9t\u00e9", "\u00c9t\u00e9"},         // é becomes É, the second é stays
-      {"\u00dfe", "SSe"},                          // a full mapping may be longer
-      {"\U0001d44e", "\U0001d44e"},                // no upper case: unchanged
+      {"\u00e9t\u00e9", "\u00c9t\u00e9"},  // é becomes É, the second é stays
+      {"\u00dfe", "SSe"},                  // a full mapping may be longer
+      {"\U0001d44e", "\U0001d44e"},        // no upper case: unchanged
       {"1st", "1st"},
       {"Already", "Already"},
-      {"\xff" "abc", "\xff" "abc"},  // not UTF-8 at the start: as it is
-      {"\xc3", "\xc3"},              // a cut sequence
+      {"\xff"
+       "abc",
+       "\xff"
+       "abc"},           // not UTF-8 at the start: as it is
+      {"\xc3", "\xc3"},  // a cut sequence
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

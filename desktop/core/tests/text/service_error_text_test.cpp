@@ -108,7 +108,8 @@ TEST(ServiceErrorText, CodeAttemptsAndPluralsInEveryLanguage) {
       {Language::fr, 2, "Code incorrect. Il vous reste 2 tentatives."},
       // 0 is never a plural text, even in French where 0 takes the singular.
       {Language::fr, 0, "Code incorrect. Demandez un nouveau code."},
-      {Language::fr, ServiceError::kNotSixDigits, "Saisissez les 6 chiffres du code reçu par e-mail."},
+      {Language::fr, ServiceError::kNotSixDigits,
+       "Saisissez les 6 chiffres du code reçu par e-mail."},
       {Language::en, 1, "Incorrect code. You have 1 attempt left."},
       {Language::es, 1, "Código incorrecto. Le queda 1 intento."},
       {Language::es, 3, "Código incorrecto. Le quedan 3 intentos."},

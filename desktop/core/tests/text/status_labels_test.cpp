@@ -27,7 +27,7 @@ TEST(ProgressPercent, FloorOfTheShareDoneWithoutOverflow) {
   };
   const Case cases[] = {
       {50, 200, 25},
-      {199, 200, 99},  // floor, never rounded up to 100
+      {199, 200, 99},   // floor, never rounded up to 100
       {300, 200, 100},  // done beyond the total counts as the total
       {0, 0, 0},
       {5, 0, 0},
@@ -39,6 +39,161 @@ TEST(ProgressPercent, FloorOfTheShareDoneWithoutOverflow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.done) + "/" + std::to_string(c.total));
     EXPECT_EQ(progress_percent(c.done, c.total), c.expected);
+  }
+}
+
+using state::UploadStatus;
+
+TEST(UploadStatusLabel, EveryStatusWithPercentAndPausing) {
+  struct Case {
+    UploadStatus status;
+    bool has_percent;
+    bool pausing;
+    StatusLabel en;
+    const char* fr;
+  };
+  const Case cases[] = {
+      {UploadStatus::not_started, false, false, {"To start", BadgeTone::neutral}, "À démarrer"},
+      {UploadStatus::running, false, false, {"In progress", BadgeTone::active}, "En cours"},
+      {UploadStatus::running,
+       true,
+       false,
+       {"In progress · 40%", BadgeTone::active},
+       "En cours · 40 %"},
+      {UploadStatus::running, true, true, {"Pausing…", BadgeTone::active}, "Mise en pause…"},
+      {UploadStatus::waiting_network,
+       false,
+       false,
+       {"Waiting for the network", BadgeTone::warning},
+       "En attente du réseau"},
+      // Pausing while waiting is told with the active tone.
+      {UploadStatus::waiting_network,
+       true,
+       true,
+       {"Pausing…", BadgeTone::active},
+       "Mise en pause…"},
+      {UploadStatus::verifying,
+       false,
+       false,
+       {"Arrival check", BadgeTone::active},
+       "Vérification à l’arrivée"},
+      {UploadStatus::verifying,
+       true,
+       true,
+       {"Arrival check · 40%", BadgeTone::active},
+       "Vérification à l’arrivée · 40 %"},
+      {UploadStatus::paused, true, true, {"Paused", BadgeTone::neutral}, "En pause"},
+      {UploadStatus::interrupted, false, false, {"Interrupted", BadgeTone::warning}, "Interrompu"},
+      {UploadStatus::received, false, false, {"Received", BadgeTone::success}, "Reçu"},
+      {UploadStatus::refused, false, false, {"Refused", BadgeTone::error}, "Refusé"},
+      {static_cast<UploadStatus>(12), true, true, {"To start", BadgeTone::neutral}, "À démarrer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.en.text);
+    {
+      ScopedLanguage english(Language::en);
+      EXPECT_EQ(upload_status_label(c.status, c.has_percent, 40, c.pausing), c.en);
+    }
+    ScopedLanguage french(Language::fr);
+    EXPECT_EQ(upload_status_label(c.status, c.has_percent, 40, c.pausing).text, c.fr);
+  }
+}
+
+TEST(RowProgress, OnlyMovingRowsWithATotal) {
+  struct Case {
+    UploadStatus status;
+    std::uint64_t done;
+    std::uint64_t total;
+    std::optional<RowProgress> expected;
+  };
+  const Case cases[] = {
+      {UploadStatus::paused, 50, 200, RowProgress{25, 0.25f}},
+      {UploadStatus::running, 300, 200, RowProgress{100, 1.0f}},
+      {UploadStatus::waiting_network, 1, 3, RowProgress{33, static_cast<float>(1.0 / 3.0)}},
+      {UploadStatus::interrupted, 0, 10, RowProgress{0, 0.0f}},
+      {UploadStatus::running, kMaxU64 - 1, kMaxU64, RowProgress{99, 1.0f}},
+      {UploadStatus::running, 0, 0, none},
+      {UploadStatus::verifying, 10, 100, none},
+      {UploadStatus::not_started, 10, 100, none},
+      {UploadStatus::received, 100, 100, none},
+      {UploadStatus::refused, 10, 100, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.status)) + " " + std::to_string(c.done) + "/" +
+                 std::to_string(c.total));
+    EXPECT_EQ(row_progress(c.status, c.done, c.total), c.expected);
+  }
+}
+
+TEST(AuthorizationGroupSummary, CountsTheAuthorisationsRowsByGroup) {
+  const std::optional<std::string_view> mine = "a1";
+  const std::optional<std::string_view> other = "a2";
+  const UploadRowStatus rows[] = {
+      {mine, UploadStatus::running},
+      {mine, UploadStatus::received},
+      {mine, UploadStatus::verifying},
+      {other, UploadStatus::refused},
+      {mine, none},
+      {none, UploadStatus::paused},
+  };
+  const UploadRowStatus every_group[] = {
+      {mine, UploadStatus::refused},     {mine, UploadStatus::received},
+      {mine, UploadStatus::interrupted}, {mine, UploadStatus::not_started},
+      {mine, UploadStatus::paused},      {mine, UploadStatus::waiting_network},
+      {mine, UploadStatus::refused},
+  };
+  struct Case {
+    Language language;
+    std::span<const UploadRowStatus> rows;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {Language::en, rows, "3 uploads · 2 in progress · 1 received"},
+      {Language::fr, rows, "3 envois · 2 en cours · 1 reçu"},
+      {Language::es, rows, "3 envíos · 2 en curso · 1 recibido"},
+      {Language::de, rows, "3 Uploads · 2 laufend · 1 erhalten"},
+      {Language::en, every_group,
+       "7 uploads · 1 in progress · 1 paused · 1 to start · 1 interrupted · 1 received · "
+       "2 refused"},
+      {Language::fr, std::span(rows).subspan(1, 1), "1 envoi · 1 reçu"},
+      {Language::en, std::span(rows).subspan(3), none},  // other authorisation, no status
+      {Language::en, {}, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected.value_or("(none)"));
+    ScopedLanguage language(c.language);
+    EXPECT_EQ(authorization_group_summary(c.rows, "a1"), c.expected);
+  }
+}
+
+TEST(KeepRowsOfOrganization, ExactIdsOnlyInTheirOrder) {
+  struct Row {
+    std::string name;
+    std::optional<std::string> organization;
+    bool operator==(const Row&) const = default;
+  };
+  const auto organization_of = [](const Row& row) -> std::optional<std::string_view> {
+    return row.organization;
+  };
+  const std::vector<Row> rows = {
+      {"a", "org-1"}, {"b", "ORG-1"}, {"c", none}, {"d", "org-1"}, {"e", "org-1 "}, {"f", "org-2"},
+  };
+  struct Case {
+    std::optional<std::string_view> organization;
+    std::vector<Row> expected;
+  };
+  const Case cases[] = {
+      {none, rows},
+      {"org-1", {{"a", "org-1"}, {"d", "org-1"}}},
+      {"org-2", {{"f", "org-2"}}},
+      {"org-3", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.organization.value_or("(all)"));
+    EXPECT_EQ(keep_rows_of_organization(rows, c.organization, organization_of), c.expected);
+    EXPECT_TRUE(
+        keep_rows_of_organization(std::vector<Row>{}, c.organization, organization_of).empty());
   }
 }
 
@@ -90,9 +245,7 @@ TEST(ReceptionStatusLabel, EveryBadgeWithItsToneAndPercent) {
       {reception::Downloaded{"March 3, 2024"},
        {"Downloaded on March 3, 2024", BadgeTone::success, none},
        "Heruntergeladen am March 3, 2024"},
-      {reception::Downloaded{none},
-       {"Downloaded", BadgeTone::success, none},
-       "Heruntergeladen"},
+      {reception::Downloaded{none}, {"Downloaded", BadgeTone::success, none}, "Heruntergeladen"},
       {reception::Expired{}, {"Expired", BadgeTone::neutral, none}, "Abgelaufen"},
       {reception::Revoked{}, {"Revoked", BadgeTone::warning, none}, "Widerrufen"},
   };
@@ -135,8 +288,8 @@ TEST(RoleLabel, OnlyExactlyAdminIsAdministrator) {
     const char* expected;
   };
   const Case cases[] = {
-      {Language::en, "admin", "Administrator"}, {Language::en, "Admin", "Member"},
-      {Language::en, "member", "Member"},       {Language::en, "", "Member"},
+      {Language::en, "admin", "Administrator"},  {Language::en, "Admin", "Member"},
+      {Language::en, "member", "Member"},        {Language::en, "", "Member"},
       {Language::fr, "admin", "Administrateur"}, {Language::es, "admin", "Administrador"},
       {Language::de, "member", "Mitglied"},
   };
@@ -262,10 +415,8 @@ TEST(ReceptionBadge, ServiceFinalStatesThenLocalPhaseThenPreparation) {
   const Case cases[] = {
       {"revoked while running", &revoked, &running, reception::Revoked{}},
       {"expired while running", &expired, &running, reception::Expired{}},
-      {"completed with its date", &completed, &running,
-       reception::Downloaded{"November 14, 2023"}},
-      {"completed, unreadable date", &completed_unreadable, nullptr,
-       reception::Downloaded{none}},
+      {"completed with its date", &completed, &running, reception::Downloaded{"November 14, 2023"}},
+      {"completed, unreadable date", &completed_unreadable, nullptr, reception::Downloaded{none}},
       {"verifying", &ready, &verifying, reception::Verifying{75}},
       {"verifying, nothing to count", &ready, &verifying_empty, reception::Verifying{none}},
       {"verifying, no progress yet", &ready, &running_unsized, reception::Downloading{none}},
@@ -295,9 +446,9 @@ TEST(ReceptionBadge, ServiceFinalStatesThenLocalPhaseThenPreparation) {
   }
 
   const ReceptionSource sources[] = {
-      {&preparing, nullptr}, {&ready, nullptr},   {&ready, &running}, {&ready, &verifying},
-      {&ready, &paused},     {&completed, nullptr}, {&revoked, &running}, {&expired, nullptr},
-      {&ready, &done},
+      {&preparing, nullptr}, {&ready, nullptr},   {&ready, &running},
+      {&ready, &verifying},  {&ready, &paused},   {&completed, nullptr},
+      {&revoked, &running},  {&expired, nullptr}, {&ready, &done},
   };
   EXPECT_EQ(to_receive_count(sources), 5u);
   EXPECT_EQ(to_receive_count({}), 0u);

@@ -32,8 +32,6 @@ base::Failure interrupted() {
   return base::Failure::of(NetworkError{NetworkIssue::Unreachable, "Download interrupted"});
 }
 
-bool paused(const std::atomic<bool>& pause) { return pause.load(std::memory_order_relaxed); }
-
 // Appends an answer's body to the partial file through one 1 MiB buffer,
 // never past `limit` bytes, and stops at a raised pause flag. Each full block
 // is handed to the disk at once, so that the flush at the end of the range
@@ -64,7 +62,7 @@ class PartialAppender {
       if (used_ < kWriteBlock) continue;
       if (!write_buffer()) return false;
       file_.start_writeback();
-      if (paused(pause_)) {
+      if (pause_raised(pause_)) {
         paused_ = true;
         return false;
       }
@@ -80,7 +78,7 @@ class PartialAppender {
     if (!failure_) write_buffer();
     if (failure_) return base::fail(*failure_);
     if (auto flushed = file_.flush_to_disk(); !flushed) return flushed;
-    if (last_block && paused(pause_)) paused_ = true;
+    if (last_block && pause_raised(pause_)) paused_ = true;
     return {};
   }
 
@@ -173,7 +171,7 @@ base::Result<base::Sha1Digest> sha1_of_file(const fs::path& location,
     if (!n) return base::fail(std::move(n.error()));
     if (*n == 0) break;
     sha1.update(std::span<const std::byte>(buffer.get(), *n));
-    if (paused(pause)) return base::fail(pause_requested());
+    if (auto p = check_pause(pause); !p) return base::fail(p.error());
   }
   return sha1.finish();
 }
@@ -197,7 +195,7 @@ base::Result<void> PartialDigest::catch_up(const fs::path& partial,
     if (*n == 0) break;
     sha1_->update(std::span<const std::byte>(buffer.get(), *n));
     hashed_ += *n;
-    if (paused(pause)) return base::fail(pause_requested());
+    if (auto p = check_pause(pause); !p) return base::fail(p.error());
   }
   return {};
 }
@@ -222,26 +220,26 @@ base::Result<bool> file_matches_sha1(const PlannedFile& file, const fs::path& lo
   return base::to_hex(*digest) == *file.sha1;
 }
 
-base::Result<RangeOutcome> fetch_range(base::HttpClient& client, const RangeRequest& request,
-                                       const fs::path& partial, bool allow_http,
-                                       const std::atomic<bool>& pause, PartialDigest& digest) {
+base::Result<StorageOutcome> fetch_range(base::HttpClient& client, const RangeRequest& request,
+                                         const fs::path& partial, bool allow_http,
+                                         const std::atomic<bool>& pause, PartialDigest& digest) {
   if (auto checked = base::check_storage_address(request.address, allow_http, "download");
       !checked) {
     return base::fail(checked.error());
   }
   std::optional<base::Failure> refused_head;
-  std::optional<RangeOutcome> refused;
+  std::optional<StorageOutcome> refused;
   std::unique_ptr<PartialAppender> appender;
   std::uint64_t expected = 0;
 
   // The head decides before any byte is written; a refusal writes nothing.
   auto on_head = [&](const base::HttpHead& head) -> bool {
     if (head.status != 206 && head.status != 200) {
-      auto failure = http_status_error(head.status, "Storage refused the file");
-      if (failure.is<NetworkError>()) {
-        refused_head = std::move(failure);
+      auto outcome = storage_refusal(head.status, "Storage refused the file");
+      if (outcome) {
+        refused = std::move(*outcome);
       } else {
-        refused = RangeOutcome{false, head.status};
+        refused_head = std::move(outcome.error());
       }
       return false;
     }
@@ -275,7 +273,7 @@ base::Result<RangeOutcome> fetch_range(base::HttpClient& client, const RangeRequ
       appender->received() < expected) {
     return base::fail(interrupted());
   }
-  return RangeOutcome{true, 0};
+  return StorageOutcome::stored_as();
 }
 
 namespace {
@@ -339,12 +337,12 @@ base::Result<void> fetch_ranges(const RunContext& run, const PlannedFile& file,
   int forbidden_in_a_row = 0;
   bool not_found_seen = false;
   for (;;) {
-    if (paused(run.pause)) return base::fail(pause_requested());
+    if (auto p = check_pause(run.pause); !p) return base::fail(p.error());
     const std::uint64_t have = existing_size(partial);
     if (have >= file.size) return {};
     const std::uint64_t end = std::min(have + run.range_size, file.size) - 1;
 
-    auto one_try = [&]() -> base::Result<RangeOutcome> {
+    auto one_try = [&]() -> base::Result<StorageOutcome> {
       const SignedUrl* url = cache.valid(now_secs(run.clock));
       if (url == nullptr) {
         auto fresh = request_file_url(run.net, run.session, file.file_id);
@@ -355,19 +353,19 @@ base::Result<void> fetch_ranges(const RunContext& run, const PlannedFile& file,
         return base::fail(hashed.error());
       }
       const std::uint64_t start = existing_size(partial);
-      if (end < start) return RangeOutcome{true, 0};
+      if (end < start) return StorageOutcome::stored_as();
       return fetch_range(run.net.client, {url->url, start, end, file.size}, partial, run.allow_http,
                          run.pause, digest);
     };
     auto outcome = through_network_waits(run.net, one_try);
     if (!outcome) return base::fail(outcome.error());
 
-    if (outcome->stored) {
+    if (outcome->stored()) {
       forbidden_in_a_row = 0;
       give_progress(run, file, totals, existing_size(partial));
       continue;
     }
-    const std::uint16_t status = outcome->status;
+    const std::uint16_t status = outcome->refused_status;
     if (status == 403 && ++forbidden_in_a_row <= kMaxForbiddenInARow) {
       cache.clear();  // the address has probably expired: ask for a new one
       continue;

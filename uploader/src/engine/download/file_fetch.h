@@ -19,6 +19,7 @@
 #include "uploader/src/engine/download/run.h"
 #include "uploader/src/engine/download/session.h"
 #include "uploader/src/engine/download/state_db.h"
+#include "uploader/src/engine/storage_outcome.h"
 
 namespace orvanta::engine {
 
@@ -59,13 +60,6 @@ struct RangeRequest {
   std::uint64_t size = 0;  // the file's listed size
 };
 
-// Stored: the answer's bytes were appended; Refused: the storage refused
-// with `status` and nothing was written.
-struct RangeOutcome {
-  bool stored = false;
-  std::uint16_t status = 0;
-};
-
 // The SHA-1 of the bytes a partial file holds, followed as they are appended.
 class PartialDigest {
  public:
@@ -89,9 +83,10 @@ class PartialDigest {
 // each byte written to `digest`: a body that is shorter or longer than the
 // range is a broken answer (NetworkError Unreachable "Download interrupted"),
 // retried from the partial file's size.
-base::Result<RangeOutcome> fetch_range(base::HttpClient& client, const RangeRequest& request,
-                                       const std::filesystem::path& partial, bool allow_http,
-                                       const std::atomic<bool>& pause, PartialDigest& digest);
+// Stored: the answer's bytes were appended; refused: nothing was written.
+base::Result<StorageOutcome> fetch_range(base::HttpClient& client, const RangeRequest& request,
+                                         const std::filesystem::path& partial, bool allow_http,
+                                         const std::atomic<bool>& pause, PartialDigest& digest);
 
 // reel.mxf -> reel.mxf.orvanta-part beside it.
 std::filesystem::path part_path(const std::filesystem::path& target);

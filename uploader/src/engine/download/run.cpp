@@ -30,7 +30,6 @@ namespace ev = download_events;
 constexpr std::uint64_t kMaxPollSecs = 300;
 
 base::Failure os_failure(const std::error_code& ec) { return base::Failure::os(ec.value()); }
-bool paused(const std::atomic<bool>& pause) { return pause.load(std::memory_order_relaxed); }
 
 // What the run keeps from one pass to the next.
 struct PassMemory {
@@ -193,7 +192,7 @@ base::Result<bool> fetch_ready_files(const RunContext& run, std::vector<PlannedF
   bool fetched = false;
   for (auto& file : planned) {
     if (file.done || file.state != "ready") continue;
-    if (paused(run.pause)) return base::fail(pause_requested());
+    if (auto p = check_pause(run.pause); !p) return base::fail(p.error());
     if (auto space = check_space(run, planned, totals.margin); !space) {
       return base::fail(space.error());
     }
@@ -243,7 +242,7 @@ std::uint64_t files_ready(const std::vector<PlannedFile>& planned) {
 }
 
 base::Result<PassEnd> one_pass(const RunContext& run, const SessionView& view, PassMemory& memory) {
-  if (paused(run.pause)) return base::fail(pause_requested());
+  if (auto p = check_pause(run.pause); !p) return base::fail(p.error());
   if (auto listing = check_listing(view.dcp.files); !listing) return base::fail(listing.error());
   auto planned = run.state.apply_listing(
       view.dcp.files, [&run](const std::string& stored, const std::string& listed) {
@@ -392,16 +391,14 @@ base::Result<void> finish_download(base::Result<void> result, const DownloadCall
 
 base::Result<void> run_download(const DownloadOptions& options, const std::atomic<bool>& pause,
                                 DownloadCallback callback, const DownloadTuning& tuning) {
-  const base::Clock& clock = tuning.clock ? *tuning.clock : base::system_clock();
-  base::Sleeper& sleeper = tuning.sleeper ? *tuning.sleeper : base::real_sleeper();
+  const base::Clock& clock = *tuning.environment.clock;
+  base::Sleeper& sleeper = *tuning.environment.sleeper;
 
-  base::Result<void> result;
-  if (paused(pause)) {
-    result = base::fail(pause_requested());
-  } else if (auto paths = prepare_paths(options); !paths) {
-    result = base::fail(paths.error());
-  } else {
-    result = run_prepared(options, *paths, pause, callback, tuning, clock, sleeper);
+  base::Result<void> result = check_pause(pause);
+  if (result) {
+    auto paths = prepare_paths(options);
+    result = paths ? run_prepared(options, *paths, pause, callback, tuning, clock, sleeper)
+                   : base::fail(paths.error());
   }
   return finish_download(std::move(result), callback);
 }

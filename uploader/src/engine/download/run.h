@@ -12,6 +12,7 @@
 #include "base/src/failure.h"
 #include "uploader/src/engine/download/events.h"
 #include "uploader/src/engine/download/records.h"
+#include "uploader/src/engine/run_environment.h"
 
 namespace orvanta::engine {
 
@@ -23,9 +24,8 @@ using FreeSpaceQuery = std::function<base::Result<std::uint64_t>(const std::file
 // What tests replace; the product keeps the defaults.
 struct DownloadTuning {
   std::uint64_t range_size = kDownloadRangeSize;
-  FreeSpaceQuery free_space;           // empty: the volume's free space
-  const base::Clock* clock = nullptr;  // null: the system clock
-  base::Sleeper* sleeper = nullptr;    // null: real sleeping
+  FreeSpaceQuery free_space;  // empty: the volume's free space
+  RunEnvironment environment;
 };
 
 // Receives the share into `options.dcp_folder`. Success when the download

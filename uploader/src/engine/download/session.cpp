@@ -6,6 +6,7 @@
 #include "platform/src/atomic_file.h"
 #include "uploader/src/engine/download/listing.h"
 #include "uploader/src/engine/errors.h"
+#include "uploader/src/engine/receiver_call.h"
 #include "uploader/src/engine/service.h"
 #include "uploader/src/engine/state_files.h"
 
@@ -19,18 +20,15 @@ std::string session_base(const ReceiverSession& session) {
   return session.receiver_url + "/v1/download-sessions/" + base::path_segment(session.session_id);
 }
 
-// One request of the session, finished by the JSON answer rule and decoded
-// with `decode`; through the network waits when the context has a policy.
+// A call to the receiver (receiver_call), through the network waits when
+// the context has a policy.
 template <class T>
 base::Result<T> json_call(const NetworkContext& net, const std::string& method,
                           const std::string& url, const std::string& token,
                           std::optional<std::string_view> body,
                           base::Result<T> (*decode)(std::string_view)) {
-  return through_network_waits(net, [&]() -> base::Result<T> {
-    base::HttpRequest request = base::service_request(method, url, body);
-    if (!token.empty()) request = base::with_bearer(std::move(request), token);
-    return finish_json_answer(net.client.send(request), decode);
-  });
+  return through_network_waits(
+      net, [&]() { return receiver_call<T>(net.client, method, url, token, body, decode); });
 }
 
 base::Result<SavedDownloadSession> read_saved(const fs::path& file) {
@@ -45,8 +43,10 @@ base::Result<void> write_saved(const fs::path& file, const SavedDownloadSession&
                                          platform::Durability::synced);
 }
 
-base::Result<ReceiverSession> resume_saved(const NetworkContext& net,
-                                           const SavedDownloadSession& saved, bool& replace) {
+// The saved session resumed, or none when the receiver no longer knows its
+// token (401) and a new session must replace it.
+base::Result<std::optional<ReceiverSession>> resume_saved(const NetworkContext& net,
+                                                          const SavedDownloadSession& saved) {
   ReceiverSession session{saved.receiver_url, saved.session_id, saved.token, {}};
   auto view = fetch_session_view(net, session);
   if (view) {
@@ -54,8 +54,7 @@ base::Result<ReceiverSession> resume_saved(const NetworkContext& net,
     return session;
   }
   if (const auto* http = view.error().find<HttpError>(); http && http->status == 401) {
-    replace = true;
-    return session;
+    return std::nullopt;
   }
   return base::fail(view.error());
 }
@@ -114,9 +113,9 @@ base::Result<ReceiverSession> open_or_resume_download_session(const NetworkConte
     if (auto checked = base::check_service_url(saved->receiver_url, options.allow_http); !checked) {
       return base::fail(checked.error());
     }
-    bool replace = false;
-    auto resumed = resume_saved(net, *saved, replace);
-    if (!resumed || !replace) return resumed;
+    auto resumed = resume_saved(net, *saved);
+    if (!resumed) return base::fail(resumed.error());
+    if (*resumed) return std::move(**resumed);
   }
   return open_new_session(net, central, options, session_file);
 }

@@ -5,8 +5,8 @@
 
 #include "base/src/json.h"
 #include "uploader/src/engine/errors.h"
+#include "uploader/src/engine/receiver_call.h"
 #include "uploader/src/engine/service.h"
-#include "uploader/src/engine/upload/receiver_request.h"
 #include "uploader/src/engine/upload/upload_routine.h"
 
 namespace orvanta::engine {
@@ -28,10 +28,7 @@ std::pair<std::uint64_t, std::uint64_t> check_figures(const ReceiverDelivery& de
 
 Result<void> complete_delivery(const UploadRoutine& run) {
   if (auto paused = run.pause_check(); !paused) return paused;
-  auto completed = run.retried<ReceiverDelivery>([&run] {
-    return request_record<ReceiverDelivery>(
-        *run.service.client, receiver_request(run, "POST", run.base + "/complete", "{}"));
-  });
+  auto completed = run.call_receiver<ReceiverDelivery>("POST", run.base + "/complete", "{}");
   if (!completed) return fail(std::move(completed.error()));
   return arrival_check(run);
 }

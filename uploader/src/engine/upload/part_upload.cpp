@@ -13,8 +13,8 @@
 #include "base/src/http_client.h"
 #include "base/src/json.h"
 #include "uploader/src/engine/errors.h"
+#include "uploader/src/engine/receiver_call.h"
 #include "uploader/src/engine/service.h"
-#include "uploader/src/engine/upload/receiver_request.h"
 #include "uploader/src/engine/upload/session_resolution.h"
 #include "uploader/src/engine/upload/upload_routine.h"
 
@@ -73,10 +73,7 @@ std::string manifest_json(const UploadRoutine& run, const std::vector<ManifestEn
 
 Result<ReceiverDelivery> post_manifest(const UploadRoutine& run, const SourceSelection& selection) {
   const std::string body = manifest_json(run, selection.upload_list);
-  auto answer = run.retried<ReceiverDelivery>([&] {
-    return request_record<ReceiverDelivery>(
-        *run.service.client, receiver_request(run, "POST", run.base + "/manifest", body));
-  });
+  auto answer = run.call_receiver<ReceiverDelivery>("POST", run.base + "/manifest", body);
   if (!answer && http_error_detail(answer.error()) == "dcp_too_large_for_kind") {
     run.emit(
         TransferEvent::ValidationFailed{.detail = "dcp_too_large_for_kind", .at_arrival = false});
@@ -91,16 +88,13 @@ Result<SignedPart> request_part_url(const UploadRoutine& run, const FileJob& job
   const std::string text = body.take();
   const std::string url =
       file_address(run, job.remote->id) + "/parts/" + std::to_string(number) + "/url";
-  return run.retried<SignedPart>([&] {
-    return request_record<SignedPart>(*run.service.client,
-                                      receiver_request(run, "POST", url, text));
-  });
+  return run.call_receiver<SignedPart>("POST", url, text);
 }
 
 // A freshly signed address and the PUT, as one unit of the network waits.
-Result<PutOutcome> send_part(const UploadRoutine& run, const FileJob& job, std::uint64_t number,
-                             std::string_view bytes, const std::string& content_md5) {
-  return run.retried<PutOutcome>([&]() -> Result<PutOutcome> {
+Result<StorageOutcome> send_part(const UploadRoutine& run, const FileJob& job, std::uint64_t number,
+                                 std::string_view bytes, const std::string& content_md5) {
+  return run.retried<StorageOutcome>([&]() -> Result<StorageOutcome> {
     auto signed_part = request_part_url(run, job, number, content_md5);
     if (!signed_part) return fail(std::move(signed_part.error()));
     return put_part(*run.service.client, *signed_part, bytes, run.options->allow_http);
@@ -121,8 +115,8 @@ Result<std::string> send_until_stored(const UploadRoutine& run, const FileJob& j
   for (unsigned refusals = 0;; ++refusals) {
     auto outcome = send_part(run, job, number, bytes, content_md5);
     if (!outcome) return fail(std::move(outcome.error()));
-    if (auto* etag = std::get_if<std::string>(&*outcome)) return std::move(*etag);
-    const std::uint16_t status = std::get<PartRefusedStatus>(*outcome).status;
+    if (outcome->stored()) return std::move(outcome->etag);
+    const std::uint16_t status = outcome->refused_status;
     const bool retrying = refusals < 3;
     run.emit(TransferEvent::PartRefused{
         .path = job.entry->path, .part = number, .http_status = status, .retrying = retrying});
@@ -139,7 +133,9 @@ Result<std::string> send_until_stored(const UploadRoutine& run, const FileJob& j
 // The part buffer of a run: one part in memory at a time.
 class PartBuffer {
  public:
-  std::string_view read(std::ifstream& file, std::uint64_t offset, std::uint64_t length, bool& ok) {
+  // The `length` bytes at `offset`, or none when they cannot all be read.
+  std::optional<std::string_view> read(std::ifstream& file, std::uint64_t offset,
+                                       std::uint64_t length) {
     if (length > capacity_) {
       data_ = std::make_unique_for_overwrite<char[]>(length);
       capacity_ = length;
@@ -147,8 +143,8 @@ class PartBuffer {
     file.clear();
     file.seekg(static_cast<std::streamoff>(offset));
     file.read(data_.get(), static_cast<std::streamsize>(length));
-    ok = file.good() && static_cast<std::uint64_t>(file.gcount()) == length;
-    return {data_.get(), length};
+    if (!file.good() || static_cast<std::uint64_t>(file.gcount()) != length) return std::nullopt;
+    return std::string_view(data_.get(), length);
   }
 
  private:
@@ -159,10 +155,7 @@ class PartBuffer {
 Result<void> complete_file(const UploadRoutine& run, Progress& progress, FileJob& job) {
   if (auto same = ensure_unchanged(*job.location, job.entry->path, job.stamp); !same) return same;
   const std::string url = file_address(run, job.remote->id) + "/complete";
-  auto completed = run.retried<base::JsonValue>([&] {
-    return request_record<base::JsonValue>(*run.service.client,
-                                           receiver_request(run, "POST", url, "{}"));
-  });
+  auto completed = run.call_receiver<base::JsonValue>("POST", url, "{}");
   if (!completed) return fail(std::move(completed.error()));
   progress.completed_files += 1;
   job.completed = job.entry->size;
@@ -179,27 +172,28 @@ void count_finalized(const UploadRoutine& run, Progress& progress, FileJob& job)
   report_progress(run, progress, job);
 }
 
-// Sends the missing parts of one file. Sets `paused` when pause_after_parts
-// ends the run.
-Result<void> send_parts(const UploadRoutine& run, Progress& progress, FileJob& job,
-                        const std::map<std::uint64_t, const RemotePart*>& stored,
-                        PartBuffer& buffer, bool& paused) {
+// Sends the missing parts of one file.
+Result<SendEnd> send_parts(const UploadRoutine& run, Progress& progress, FileJob& job,
+                           const std::map<std::uint64_t, const RemotePart*>& stored,
+                           PartBuffer& buffer) {
   const std::string& path = job.entry->path;
   const std::uint64_t size = job.entry->size;
   const std::uint64_t part_size = job.remote->part_size;
   const std::uint64_t count = part_count(size, part_size);
   std::ifstream file(*job.location, std::ios::binary);
   if (!file) return fail(Failure::os(errno ? errno : EIO).wrap("Cannot read " + path));
-  if (auto forgotten = run.state->forget_parts(job.remote->id); !forgotten) return forgotten;
+  if (auto forgotten = run.state->forget_parts(job.remote->id); !forgotten) {
+    return fail(std::move(forgotten.error()));
+  }
 
   for (std::uint64_t n = 1; n <= count; ++n) {
-    if (auto p = run.pause_check(); !p) return p;
+    if (auto p = run.pause_check(); !p) return fail(std::move(p.error()));
     const std::uint64_t length = part_length(size, part_size, n);
     const std::string numbers = std::to_string(n) + "/" + std::to_string(count);
     if (auto listed = stored.find(n); listed != stored.end()) {
       if (listed->second->size != length) return fail("Remote part has an unexpected size");
       if (auto kept = run.state->remember_part(job.remote->id, n, listed->second->etag); !kept) {
-        return kept;
+        return fail(std::move(kept.error()));
       }
       progress.completed_bytes += length;
       job.completed += length;
@@ -212,17 +206,21 @@ Result<void> send_parts(const UploadRoutine& run, Progress& progress, FileJob& j
       run.print("Paused after " + std::to_string(progress.new_parts) +
                 " new parts; rerun the same command to resume\n");
       run.emit(TransferEvent::TransferPaused{});
-      paused = true;
-      return {};
+      return SendEnd::paused_after_parts;
     }
-    if (auto same = ensure_unchanged(*job.location, path, job.stamp); !same) return same;
-    bool read_ok = false;
-    const std::string_view bytes = buffer.read(file, (n - 1) * part_size, length, read_ok);
-    if (!read_ok) return fail(Failure::os(EIO).wrap("Cannot read " + path));
-    auto etag = send_until_stored(run, job, n, bytes);
+    if (auto same = ensure_unchanged(*job.location, path, job.stamp); !same) {
+      return fail(std::move(same.error()));
+    }
+    const auto bytes = buffer.read(file, (n - 1) * part_size, length);
+    if (!bytes) return fail(Failure::os(EIO).wrap("Cannot read " + path));
+    auto etag = send_until_stored(run, job, n, *bytes);
     if (!etag) return fail(std::move(etag.error()));
-    if (auto same = ensure_unchanged(*job.location, path, job.stamp); !same) return same;
-    if (auto kept = run.state->remember_part(job.remote->id, n, *etag); !kept) return kept;
+    if (auto same = ensure_unchanged(*job.location, path, job.stamp); !same) {
+      return fail(std::move(same.error()));
+    }
+    if (auto kept = run.state->remember_part(job.remote->id, n, *etag); !kept) {
+      return fail(std::move(kept.error()));
+    }
     progress.new_parts += 1;
     progress.completed_bytes += length;
     progress.sent_bytes += length;
@@ -231,14 +229,13 @@ Result<void> send_parts(const UploadRoutine& run, Progress& progress, FileJob& j
     run.print("Uploaded " + path + " part " + numbers + " (" + std::to_string(length) +
               " bytes)\n");
   }
-  return {};
+  return SendEnd::sent;
 }
 
-Result<void> send_file(const UploadRoutine& run, const SourceSelection& selection,
-                       const std::map<std::string_view, const ManifestEntry*>& local,
-                       const RemoteFile& remote, Progress& progress, PartBuffer& buffer,
-                       bool& paused) {
-  if (auto p = run.pause_check(); !p) return p;
+Result<SendEnd> send_file(const UploadRoutine& run, const SourceSelection& selection,
+                          const std::map<std::string_view, const ManifestEntry*>& local,
+                          const RemoteFile& remote, Progress& progress, PartBuffer& buffer) {
+  if (auto p = run.pause_check(); !p) return fail(std::move(p.error()));
   const auto found = local.find(remote.path);
   if (found == local.end()) return fail("Unexpected server file");
   FileJob job;
@@ -253,7 +250,7 @@ Result<void> send_file(const UploadRoutine& run, const SourceSelection& selectio
   if (is_finalized(remote)) {
     run.print("Already finalized: " + remote.path + "\n");
     count_finalized(run, progress, job);
-    return {};
+    return SendEnd::sent;
   }
   const auto location = selection.locations.find(remote.path);
   if (location == selection.locations.end()) return fail("Missing source file");
@@ -261,27 +258,29 @@ Result<void> send_file(const UploadRoutine& run, const SourceSelection& selectio
   auto modified = run.state->stored_modified(remote.path);
   if (!modified) return fail(std::move(modified.error()));
   job.stamp = FileStamp{job.entry->size, std::move(*modified)};
-  if (auto same = ensure_unchanged(*job.location, remote.path, job.stamp); !same) return same;
+  if (auto same = ensure_unchanged(*job.location, remote.path, job.stamp); !same) {
+    return fail(std::move(same.error()));
+  }
 
   const std::string url = file_address(run, remote.id) + "/parts";
-  auto listing = run.retried<Parts>([&] {
-    return request_record<Parts>(*run.service.client, receiver_request(run, "GET", url));
-  });
+  auto listing = run.call_receiver<Parts>("GET", url);
   if (!listing) return fail(std::move(listing.error()));
   if (listing->file.id != remote.id) return fail("Receiver returned parts for a different file");
   if (is_finalized(listing->file)) {
     run.print("Recovered finalized file: " + remote.path + "\n");
     count_finalized(run, progress, job);
-    return {};
+    return SendEnd::sent;
   }
   std::map<std::uint64_t, const RemotePart*> stored;
   for (const auto& part : listing->parts) stored[part.number] = &part;
 
   report_progress(run, progress, job);
-  if (auto sent = send_parts(run, progress, job, stored, buffer, paused); !sent || paused) {
-    return sent;
+  auto sent = send_parts(run, progress, job, stored, buffer);
+  if (!sent || *sent == SendEnd::paused_after_parts) return sent;
+  if (auto completed = complete_file(run, progress, job); !completed) {
+    return fail(std::move(completed.error()));
   }
-  return complete_file(run, progress, job);
+  return SendEnd::sent;
 }
 
 }  // namespace
@@ -294,8 +293,8 @@ std::uint64_t part_length(std::uint64_t size, std::uint64_t part_size, std::uint
   return std::min(size - (number - 1) * part_size, part_size);
 }
 
-Result<PutOutcome> put_part(base::HttpClient& client, const SignedPart& signed_part,
-                            std::string_view bytes, bool allow_http) {
+Result<StorageOutcome> put_part(base::HttpClient& client, const SignedPart& signed_part,
+                                std::string_view bytes, bool allow_http) {
   if (auto checked = base::check_storage_address(signed_part.url, allow_http, "upload"); !checked) {
     return fail(std::move(checked.error()));
   }
@@ -326,15 +325,12 @@ Result<PutOutcome> put_part(base::HttpClient& client, const SignedPart& signed_p
     if (!etag) return fail("Storage response is missing ETag");
     auto text = base::header_text(*etag);
     if (!text) return fail(std::move(text.error()));
-    return PutOutcome(std::string(*text));
+    return StorageOutcome::stored_as(std::string(*text));
   }
-  Failure refused = http_status_error(answer->status, "Storage refused the part");
-  if (refused.is<NetworkError>()) return fail(std::move(refused));
-  return PutOutcome(PartRefusedStatus{answer->status});
+  return storage_refusal(answer->status, "Storage refused the part");
 }
 
-Result<void> send_delivery(const UploadRoutine& run, const SourceSelection& selection,
-                           bool& paused) {
+Result<SendEnd> send_delivery(const UploadRoutine& run, const SourceSelection& selection) {
   auto delivery = post_manifest(run, selection);
   if (!delivery) return fail(std::move(delivery.error()));
   std::map<std::string_view, const ManifestEntry*> local;
@@ -349,12 +345,10 @@ Result<void> send_delivery(const UploadRoutine& run, const SourceSelection& sele
                                          .total_bytes = progress.total_bytes});
   PartBuffer buffer;
   for (const auto& remote : delivery->files) {
-    if (auto sent = send_file(run, selection, local, remote, progress, buffer, paused);
-        !sent || paused) {
-      return sent;
-    }
+    auto sent = send_file(run, selection, local, remote, progress, buffer);
+    if (!sent || *sent == SendEnd::paused_after_parts) return sent;
   }
-  return {};
+  return SendEnd::sent;
 }
 
 }  // namespace orvanta::engine

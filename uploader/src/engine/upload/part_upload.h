@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "base/src/failure.h"
 #include "uploader/src/engine/records.h"
+#include "uploader/src/engine/storage_outcome.h"
 
 namespace orvanta::base {
 class HttpClient;
@@ -26,18 +26,12 @@ inline constexpr std::uint64_t kLargestPartSize = 256ull * 1024 * 1024;
 std::uint64_t part_count(std::uint64_t size, std::uint64_t part_size);
 std::uint64_t part_length(std::uint64_t size, std::uint64_t part_size, std::uint64_t number);
 
-// The storage refused a part with this status (not network trouble).
-struct PartRefusedStatus {
-  std::uint16_t status = 0;
-};
-// The ETag text as received, or a refusal.
-using PutOutcome = std::variant<std::string, PartRefusedStatus>;
-
 // PUTs `bytes` to the signed address with exactly the signed headers (only
 // Content-MD5 and Content-Length are accepted) and no Authorization.
 // Network trouble (no answer; 407, 429, 502, 503, 504) fails with a
-// NetworkError; any other status outside 200-299 is a refusal.
-base::Result<PutOutcome> put_part(base::HttpClient& client, const SignedPart& signed_part,
-                                  std::string_view bytes, bool allow_http);
+// NetworkError; any other status outside 200-299 is a refusal. A stored part
+// carries the storage's ETag.
+base::Result<StorageOutcome> put_part(base::HttpClient& client, const SignedPart& signed_part,
+                                      std::string_view bytes, bool allow_http);
 
 }  // namespace orvanta::engine

@@ -60,7 +60,7 @@ Result<CheckedPaths> check_paths(const UploadOptions& options) {
 
 // The whole run but for the handling of a pause.
 Result<void> run_checked(const UploadOptions& options, const std::atomic<bool>& pause,
-                         const TransferCallback& callback, const UploadEnvironment& environment) {
+                         const TransferCallback& callback, const RunEnvironment& environment) {
   auto paths = check_paths(options);
   if (!paths) return fail(std::move(paths.error()));
   auto client = build_http_client(options.allow_http);
@@ -72,7 +72,7 @@ Result<void> run_checked(const UploadOptions& options, const std::atomic<bool>& 
   auto state = UploadState::open(paths->state, receiver, session->delivery_id,
                                  to_utf8_lossy(paths->folder.native()));
   if (!state) return fail(std::move(state.error()));
-  auto journal = Journal::open(paths->state, paths->folder);
+  auto journal = Journal::open(paths->state, paths->folder, *environment.clock);
   if (!journal) return fail(std::move(journal.error()));
   if (auto attached = journal->attach_sender(
           receiver, "/v1/deliveries/" + base::path_segment(session->delivery_id) + "/journal",
@@ -109,11 +109,10 @@ Result<void> run_checked(const UploadOptions& options, const std::atomic<bool>& 
 }  // namespace
 
 Result<void> run_upload(const UploadOptions& options, const std::atomic<bool>& pause,
-                        const TransferCallback& callback, const UploadEnvironment& environment) {
+                        const TransferCallback& callback, const RunEnvironment& environment) {
   platform::ignore_broken_pipe();
-  Result<void> outcome = pause.load(std::memory_order_relaxed)
-                             ? Result<void>(fail(pause_requested()))
-                             : run_checked(options, pause, callback, environment);
+  Result<void> outcome = check_pause(pause);
+  if (outcome) outcome = run_checked(options, pause, callback, environment);
   if (!outcome && outcome.error().is<PauseRequested>()) {
     // Given after the journal and the state database were closed; a run
     // without a callback has nobody to tell.

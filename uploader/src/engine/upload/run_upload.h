@@ -11,17 +11,10 @@
 #include "base/src/failure.h"
 #include "uploader/src/engine/events.h"
 #include "uploader/src/engine/journal.h"
-#include "uploader/src/engine/upload/console.h"
+#include "uploader/src/engine/run_environment.h"
 #include "uploader/src/engine/upload/upload_options.h"
 
 namespace orvanta::engine {
-
-// What a run waits with and prints to; the product keeps the defaults, tests
-// pass a manual sleeper and a console that collects the lines.
-struct UploadEnvironment {
-  base::Sleeper* sleeper = &base::real_sleeper();
-  Console console = Console::standard();
-};
 
 // Sends the DCP of `options.folder` to its delivery. Blocking; runs on the
 // caller's thread, which also receives every event through `callback`, in
@@ -35,6 +28,6 @@ struct UploadEnvironment {
 // by kind and by http_error_detail.
 base::Result<void> run_upload(const UploadOptions& options, const std::atomic<bool>& pause,
                               const TransferCallback& callback,
-                              const UploadEnvironment& environment = {});
+                              const RunEnvironment& environment = {});
 
 }  // namespace orvanta::engine

@@ -13,8 +13,8 @@
 #include "platform/src/build_target.h"
 #include "platform/src/console.h"
 #include "platform/src/environment.h"
+#include "uploader/src/engine/receiver_call.h"
 #include "uploader/src/engine/service.h"
-#include "uploader/src/engine/upload/receiver_request.h"
 #include "uploader/src/engine/upload/state_db.h"
 
 namespace orvanta::engine {
@@ -88,8 +88,8 @@ Result<ResolvedSession> open_new_session(const UploadOptions& options, const fs:
   base::JsonWriter body;
   body.begin_object().key("authorization").string(grant.authorization).end_object();
   const std::string body_text = body.take();
-  auto answer = request_record<SessionResponse>(
-      client, base::json_request("POST", receiver + "/v1/sessions", body_text));
+  auto answer =
+      receiver_call<SessionResponse>(client, "POST", receiver + "/v1/sessions", "", body_text);
   if (!answer) return fail(std::move(answer.error()));
 
   const SavedSession session{.central_url = central,
@@ -201,11 +201,11 @@ Result<DeliveryOverview> fetch_delivery_state(const UploadOptions& options,
   if (!saved) return fail(std::move(saved.error()));
 
   DeliveryOverview overview{saved->company, saved->context, {}};
-  const base::HttpRequest request = base::with_bearer(
-      base::service_request("GET", base::trim_trailing_slashes(saved->receiver_url) +
-                                       "/v1/deliveries/" + base::path_segment(saved->delivery_id)),
-      saved->upload_token);
-  if (auto delivery = request_record<ReceiverDelivery>(*client, request)) {
+  if (auto delivery = receiver_call<ReceiverDelivery>(
+          *client, "GET",
+          base::trim_trailing_slashes(saved->receiver_url) + "/v1/deliveries/" +
+              base::path_segment(saved->delivery_id),
+          saved->upload_token)) {
     overview.state = state_of(*delivery);
   }
   return overview;

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "base/src/failure.h"
+#include "uploader/src/engine/console.h"
 #include "uploader/src/engine/records.h"
 #include "uploader/src/engine/state_files.h"
-#include "uploader/src/engine/upload/console.h"
 #include "uploader/src/engine/upload/upload_options.h"
 
 namespace orvanta::base {

@@ -5,8 +5,8 @@
 #include "base/src/http_client.h"
 #include "base/src/service_request.h"
 #include "uploader/src/engine/errors.h"
+#include "uploader/src/engine/receiver_call.h"
 #include "uploader/src/engine/service.h"
-#include "uploader/src/engine/upload/receiver_request.h"
 
 namespace orvanta::engine {
 using base::fail;
@@ -14,37 +14,41 @@ using base::Result;
 
 namespace {
 
+// What the receiver's word at the start of a run leaves to do.
+enum class StartEnd : std::uint8_t {
+  send,     // the files are still to be sent
+  decided,  // the delivery is already past sending: the run ends here
+};
+
 // The start of a run: what the receiver already says about the delivery.
-// Sets `done` when that decides the run's outcome.
-Result<void> check_delivery(const UploadRoutine& run, bool& done) {
+Result<StartEnd> check_delivery(const UploadRoutine& run) {
   auto delivery = get_delivery(run);
   if (!delivery) return fail(std::move(delivery.error()));
   run.print("Invitation for " + delivery->distributor + "\n");
   if (delivery->film) run.print("Expected film: " + *delivery->film + "\n");
 
-  done = true;
+  auto decided = [](Result<void> result) -> Result<StartEnd> {
+    if (!result) return fail(std::move(result.error()));
+    return StartEnd::decided;
+  };
   if (delivery->state == "failed") {
     const std::string error = delivery->error.value_or("");
     run.emit(TransferEvent::ValidationFailed{.detail = error, .at_arrival = true});
     return fail("Delivery failed: " + error);
   }
-  if (delivery->state == "verifying") return arrival_check(run);
+  if (delivery->state == "verifying") return decided(arrival_check(run));
   if (delivery->state == "received") {
-    if (auto confirmed = require_hash_validation(*delivery); !confirmed) return confirmed;
+    if (auto confirmed = require_hash_validation(*delivery); !confirmed) return decided(confirmed);
     run.print("Delivery already received and verified\n");
     run.emit(TransferEvent::DeliveryReceived{});
-    return {};
+    return StartEnd::decided;
   }
-  done = false;
-  return {};
+  return StartEnd::send;
 }
 
 }  // namespace
 
-Result<void> UploadRoutine::pause_check() const {
-  if (pause->load(std::memory_order_relaxed)) return fail(pause_requested());
-  return {};
-}
+Result<void> UploadRoutine::pause_check() const { return check_pause(*pause); }
 
 void UploadRoutine::print(std::string_view line) const { console->out(line); }
 
@@ -70,30 +74,23 @@ std::string file_address(const UploadRoutine& run, std::string_view file_id) {
   return run.base + "/files/" + base::path_segment(file_id);
 }
 
-base::HttpRequest receiver_request(const UploadRoutine& run, std::string method, std::string url,
-                                   std::optional<std::string_view> json_body) {
-  return base::with_bearer(base::service_request(std::move(method), std::move(url), json_body),
-                           run.service.upload_token);
-}
-
 Result<ReceiverDelivery> get_delivery(const UploadRoutine& run) {
-  return run.retried<ReceiverDelivery>([&run] {
-    return request_record<ReceiverDelivery>(*run.service.client,
-                                            receiver_request(run, "GET", run.base));
-  });
+  return run.call_receiver<ReceiverDelivery>("GET", run.base);
 }
 
 Result<void> upload_delivery(UploadRoutine& run) {
   run.policy = RetryPolicy::standard();
   run.base = run.service.receiver + "/v1/deliveries/" + base::path_segment(run.delivery_id);
 
-  bool done = false;
-  if (auto checked = check_delivery(run, done); !checked || done) return checked;
+  auto start = check_delivery(run);
+  if (!start) return fail(std::move(start.error()));
+  if (*start == StartEnd::decided) return {};
 
   auto selection = scan_source(run);
   if (!selection) return fail(std::move(selection.error()));
-  bool paused = false;
-  if (auto sent = send_delivery(run, *selection, paused); !sent || paused) return sent;
+  auto sent = send_delivery(run, *selection);
+  if (!sent) return fail(std::move(sent.error()));
+  if (*sent == SendEnd::paused_after_parts) return {};
   return complete_delivery(run);
 }
 

@@ -16,11 +16,12 @@
 #include "base/src/failure.h"
 #include "base/src/http_client.h"
 #include "uploader/src/dcp/inventory.h"
+#include "uploader/src/engine/console.h"
 #include "uploader/src/engine/events.h"
 #include "uploader/src/engine/journal.h"
+#include "uploader/src/engine/receiver_call.h"
 #include "uploader/src/engine/records.h"
 #include "uploader/src/engine/retry.h"
-#include "uploader/src/engine/upload/console.h"
 #include "uploader/src/engine/upload/state_db.h"
 #include "uploader/src/engine/upload/upload_options.h"
 
@@ -63,6 +64,11 @@ struct UploadRoutine {
   // network notices.
   template <class T>
   base::Result<T> retried(const std::function<base::Result<T>()>& attempt) const;
+  // A call to the receiver with the upload token (receiver_call), through
+  // the network waits.
+  template <class T>
+  base::Result<T> call_receiver(std::string method, std::string url,
+                                std::optional<std::string_view> json_body = std::nullopt) const;
   // The network-notice observer of this run.
   void on_network_notice(const RetryNotice& notice) const;
 };
@@ -87,10 +93,14 @@ base::Result<void> upload_delivery(UploadRoutine& run);
 // The scan, the facts, the size limit and the source check, up to the commit
 // of the state database.
 base::Result<SourceSelection> scan_source(const UploadRoutine& run);
-// The manifest, the parts and the file completions. Sets `paused` and
-// succeeds when pause_after_parts ends the run early.
-base::Result<void> send_delivery(const UploadRoutine& run, const SourceSelection& selection,
-                                 bool& paused);
+// How sending the files ended when it did not fail.
+enum class SendEnd : std::uint8_t {
+  sent,                // every file was sent and completed
+  paused_after_parts,  // pause_after_parts ended the run early
+};
+
+// The manifest, the parts and the file completions.
+base::Result<SendEnd> send_delivery(const UploadRoutine& run, const SourceSelection& selection);
 // The delivery's completion, then the arrival check.
 base::Result<void> complete_delivery(const UploadRoutine& run);
 // Polls the delivery until the receiver confirms it or refuses it.
@@ -101,15 +111,19 @@ base::Result<ReceiverDelivery> get_delivery(const UploadRoutine& run);
 // Base addresses of the routine's requests.
 std::string file_address(const UploadRoutine& run, std::string_view file_id);
 
-// A request to the receiver with the upload token.
-base::HttpRequest receiver_request(const UploadRoutine& run, std::string method, std::string url,
-                                   std::optional<std::string_view> json_body = std::nullopt);
-
 template <class T>
 base::Result<T> UploadRoutine::retried(const std::function<base::Result<T>()>& attempt) const {
   const PauseCheck pause_fn = pause_check_for(*pause);
   const RetryObserver notice_fn = [this](const RetryNotice& notice) { on_network_notice(notice); };
   return retry_on_network(NetworkWaits{policy, pause_fn, notice_fn, *sleeper}, attempt);
+}
+
+template <class T>
+base::Result<T> UploadRoutine::call_receiver(std::string method, std::string url,
+                                             std::optional<std::string_view> json_body) const {
+  return retried<T>([&] {
+    return receiver_call<T>(*service.client, method, url, service.upload_token, json_body);
+  });
 }
 
 }  // namespace orvanta::engine

@@ -1,4 +1,4 @@
-#include "uploader/src/engine/upload/console.h"
+#include "uploader/src/engine/console.h"
 
 #include "platform/src/console.h"
 

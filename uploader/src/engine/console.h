@@ -1,5 +1,5 @@
-// Where an upload prints its progress lines for command-line use. The lines
-// are best effort: writing them never fails the upload.
+// Where a run prints its progress lines for command-line use. The lines
+// are best effort: writing them never fails the run.
 #pragma once
 
 #include <functional>

@@ -1,0 +1,154 @@
+#include "desktop/app/src/gtk_app.h"
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop/app/src/deep_links.h"
+#include "desktop/app/src/publisher.h"
+#include "desktop/core/src/text/language.h"
+#include "desktop/core/src/text/translate.h"
+#include "platform/src/link_scheme.h"
+
+namespace orvanta::app {
+
+namespace {
+
+// Everything the running program keeps. Made once and never destroyed: the
+// detached publisher thread uses it until the process ends.
+struct AppState {
+  AppHooks hooks;
+  std::filesystem::path data_folder;
+  std::optional<WakeChannel> channel;
+  std::unique_ptr<Host> host;
+  GtkShell* shell = nullptr;
+  int exit_status = 0;
+};
+
+void fail_start(AppState& state, GApplication* application, const std::string& error) {
+  write_startup_log(error);
+  state.exit_status = 1;
+  g_application_quit(application);
+}
+
+// The web engine could not start: the person is told in the system's
+// language, since no interface language is chosen yet.
+void report_missing_web_engine(AppState& state, GtkApplication* application) {
+  std::string text = text::translate(text::system_language(), "app.webview2_missing");
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                             GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), std::string(kProductName).c_str());
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  if (GtkWindow* window = state.shell->window()) gtk_widget_destroy(GTK_WIDGET(window));
+  fail_start(state, G_APPLICATION(application), "The web engine could not be started");
+}
+
+void start_publisher(AppState& state) {
+  std::thread([&state,
+               source = std::make_shared<ChannelWakeSource>(std::move(state.channel->receiver))] {
+    Publisher publisher(*state.host, *state.shell);
+    publisher.run(*source);
+  }).detach();
+}
+
+// The first copy's set-up, before the window is shown.
+base::Result<void> setup_app(AppState& state, GtkApplication* application,
+                             const std::vector<std::string>& arguments) {
+  CoreConfig config = default_core_config();
+  WakeCallback wake = make_wake_callback(state.channel->sender);
+  auto workspace = state.hooks.make_workspace(state.data_folder, config, wake);
+  if (!workspace) return std::unexpected(workspace.error());
+  // One update check of the session shown (the draft at this point).
+  (*workspace)->check_updates();
+  state.host = std::make_unique<Host>(state.channel->sender, std::move(*workspace));
+
+  state.shell = new GtkShell(application, [&state, application](bool web_process_failed) {
+    if (web_process_failed) {
+      report_missing_web_engine(state, application);
+      return;
+    }
+    if (state.hooks.on_page_loaded) state.hooks.on_page_loaded(*state.shell, *state.host);
+  });
+  state.shell->attach(*state.host);
+
+  // Links reach this copy only once it is registered; a failure is ignored.
+  if (auto executable = platform::current_executable()) {
+    (void)platform::register_link_scheme(kAppIdentifier, kProductName, "orvanta", *executable);
+  }
+
+  std::vector<std::string> links = links_in_arguments(arguments);
+  if (!links.empty()) handle_deep_links(*state.host, *state.shell, links);
+  // The first view is published without waiting for an action.
+  state.host->wake();
+  start_publisher(state);
+  // The host and the wake callback keep their sending ends.
+  state.channel->sender = WakeChannel::open().sender;
+  return {};
+}
+
+std::vector<std::string> arguments_of(GApplicationCommandLine* command_line) {
+  int argc = 0;
+  char** argv = g_application_command_line_get_arguments(command_line, &argc);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  g_strfreev(argv);
+  return arguments;
+}
+
+int on_command_line(GApplication* application, GApplicationCommandLine* command_line,
+                    gpointer data) {
+  auto& state = *static_cast<AppState*>(data);
+  std::vector<std::string> arguments = arguments_of(command_line);
+  if (state.host) {
+    on_second_instance(*state.host, *state.shell, arguments);
+    return 0;
+  }
+  if (auto done = setup_app(state, GTK_APPLICATION(application), arguments); !done) {
+    fail_start(state, application, done.error().full_text());
+    return 1;
+  }
+  return 0;
+}
+
+// Reachable for the whole run (the publisher thread outlives this function's
+// frame), so never reported as a leak.
+AppState* g_state = nullptr;
+
+}  // namespace
+
+int run_desktop(int argc, char** argv, AppHooks hooks) {
+  if (!gtk_init_check(&argc, &argv)) {
+    write_startup_log("No display is available");
+    return 1;
+  }
+  AppState* state = g_state = new AppState();
+  state->hooks = std::move(hooks);
+  auto data_folder = state->hooks.open_data_folder();
+  if (!data_folder) {
+    write_startup_log(data_folder.error().full_text());
+    return 1;
+  }
+  state->data_folder = *data_folder;
+  // Without a session bus a second start could not find the first copy.
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!bus) {
+    g_clear_error(&error);
+    write_startup_log("The session bus is not available");
+    return 1;
+  }
+  g_object_unref(bus);
+  state->channel = WakeChannel::open();
+
+  GtkApplication* application =
+      gtk_application_new(std::string(kAppIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+  g_signal_connect(application, "command-line", G_CALLBACK(on_command_line), state);
+  int status = g_application_run(G_APPLICATION(application), argc, argv);
+  g_object_unref(application);
+  return state->exit_status != 0 ? state->exit_status : status;
+}
+
+}  // namespace orvanta::app

@@ -1,0 +1,92 @@
+// The window "main" with its web view, on GTK 3 and WebKitGTK.
+//
+// The page is served from the files built into the program through a URI
+// scheme of its own, registered as secure, every file sent with the content
+// security policy. A user script injected at document start defines
+// `window.orvantaBridge` (invoke a command, listen to an event); each
+// invocation posts to a script-message handler that answers with the
+// command's JSON answer or rejects it. Calls are dispatched only while the
+// web view shows the application's own origin; navigations to any other
+// address and new windows are refused.
+//
+// Every GTK and WebKit call happens on the main thread; the window
+// operations of ShellPort may be called from any thread and run there, in
+// the order of the calls, through one queue.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "desktop/app/src/commands.h"
+#include "desktop/app/src/shell_port.h"
+
+namespace orvanta::app {
+
+// The page's scheme and the address the window opens.
+inline constexpr std::string_view kPageScheme = "orvanta-app";
+inline constexpr std::string_view kPageOrigin = "orvanta-app://main/";
+inline constexpr std::string_view kPageAddress = "orvanta-app://main/index.html";
+
+class GtkShell final : public ShellPort {
+ public:
+  // Called once when the first load of the page ends: true when the web
+  // process could not be started.
+  using FirstLoadEnded = std::function<void(bool web_process_failed)>;
+
+  // Creates the window "main" of `application` with its web view, and loads
+  // the page. Lives until the process ends. Main thread only.
+  GtkShell(GtkApplication* application, FirstLoadEnded first_load_ended);
+  GtkShell(const GtkShell&) = delete;
+  GtkShell& operator=(const GtkShell&) = delete;
+
+  // Commands of the page are dispatched to `host` from now on, and close
+  // requests of the window decided by it.
+  void attach(Host& host);
+
+  // The window and its view; null once the window is gone.
+  GtkWindow* window() const { return window_; }
+  WebKitWebView* web_view() const { return view_; }
+
+  void pick_folder(const std::string& title, FolderPicked done) override;
+  void run_detached(CommandLine command) override;
+  void set_title(std::string title, std::function<void()> on_success) override;
+  void emit(std::string event, std::string payload_json) override;
+  void close_main() override;
+  void bring_main_to_front() override;
+
+ private:
+  static void serve_page_file(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* message,
+                                    WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static gboolean on_delete_event(GtkWidget* window, GdkEvent* event, gpointer self);
+  static void on_destroy(GtkWidget* window, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer self);
+  static gboolean run_posted(gpointer self);
+
+  bool shows_own_origin() const;
+  void answer_call(JSCValue* message, WebKitScriptMessageReply* reply);
+  void end_first_load(bool web_process_failed);
+  // Runs `task` on the main thread after every task posted before it.
+  void post(std::function<void()> task);
+
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  Host* host_ = nullptr;
+  FirstLoadEnded first_load_ended_;
+
+  std::mutex queue_mutex_;
+  std::deque<std::function<void()>> queue_;
+  bool run_scheduled_ = false;
+};
+
+}  // namespace orvanta::app

@@ -1,0 +1,379 @@
+// The real window: the page served from the program, the bridge, events,
+// navigation refusal, second starts and start-up failures. Needs a display
+// and a session bus (scripts/test runs these under xvfb-run and
+// dbus-run-session).
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstdlib>
+
+#include "base/src/json.h"
+#include "desktop/app/src/gtk_app.h"
+#include "desktop/app/tests/recording_workspace.h"
+#include "testing/src/dcp_fixture.h"
+#include "testing/src/temp_dir.h"
+
+namespace orvanta::app {
+namespace {
+
+using testing::RecordingWorkspace;
+
+bool has_display_and_bus() {
+  return std::getenv("DISPLAY") && std::getenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+#define REQUIRE_DISPLAY()                                                                  \
+  if (!has_display_and_bus()) {                                                            \
+    FAIL() << "needs a display and a session bus: run under xvfb-run -a dbus-run-session"; \
+  }
+
+// Runs the real program (the built executable) with `arguments` and an
+// environment changed by `changes` (name, value; an empty value unsets);
+// answers its exit status.
+int run_program(const std::vector<std::string>& arguments,
+                const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::vector<std::string> args = {ORVANTA_DESKTOP_EXECUTABLE};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  char** envp = g_get_environ();
+  for (const auto& [name, value] : changes) {
+    envp = value.empty() ? g_environ_unsetenv(envp, name.c_str())
+                         : g_environ_setenv(envp, name.c_str(), value.c_str(), TRUE);
+  }
+  int wait_status = 0;
+  GError* error = nullptr;
+  gboolean spawned = g_spawn_sync(nullptr, argv.data(), envp, G_SPAWN_DEFAULT, nullptr, nullptr,
+                                  nullptr, nullptr, &wait_status, &error);
+  g_strfreev(envp);
+  if (!spawned) {
+    ADD_FAILURE() << error->message;
+    g_clear_error(&error);
+    return -1;
+  }
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+}
+
+TEST(WindowStartupTest, StartUpFailuresEndWithStatusOneAndALogLine) {
+  orvanta::testing::TempDir dir;
+  std::filesystem::path log = dir / "startup.log";
+  orvanta::testing::write_file(dir / "not a folder", "x");
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> changes;
+    std::string line;
+  } cases[] = {
+      {"no display",
+       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+       "Desktop startup failed: No display is available\n"},
+      {"no session bus",
+       {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir / "no bus").string()}},
+       "Desktop startup failed: The session bus is not available\n"},
+      {"unusable data folder", {{"XDG_DATA_HOME", (dir / "not a folder").string()}}, ""},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.what != std::string("no display")) REQUIRE_DISPLAY();
+    std::filesystem::remove(log);
+    c.changes.emplace_back("ORVANTA_STARTUP_LOG", log.string());
+    c.changes.emplace_back("HOME", dir.path().string());
+    EXPECT_EQ(run_program({}, c.changes), 1);
+    ASSERT_TRUE(std::filesystem::exists(log));
+    std::string written = orvanta::testing::read_file(log);
+    if (c.line.empty()) {
+      EXPECT_TRUE(written.starts_with("Desktop startup failed: ")) << written;
+      EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1);
+    } else {
+      EXPECT_EQ(written, c.line);
+    }
+  }
+}
+
+// The calls of the commands and handlers, without the publisher's.
+std::vector<std::string> actions(const std::vector<std::string>& calls) {
+  std::vector<std::string> out;
+  for (const std::string& call : calls) {
+    if (call != "tick()" && call != "build_view()" && call != "artwork_json()") out.push_back(call);
+  }
+  return out;
+}
+
+// One run of the window with a recording workspace: the steps below are
+// chained on the main loop, each recording what it saw.
+struct WindowRun {
+  orvanta::testing::TempDir dir;
+  RecordingWorkspace* workspace = nullptr;
+  GtkShell* shell = nullptr;
+  std::string script_result;
+  std::string uri_after_navigation;
+  bool screenshot_written = false;
+  int second_start_status = -1;
+  std::vector<std::string> calls_after_second_start;
+  std::string title;
+  bool picker_shown = false;
+  bool close_refused_while_picking = false;
+  bool dialog_flag_after_cancel = true;
+  std::vector<std::string> calls_after_cancel;
+  Host* host = nullptr;
+  bool timed_out = false;
+};
+
+WindowRun* g_run = nullptr;
+
+// Calls, waits for and answers the page-side checks as one JSON text.
+constexpr const char* kBridgeChecks = R"JS(
+  const bridge = window.orvantaBridge;
+  const views = [];
+  await bridge.listen('view', (event) => views.push(event.payload));
+  const view = await bridge.invoke('view', {});
+  const artwork = await bridge.invoke('artwork', {});
+  const rejection = async (name, args) => {
+    try { await bridge.invoke(name, args); return ''; } catch (e) { return String(e.message ?? e); }
+  };
+  const unknown = await rejection('View', {});
+  const badArgument = await rejection('open_delivery', {});
+  const before = views.length;
+  const start = performance.now();
+  const refreshed = await bridge.invoke('refresh', {});
+  while (views.length === before && performance.now() - start < 5000) {
+    await new Promise((resolve) => setTimeout(resolve, 5));
+  }
+  const index = await fetch('./index.html');
+  const missing = await fetch('./assets/missing.js');
+  const served = { indexStatus: index.status, indexType: index.headers.get('content-type'),
+                   policy: index.headers.get('content-security-policy'),
+                   missingStatus: missing.status,
+                   missingPolicy: missing.headers.get('content-security-policy') };
+  // Compared as the page sees both: the same parse of the same text.
+  const same = (value, text) => JSON.stringify(value) === JSON.stringify(JSON.parse(text));
+  return JSON.stringify({ served, viewMatches: same(view, expectedView),
+                          artworkMatches: same(artwork, expectedArtwork), refreshed, unknown, badArgument,
+                          eventAfterWake: views.length > before,
+                          waitedMs: performance.now() - start });
+)JS";
+
+void finish(GtkShell& shell) {
+  if (GtkWindow* window = shell.window()) gtk_window_close(window);
+}
+
+// The folder picker opened by the page: while it is open the window refuses
+// to close; cancelling it clears the flag and hands the workspace no folder.
+GtkWidget* shown_picker() {
+  GtkWidget* picker = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+      picker = GTK_WIDGET(item->data);
+    }
+  }
+  g_list_free(windows);
+  return picker;
+}
+
+void cancel_picker(GtkWidget* picker) {
+  g_run->picker_shown = true;
+  g_run->workspace->take_calls();
+  // A close request as the window manager sends it, handled at once.
+  GdkEvent* request = gdk_event_new(GDK_DELETE);
+  request->any.window =
+      GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(g_run->shell->window()))));
+  gboolean refused = FALSE;
+  g_signal_emit_by_name(g_run->shell->window(), "delete-event", request, &refused);
+  gdk_event_free(request);
+  g_run->close_refused_while_picking = refused;
+  gtk_dialog_response(GTK_DIALOG(picker), GTK_RESPONSE_CANCEL);
+  g_run->dialog_flag_after_cancel = g_run->host->dialog_open();
+  g_run->calls_after_cancel = g_run->workspace->calls();
+  finish(*g_run->shell);
+}
+
+void open_picker() {
+  webkit_web_view_evaluate_javascript(g_run->shell->web_view(),
+                                      "window.orvantaBridge.invoke('choose_folder', {});", -1,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  g_timeout_add(
+      50,
+      [](gpointer) -> gboolean {
+        GtkWidget* picker = shown_picker();
+        if (!picker)
+          return G_SOURCE_CONTINUE;  // the run's time limit ends a picker that never shows
+        cancel_picker(picker);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+}
+
+// A second start of the real program with a link. The first copy (this
+// process) must keep its main loop running meanwhile, so the child is
+// watched, not waited for.
+void second_start() {
+  std::string program = ORVANTA_DESKTOP_EXECUTABLE;
+  std::string link = "orvanta://delivery/0f8e2a4c-1111-4222-8333-444455556666";
+  char* argv[] = {program.data(), link.data(), nullptr};
+  GPid pid = 0;
+  if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
+                     nullptr)) {
+    finish(*g_run->shell);
+    return;
+  }
+  g_child_watch_add(
+      pid,
+      [](GPid child, gint wait_status, gpointer) {
+        g_spawn_close_pid(child);
+        g_run->second_start_status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+        g_run->calls_after_second_start = g_run->workspace->calls();
+        open_picker();
+      },
+      nullptr);
+}
+
+void take_screenshot() {
+  webkit_web_view_get_snapshot(
+      g_run->shell->web_view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+      nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer) {
+        cairo_surface_t* surface =
+            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+        if (surface) {
+          std::string path = std::string(ORVANTA_SCREENSHOT_DIR) + "/orvanta-window.png";
+          g_run->screenshot_written =
+              cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+          cairo_surface_destroy(surface);
+        }
+        second_start();
+      },
+      nullptr);
+}
+
+void try_to_leave() {
+  webkit_web_view_evaluate_javascript(
+      g_run->shell->web_view(),
+      "window.open('https://example.org/'); window.location.href = 'https://example.org/';", -1,
+      nullptr, nullptr, nullptr, nullptr, nullptr);
+  g_timeout_add(
+      500,
+      [](gpointer) -> gboolean {
+        const char* uri = webkit_web_view_get_uri(g_run->shell->web_view());
+        g_run->title = gtk_window_get_title(g_run->shell->window());
+        g_run->uri_after_navigation = uri ? uri : "";
+        take_screenshot();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+}
+
+void run_bridge_checks(GtkShell& shell) {
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "expectedView", "s",
+                        orvanta::testing::read_file(ORVANTA_GOLDEN_VIEW).c_str());
+  g_variant_dict_insert(&arguments, "expectedArtwork", "s",
+                        orvanta::testing::read_file(ORVANTA_GOLDEN_ARTWORK).c_str());
+  webkit_web_view_call_async_javascript_function(
+      shell.web_view(), kBridgeChecks, -1, g_variant_dict_end(&arguments), nullptr, nullptr,
+      nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(view), result, &error);
+        if (value) {
+          char* text = jsc_value_to_string(value);
+          g_run->script_result = text;
+          g_free(text);
+          g_object_unref(value);
+        } else {
+          g_run->script_result = std::string("script failed: ") + error->message;
+          g_clear_error(&error);
+        }
+        try_to_leave();
+      },
+      nullptr);
+}
+
+TEST(WindowTest, ThePageRunsInTheWindowAndTalksThroughTheBridge) {
+  REQUIRE_DISPLAY();
+  if (!ORVANTA_PAGE_BUILT) std::printf("ui/dist is not built: the window shows the tests' page\n");
+  WindowRun run;
+  g_run = &run;
+  setenv("XDG_DATA_HOME", (run.dir / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (run.dir / "config").c_str(), 1);
+
+  AppHooks hooks;
+  hooks.open_data_folder = [&]() -> base::Result<std::filesystem::path> { return run.dir.path(); };
+  hooks.make_workspace = [&](const std::filesystem::path&, const CoreConfig&,
+                             WakeCallback) -> base::Result<std::unique_ptr<WorkspacePort>> {
+    auto workspace = std::make_unique<RecordingWorkspace>();
+    workspace->change([](RecordingWorkspace::State& s) {
+      s.view = {"Orvanta · Uploads", orvanta::testing::read_file(ORVANTA_GOLDEN_VIEW)};
+      s.artwork = orvanta::testing::read_file(ORVANTA_GOLDEN_ARTWORK);
+    });
+    run.workspace = workspace.get();
+    return workspace;
+  };
+  hooks.on_page_loaded = [&](GtkShell& shell, Host& host) {
+    run.shell = &shell;
+    run.host = &host;
+    run_bridge_checks(shell);
+  };
+  g_timeout_add_seconds(
+      60,
+      [](gpointer) -> gboolean {
+        g_run->timed_out = true;
+        if (g_run->shell) finish(*g_run->shell);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+
+  // Started with a link among its arguments.
+  char program[] = "orvanta-desktop";
+  char start_link[] = "orvanta://open?email=claire%40example.com";
+  char* argv[] = {program, start_link, nullptr};
+  EXPECT_EQ(run_desktop(2, argv, std::move(hooks)), 0);
+  EXPECT_FALSE(run.timed_out);
+
+  auto result = base::parse_json(run.script_result);
+  ASSERT_TRUE(result) << run.script_result;
+  // The page receives the documents the workspace wrote.
+  EXPECT_TRUE(result->find("viewMatches")->boolean());
+  EXPECT_TRUE(result->find("artworkMatches")->boolean());
+  EXPECT_TRUE(result->find("refreshed")->is_null());
+  EXPECT_EQ(result->find("unknown")->text(), "unknown command");
+  EXPECT_NE(result->find("badArgument")->text().find("argument id"), std::string::npos);
+  EXPECT_TRUE(result->find("eventAfterWake")->boolean()) << run.script_result;
+
+  const base::JsonValue& served = *result->find("served");
+  EXPECT_EQ(served.find("indexStatus")->text(), "200");
+  EXPECT_EQ(served.find("indexType")->text(), "text/html");
+  EXPECT_EQ(served.find("policy")->text(), kContentSecurityPolicy);
+  EXPECT_EQ(served.find("missingStatus")->text(), "404");
+  EXPECT_EQ(served.find("missingPolicy")->text(), kContentSecurityPolicy);
+
+  EXPECT_EQ(run.uri_after_navigation, std::string(kPageAddress));
+  EXPECT_EQ(run.title, "Orvanta · Uploads");
+  EXPECT_TRUE(run.screenshot_written);
+  EXPECT_EQ(run.second_start_status, 0);
+  std::vector<std::string> links;
+  for (const std::string& call : run.calls_after_second_start) {
+    if (call.starts_with("handle_deep_link")) links.push_back(call);
+  }
+  // The start link once, then the second start's.
+  EXPECT_EQ(links,
+            (std::vector<std::string>{
+                R"(handle_deep_link("orvanta://open?email=claire%40example.com"))",
+                R"(handle_deep_link("orvanta://delivery/0f8e2a4c-1111-4222-8333-444455556666"))"}));
+  EXPECT_TRUE(run.picker_shown);
+  EXPECT_TRUE(run.close_refused_while_picking);
+  EXPECT_FALSE(run.dialog_flag_after_cancel);
+  EXPECT_EQ(actions(run.calls_after_cancel),
+            (std::vector<std::string>{"request_close()", "shown_upload_folder_chosen(none)"}));
+  const auto& before = run.calls_after_second_start;
+  EXPECT_EQ(actions(before).front(), "check_updates()");
+  EXPECT_NE(std::find(before.begin(), before.end(), "refresh()"), before.end());
+  // The last close request went through.
+  EXPECT_EQ(actions(run.workspace->calls()).back(), "request_close()");
+}
+
+}  // namespace
+}  // namespace orvanta::app

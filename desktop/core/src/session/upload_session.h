@@ -1,0 +1,269 @@
+// The desktop side of one upload of a DCP to one delivery: the lock on its
+// files in the data folder, the options the engine runs with, the session
+// record once the delivery was reached, the progress, texts and notice of the
+// delivery screen, the delivery's images and the footer's update check.
+//
+// Ownership and threads: the workspace owns each session and calls every
+// member under its one lock, from a command or from its tick; the session
+// has no lock of its own. Work that takes time (opening the delivery, an
+// upload run, an image fetch, an update check) runs on a detached job thread
+// that owns copies of what it needs and reports only through the session's
+// channel (16 messages, the job waits while it is full) and the wake-up
+// callable. The one value shared live with a running upload is the pause
+// flag, an atomic the session raises and the engine reads. A session that is
+// destroyed while jobs run closes its channel: their sends fail, their
+// messages are dropped, nothing is woken, and they end normally.
+//
+// Failures never reach the caller: every refusal is silent or becomes the
+// session's status text and notice, finished texts in the language current
+// when they are set. Only `restore` answers how it went.
+//
+// One job at a time: `open` and `start` set `job_running`, and only the job's
+// last message (Opened, WorkerStopped) clears it; while it is set no second
+// open, start or folder change is accepted.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "desktop/core/src/session/session_environment.h"
+#include "desktop/core/src/session/session_message.h"
+#include "desktop/core/src/session/session_support.h"
+#include "desktop/core/src/state/busy_guard.h"
+#include "desktop/core/src/state/saved_status.h"
+#include "desktop/core/src/text/dcp_text.h"
+#include "desktop/core/src/text/rate_meter.h"
+#include "desktop/core/src/view/notice.h"
+#include "desktop/updater/src/update_checker.h"
+#include "platform/src/session_lock.h"
+#include "uploader/src/dcp/facts.h"
+#include "uploader/src/engine/upload/upload_options.h"
+
+namespace orvanta::session {
+
+enum class UploadPhase : std::uint8_t {
+  idle = 0,       // a draft, or never opened
+  ready = 1,      // opened or restored, not begun
+  preparing = 2,  // scanning the folder or checking the source
+  uploading = 3,
+  verifying = 4,  // the storage checks the package on arrival
+  paused = 5,     // begun once and no run active, or the engine paused
+  stopped = 6,    // the last run ended on a failure, interruption or refusal
+  received = 7,
+};
+
+enum class StepState : std::uint8_t {
+  pending = 0,
+  running = 1,
+  done = 2,
+  failed = 3,
+  interrupted = 4,
+  skipped = 5,
+};
+
+enum class UpdateState : std::uint8_t {
+  not_configured = 0,
+  checking = 1,
+  available = 2,
+  latest = 3,
+  unavailable = 4,
+};
+
+enum class RestoreResult : std::uint8_t { unreadable = 0, held_elsewhere = 1, restored = 2 };
+
+// One file of the upload's inventory.
+struct FileProgress {
+  std::string path;
+  std::uint64_t size = 0;
+  std::uint64_t sent = 0;
+  bool touched = false;  // a progress event named it
+  bool operator==(const FileProgress&) const = default;
+};
+
+// The records of an inventory, in its order; the paths are moved in.
+std::vector<FileProgress> upload_file_records(std::vector<engine::ManifestEntry>&& files);
+
+// Everything the screens read of a session. Written only by the session.
+struct UploadFields {
+  // Progress.
+  std::uint64_t total_bytes = 0;
+  std::uint64_t completed_bytes = 0;
+  std::uint64_t file_count = 0;
+  std::uint64_t files_done = 0;
+  float fraction = 0;
+  std::vector<FileProgress> files;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> hash_progress;     // done, total
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> arrival_progress;  // verified, total
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> cloud_files;       // count, bytes
+  std::optional<std::string> cloud_download_path;
+  std::string current_path;
+  text::RateMeter rate_meter;
+  dcp::DcpFacts facts;
+  std::optional<state::IgnoredFiles> ignored;
+
+  // Finished texts.
+  std::string status_text;
+  std::optional<view::Notice> notice;
+  std::optional<std::string> refusal;  // kept for the status file
+
+  // Flags and small states.
+  UploadPhase phase = UploadPhase::idle;
+  StepState source_check_step = StepState::pending;
+  StepState arrival_step = StepState::pending;
+  bool job_running = false;
+  bool pausing = false;
+  bool update_checking = false;
+  bool received = false;
+  bool started = false;
+  bool refused_before_upload = false;
+  bool failure_shown = false;
+  bool transfer_failed = false;
+  bool authorization_unavailable = false;
+  std::optional<engine::NetworkIssue> network_issue;
+  std::optional<std::uint16_t> storage_refusal;
+  UpdateState update_state = UpdateState::not_configured;
+  std::optional<updater::UpdateOffer> update_offer;
+
+  // Artwork, as data URLs.
+  std::optional<std::string> logo_url;
+  std::optional<std::string> logo;
+  std::optional<std::string> poster;
+  std::optional<std::string> poster_thumbnail;
+  std::optional<std::string> distributor_logo;
+  std::uint64_t request_generation = 0;
+  std::uint64_t artwork_generation = 0;
+};
+
+// The status of one listed upload for the rows and the view.
+struct StatusSnapshot {
+  std::optional<state::SavedStatus> saved;
+  std::string id;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> arrival_progress;
+  bool pausing = false;
+  bool idle = false;        // a session record and no job running
+  bool unfinished = false;  // neither received nor refused
+};
+
+class UploadSession {
+ public:
+  // A draft: nothing opened, source check on, a new pause flag and channel.
+  // `busy` must not be null; `updater` may be.
+  UploadSession(std::filesystem::path data_dir, ClientConfig config, WakeCallback wake,
+                std::shared_ptr<state::BusyGuard> busy,
+                std::shared_ptr<updater::UpdateChecker> updater, SessionEnvironment environment = {});
+  UploadSession(const UploadSession&) = delete;
+  UploadSession& operator=(const UploadSession&) = delete;
+
+  // ---- operations (under the workspace's lock)
+
+  // Takes up the upload `id` found in the data folder: its saved session,
+  // its lock, folder, started marker and status file. unreadable (also for
+  // an id that is not a lowercase UUID) and held_elsewhere leave the session
+  // a draft.
+  RestoreResult restore(std::string_view id);
+  // Opens the delivery `id` with the service's grant on a job. Silent
+  // refusals: an id that is not a lowercase UUID, a job or an update check
+  // running, a session already opened. A lock held elsewhere gives the
+  // warning "list.held_elsewhere".
+  void open(std::string_view id, std::optional<engine::Grant> grant);
+  // The folder dialog's answer (none after a cancel).
+  void folder_chosen(const std::optional<std::filesystem::path>& folder);
+  // Starts or resumes the upload on a job; refusals are silent.
+  void start();
+  // Raises the pause flag of the running upload, once per run.
+  void pause();
+  // Starts an update check on a job; nothing without an updater or while
+  // one runs.
+  void check_updates();
+  void set_notice(view::NoticeTone tone, std::string text);
+  void set_error_notice(std::string text);
+  // The explicit logo address of the delivery; a change refetches the logo
+  // of an opened session.
+  void set_logo_url(std::optional<std::string> url);
+  void set_size_limit(std::optional<text::SizeLimit> limit) { size_limit_ = std::move(limit); }
+  void set_source_check(bool on) { source_check_ = on; }
+  // Closes the lock (the workspace forgets the upload).
+  void release_lock() { lock_.reset(); }
+
+  // ---- messages (the tick)
+
+  // Applies every waiting message without blocking; true when there was one.
+  bool drain_messages();
+  // Applies one message, then writes the status file when it is due.
+  void handle_message(SessionMessage message);
+  void apply_progress(engine::TransferEvent event);
+
+  // ---- the status file
+
+  // The record as it would be written now; none without a session record.
+  std::optional<state::SavedStatus> saved_status() const;
+  // Loads the status file into the live state (after restore and open).
+  void apply_saved_status();
+  // Writes the status file when it changed enough.
+  void persist_status();
+
+  // ---- reading
+
+  const UploadFields& fields() const { return fields_; }
+  std::optional<state::UploadStatus> upload_status() const;
+  // `startup_status` is the summary the workspace read at start-up, used
+  // while the session has no record.
+  StatusSnapshot status_snapshot(std::string_view delivery_id,
+                                 const std::optional<state::SavedStatus>& startup_status) const;
+  // The poster thumbnail offered in the lists: key "<id>/<request
+  // generation>" and the thumbnail; none without poster and thumbnail.
+  std::optional<std::pair<std::string, std::string>> poster_source(
+      std::string_view delivery_id) const;
+  const std::optional<engine::UploadOptions>& options() const { return options_; }
+  const std::optional<SessionSummary>& session_record() const { return session_; }
+  const std::optional<text::SizeLimit>& size_limit() const { return size_limit_; }
+  bool source_check() const { return source_check_; }
+  bool holds_lock() const { return lock_.has_value(); }
+  bool has_updater() const { return updater_ != nullptr; }
+  const std::optional<state::SavedStatus>& last_saved() const { return last_saved_; }
+  const std::filesystem::path& data_dir() const { return data_dir_; }
+
+  // The engine options for `base_path`, `folder` and an optional invitation.
+  engine::UploadOptions upload_options(const std::filesystem::path& base_path,
+                                       const std::filesystem::path& folder,
+                                       std::optional<std::string> invitation_id) const;
+  // Starts one fetch job per known image of the delivery.
+  void request_artwork();
+
+ private:
+  void apply_opened(OpenResult& result);
+  void apply_worker_stopped(bool clean);
+  void apply_update_checked(UpdateCheckResult& result);
+  void apply_artwork(ArtworkResult& result);
+  void apply_validation_failed(const engine::TransferEvent::ValidationFailed& failed);
+  void write_started_marker();
+  std::filesystem::path base_path() const;
+
+  std::filesystem::path data_dir_;
+  ClientConfig config_;
+  WakeCallback wake_;
+  std::shared_ptr<state::BusyGuard> busy_;
+  std::shared_ptr<updater::UpdateChecker> updater_;
+  SessionEnvironment env_;
+  base::Channel<SessionMessage> channel_;
+  std::shared_ptr<std::atomic<bool>> pause_flag_;
+  std::optional<platform::SessionLock> lock_;
+
+  std::optional<engine::UploadOptions> options_;
+  std::optional<SessionSummary> session_;
+  std::optional<text::SizeLimit> size_limit_;
+  bool source_check_ = true;
+
+  UploadFields fields_;
+  std::optional<state::SavedStatus> last_saved_;
+  std::optional<std::chrono::steady_clock::time_point> last_saved_at_;
+};
+
+}  // namespace orvanta::session

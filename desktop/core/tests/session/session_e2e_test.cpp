@@ -1,0 +1,316 @@
+// Sessions driving the real engine against the loopback reference service:
+// an upload opened, started, paused, resumed and received; downloads
+// prepared, revoked and listed again, and killed in the middle of a file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <thread>
+
+#include "base/src/check.h"
+#include "desktop/core/src/session/download_session.h"
+#include "desktop/core/src/session/upload_session.h"
+#include "desktop/core/src/state/saved_download.h"
+#include "desktop/core/src/text/translate.h"
+#include "desktop/core/tests/session/session_test_support.h"
+#include "desktop/core/tests/text/text_test_support.h"
+#include "platform/src/secret_store.h"
+#include "testing/src/child_process.h"
+#include "testing/src/dcp_fixture.h"
+#include "testing/src/reference_service.h"
+#include "testing/src/temp_dir.h"
+#include "uploader/src/engine/download/session.h"
+#include "uploader/src/engine/service.h"
+
+namespace orvanta::session {
+namespace {
+
+namespace fs = std::filesystem;
+using state::UploadStatus;
+using test::kDownloadId;
+using test::kUploadId;
+using testing::Endpoint;
+using testing::Fault;
+using testing::kMiB;
+
+std::unique_ptr<testing::ReferenceService> start_service() {
+  auto started = testing::ReferenceService::start();
+  ORVANTA_CHECK(started.has_value());
+  return std::move(*started);
+}
+
+std::optional<state::SavedStatus> status_file(const fs::path& data) {
+  auto read = state::read_saved_status(data / (std::string(kUploadId) + ".sqlite"));
+  return read && *read ? **read : std::optional<state::SavedStatus>();
+}
+
+TEST(UploadSessionEndToEnd, OpenChooseStartPauseResumeReceive) {
+  text::testing::ScopedLanguage language(text::Language::en);
+  testing::TempDir dir;
+  auto service = start_service();
+  testing::DeliverySetup setup;
+  setup.invitation_id = kUploadId;
+  setup.company.name = "Cinema Lumière";
+  setup.context.film = "The Film";
+  auto delivery = service->create_delivery(setup);
+  ASSERT_TRUE(delivery);
+  testing::DcpPackage dcp = testing::sample_dcp();
+  dcp.add_sized("reel1.mxf", 11 * kMiB, 'a');
+  dcp.write(dir / "DCP");
+  auto grant = engine::request_delivery_grant(service->central_url(), setup.access_token,
+                                              kUploadId, true);
+  ASSERT_TRUE(grant);
+
+  const fs::path data = dir / "data";
+  fs::create_directories(data);
+  test::Wakes wakes;
+  auto busy = std::make_shared<state::BusyGuard>();
+  UploadSession session(data, test::test_config(service->central_url()), wakes.callback(), busy,
+                        nullptr);
+  auto until = [&](const std::function<bool()>& done) {
+    return wakes.until([&] { session.drain_messages(); }, done);
+  };
+
+  session.open(kUploadId, *grant);
+  ASSERT_TRUE(until([&] { return !session.fields().job_running; }));
+  ASSERT_TRUE(session.session_record()) << (session.fields().notice ? session.fields().notice->text : "");
+  EXPECT_EQ(session.fields().phase, UploadPhase::ready);
+  EXPECT_FALSE(session.options()->grant);
+  ASSERT_TRUE(status_file(data));
+  EXPECT_EQ(status_file(data)->status, UploadStatus::not_started);
+  EXPECT_EQ(status_file(data)->film, "The Film");
+  EXPECT_EQ(status_file(data)->recipient, "Cinema Lumière");
+
+  session.folder_chosen(dir / "DCP");
+  // The second part waits long enough at the storage for a pause to be asked.
+  service->add_fault(Endpoint::put_part,
+                     Fault::stall(std::chrono::milliseconds(400)).on_path("/2"));
+  session.start();
+  ASSERT_TRUE(until([&] { return session.fields().completed_bytes > 0; }));
+  EXPECT_EQ(session.upload_status(), UploadStatus::running);
+  EXPECT_EQ(status_file(data)->status, UploadStatus::running);
+  session.pause();
+  ASSERT_TRUE(until([&] { return !session.fields().job_running; }));
+  EXPECT_EQ(session.fields().phase, UploadPhase::paused);
+  EXPECT_EQ(session.fields().status_text, text::current_text("progress.paused"));
+  EXPECT_FALSE(session.fields().notice);
+  EXPECT_EQ(status_file(data)->status, UploadStatus::paused);
+  EXPECT_GT(status_file(data)->completed_bytes, 0u);
+  EXPECT_LT(status_file(data)->completed_bytes, status_file(data)->total_bytes);
+  EXPECT_EQ(busy->holders(), 0u);
+
+  session.start();
+  ASSERT_TRUE(until([&] { return !session.fields().job_running; }));
+  EXPECT_EQ(session.fields().phase, UploadPhase::received)
+      << (session.fields().notice ? session.fields().notice->text : session.fields().status_text);
+  EXPECT_EQ(session.upload_status(), UploadStatus::received);
+  EXPECT_EQ(status_file(data)->status, UploadStatus::received);
+  EXPECT_EQ(status_file(data)->completed_bytes, status_file(data)->total_bytes);
+  EXPECT_EQ(service->delivery_state(delivery->delivery_id), "received");
+
+  // After a restart the upload comes back as it was left.
+  session.release_lock();
+  UploadSession again(data, test::test_config(service->central_url()), wakes.callback(), busy,
+                      nullptr);
+  ASSERT_EQ(again.restore(kUploadId), RestoreResult::restored);
+  EXPECT_EQ(again.fields().phase, UploadPhase::received);
+  EXPECT_EQ(again.upload_status(), UploadStatus::received);
+}
+
+// A share of the sample DCP with one file larger than the others, served by
+// the reference service, and a download session of it.
+class DownloadEndToEnd : public ::testing::Test {
+ protected:
+  DownloadEndToEnd() : language_(text::Language::en), service_(start_service()) {
+    testing::DcpPackage dcp = testing::sample_dcp();
+    dcp.add_sized("reel/big.mxf", 700 * 1024, 'b');
+    dcp.write(dir_ / "source" / "Fixture_FTR");
+    testing::ShareSetup setup;
+    setup.download_id = kDownloadId;
+    setup.dcp_folder = dir_ / "source" / "Fixture_FTR";
+    auto files = service_->create_share(setup);
+    ORVANTA_CHECK(files.has_value());
+    files_ = *files;
+    fs::create_directories(data());
+    fs::create_directories(dir_ / "Downloads");
+  }
+
+  fs::path data() const { return dir_ / "data"; }
+  fs::path downloads() const { return dir_ / "Downloads"; }
+
+  std::unique_ptr<DownloadSession> make() {
+    auto client = std::make_shared<service::ServiceClient>(
+        data(), service_->central_url(), "test", std::make_shared<platform::MemorySecretStore>(),
+        true);
+    auto s = std::make_unique<DownloadSession>(kDownloadId, data(), client);
+    s->set_handles(busy_, wakes_.callback());
+    s->set_token_source([]() -> service::ServiceResult<std::string> { return "access-token"; });
+    return s;
+  }
+
+  // What the workspace's prepare job does, then the destination.
+  void prepare(DownloadSession& s) {
+    engine::DownloadOptions options;
+    options.central_url = service_->central_url();
+    options.access_token = "access-token";
+    options.download_id = kDownloadId;
+    options.state_path = s.database_path();
+    options.allow_http = true;
+    auto opened = engine::open_download_session(options);
+    ASSERT_TRUE(opened) << opened.error().full_text();
+    auto outcome = s.prepare_download_folder(downloads(), *opened);
+    ASSERT_TRUE(std::holds_alternative<DestinationOutcome>(outcome));
+  }
+
+  void run(DownloadSession& s) {
+    s.start();
+    ASSERT_TRUE(s.busy());
+    ASSERT_TRUE(wakes_.until([&] { s.drain_events(); }, [&] { return !s.busy(); }));
+  }
+
+  void expect_identical_copy() const {
+    const fs::path source = dir_ / "source" / "Fixture_FTR";
+    const auto copy = testing::inventory_of(downloads() / "Fixture_FTR");
+    EXPECT_EQ(copy.files, testing::inventory_of(source).files);
+    for (const auto& path : copy.files) {
+      EXPECT_TRUE(testing::read_file(source / path) == testing::read_file(downloads() / "Fixture_FTR" / path))
+          << path;
+    }
+  }
+
+  std::string file_id(const std::string& path) const {
+    for (const auto& f : files_) {
+      if (f.path == path) return f.file_id;
+    }
+    ORVANTA_CHECK(false);
+    return {};
+  }
+
+  text::testing::ScopedLanguage language_;
+  testing::TempDir dir_;
+  std::unique_ptr<testing::ReferenceService> service_;
+  std::vector<testing::ShareFileInfo> files_;
+  test::Wakes wakes_;
+  std::shared_ptr<state::BusyGuard> busy_ = std::make_shared<state::BusyGuard>();
+};
+
+TEST_F(DownloadEndToEnd, PreparedDownloadCompletes) {
+  auto s = make();
+  prepare(*s);
+  EXPECT_EQ(s->destination(), downloads() / "Fixture_FTR");
+  EXPECT_EQ(s->files().size(), files_.size());
+  run(*s);
+  EXPECT_EQ(s->state(), DownloadState::completed) << s->error_text().value_or("");
+  EXPECT_EQ(s->bytes(), s->total_bytes());
+  expect_identical_copy();
+  auto record = state::read_saved_download(s->database_path());
+  ASSERT_TRUE(record && *record);
+  EXPECT_EQ((*record)->status, state::DownloadStatus::completed);
+  fs::path session_file = s->database_path();
+  session_file.replace_extension("session.json");
+  EXPECT_FALSE(fs::exists(session_file));
+  EXPECT_TRUE(fs::exists(s->database_path())) << "the state database stays";
+}
+
+TEST_F(DownloadEndToEnd, RevokedThenListedAgainResumesFromTheKeptDatabase) {
+  auto s = make();
+  prepare(*s);
+  // The big file's address is refused as revoked once: by then the other
+  // files are done.
+  service_->add_fault(Endpoint::file_url,
+                      Fault::answer(410, "download_revoked").on_path("/" + file_id("reel/big.mxf") + "/"));
+  run(*s);
+  ASSERT_EQ(s->state(), DownloadState::revoked) << s->error_text().value_or("");
+  fs::path session_file = s->database_path();
+  session_file.replace_extension("session.json");
+  EXPECT_FALSE(fs::exists(session_file));
+  std::set<std::string> fetched_before;
+  for (const auto& request : service_->requests_to(Endpoint::get_file)) {
+    fetched_before.insert(request.path);
+  }
+  ASSERT_FALSE(fetched_before.empty());
+
+  service_->clear_requests();
+  s->set_remote_state("pending");
+  EXPECT_EQ(s->state(), DownloadState::paused);
+  run(*s);
+  EXPECT_EQ(s->state(), DownloadState::completed) << s->error_text().value_or("");
+  expect_identical_copy();
+  // What the first run received stayed done in the database: not fetched again.
+  for (const auto& request : service_->requests_to(Endpoint::get_file)) {
+    EXPECT_FALSE(fetched_before.contains(request.path)) << request.path;
+  }
+  EXPECT_EQ(service_->download_sessions(kDownloadId).size(), 2u);
+}
+
+constexpr const char* kChildVariable = "ORVANTA_SESSION_DOWNLOAD_CHILD";
+
+// The child's side: prepares and runs the download of its parent's share
+// until it is killed.
+TEST(DownloadSessionChild, RunsUntilKilled) {
+  const char* central = std::getenv(kChildVariable);
+  if (central == nullptr) GTEST_SKIP() << "runs only when started by DownloadEndToEnd";
+  const fs::path root = std::getenv("ORVANTA_SESSION_DOWNLOAD_ROOT");
+  auto client = std::make_shared<service::ServiceClient>(
+      root / "data", central, "test", std::make_shared<platform::MemorySecretStore>(), true);
+  DownloadSession s(kDownloadId, root / "data", client);
+  s.set_token_source([]() -> service::ServiceResult<std::string> { return "access-token"; });
+  engine::DownloadOptions options;
+  options.central_url = central;
+  options.access_token = "access-token";
+  options.download_id = kDownloadId;
+  options.state_path = s.database_path();
+  options.allow_http = true;
+  auto opened = engine::open_download_session(options);
+  ASSERT_TRUE(opened);
+  ASSERT_TRUE(std::holds_alternative<DestinationOutcome>(
+      s.prepare_download_folder(root / "Downloads", *opened)));
+  s.start();
+  while (true) {
+    s.drain_events();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+TEST_F(DownloadEndToEnd, KilledInTheMiddleAndRestored) {
+  // The big file's body stops after 16 KiB and hangs until the child is gone.
+  service_->add_fault(Endpoint::get_file, Fault::stall(std::chrono::seconds(60), 16 * 1024)
+                                              .on_path("/" + file_id("reel/big.mxf")));
+  const pid_t child = testing::start_test_child(
+      "DownloadSessionChild.RunsUntilKilled",
+      {std::string(kChildVariable) + "=" + service_->central_url(),
+       "ORVANTA_SESSION_DOWNLOAD_ROOT=" + dir_.path().string()});
+  ASSERT_GT(child, 0);
+
+  const fs::path database = data() / (std::string(kDownloadId) + ".download.sqlite");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool hanging = false;
+  while (!hanging && std::chrono::steady_clock::now() < deadline) {
+    for (const auto& r : service_->requests_to(Endpoint::get_file)) {
+      if (r.path.ends_with("/" + file_id("reel/big.mxf"))) hanging = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(hanging) << "the child never reached the big file";
+  auto saved = state::read_saved_download(database);
+  ASSERT_TRUE(saved && *saved);
+  EXPECT_EQ((*saved)->status, state::DownloadStatus::running);
+
+  service_->clear_faults();
+  auto s = make();
+  EXPECT_EQ(s->state(), DownloadState::paused) << "a run cut short comes back paused";
+  EXPECT_EQ(s->destination(), downloads() / "Fixture_FTR");
+  run(*s);
+  EXPECT_EQ(s->state(), DownloadState::completed) << s->error_text().value_or("");
+  expect_identical_copy();
+}
+
+}  // namespace
+}  // namespace orvanta::session
