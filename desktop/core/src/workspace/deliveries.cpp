@@ -1,19 +1,164 @@
+#include <algorithm>
+
+#include "base/src/unicode.h"
+#include "desktop/core/src/service/account_calls.h"
+#include "desktop/core/src/service/delivery_calls.h"
+#include "desktop/core/src/text/service_error_text.h"
+#include "desktop/core/src/text/status_labels.h"
+#include "desktop/core/src/workspace/ids.h"
 #include "desktop/core/src/workspace/workspace.h"
 
 namespace orvanta::workspace {
 
-void Workspace::refresh() {}
+namespace {
 
-void Workspace::reload_lists(bool) {}
-
-void Workspace::open_delivery(const std::string&) {}
-
-void Workspace::set_filter(std::optional<std::string>) {}
-
-void Workspace::clear_account_data() {}
-
-std::optional<std::string> Workspace::delivery_known(std::string_view) const {
+// The text of a delivery state that keeps it from being opened.
+std::optional<std::string_view> closed_state_text(std::string_view state) {
+  if (state == "abandoning") return "delivery.abandoning";
+  if (state == "abandoned") return "delivery.abandoned";
+  if (state == "revoked") return "delivery.revoked";
+  if (state == "expired") return "delivery.expired";
   return std::nullopt;
+}
+
+}  // namespace
+
+void Workspace::start_call(std::function<WorkerMessage(service::ServiceClient&)> call) {
+  start_job([handles = job_handles(), call = std::move(call)] {
+    send_worker_message(handles.results, handles.wake, call(*handles.client));
+  });
+}
+
+void Workspace::refresh() {
+  if (!signed_in()) return;
+  start_call([](service::ServiceClient& c) -> WorkerMessage {
+    return MeRefreshed{service::me(c)};
+  });
+  start_call([](service::ServiceClient& c) -> WorkerMessage {
+    return DeliveriesLoaded{service::list_deliveries(c)};
+  });
+  start_call([](service::ServiceClient& c) -> WorkerMessage {
+    return AuthorizationsLoaded{service::list_authorizations(c)};
+  });
+  start_call([](service::ServiceClient& c) -> WorkerMessage {
+    return DcpsLoaded{service::list_dcps(c)};
+  });
+  // Reports that failed for a reason that may pass are sent again by the
+  // next tick.
+  for (const auto& id : failed_facts_reports_) reported_facts_.erase(id);
+  failed_facts_reports_.clear();
+}
+
+void Workspace::reload_lists(bool with_deliveries) {
+  start_call([](service::ServiceClient& c) -> WorkerMessage {
+    return DcpsLoaded{service::list_dcps(c)};
+  });
+  if (!with_deliveries) return;
+  start_call([](service::ServiceClient& c) -> WorkerMessage {
+    return DeliveriesLoaded{service::list_deliveries(c)};
+  });
+}
+
+void Workspace::open_delivery(const std::string& raw_id) {
+  const std::string id = clean_id(raw_id);
+  list_notice_.reset();
+  if (upload_by_id(id) != nullptr) {
+    open_transfer(id);
+    return;
+  }
+  if (!is_lowercase_uuid(id) || !signed_in()) return;
+  if (const auto* delivery = upload_delivery_by_id(id)) {
+    if (const auto text = closed_state_text(delivery->state)) {
+      list_notice_ = Notice{NoticeTone::info, words(*text)};
+      return;
+    }
+  }
+  // One opening at a time; a second request is not queued.
+  // TODO: also while the draft session runs or checks for updates, once the
+  // upload session lands.
+  if (opening_delivery_) {
+    list_notice_ = Notice{NoticeTone::info, words("list.opening")};
+    return;
+  }
+  opening_delivery_ = id;
+  delivery_fetch_running_ = true;
+  list_notice_ = Notice{NoticeTone::info, words("list.opening")};
+  start_call([id](service::ServiceClient& c) -> WorkerMessage {
+    return DeliveryOpened{id, service::request_delivery_grant(c, id)};
+  });
+}
+
+void Workspace::open_transfer(const std::string& id) {
+  list_notice_.reset();
+  if (!delivery_is_known(id) || upload_by_id(id) == nullptr) return;
+  screen_ = ScreenState::with_id(ScreenState::Kind::Delivery, id);
+}
+
+void Workspace::back_to_list() {
+  list_notice_.reset();
+  if (!signed_in()) return;
+  screen_ = ScreenState::of(ScreenState::Kind::List);
+  refresh();
+}
+
+void Workspace::set_filter(std::optional<std::string> organization) {
+  if (!organization) {
+    organization_filter_.reset();
+    return;
+  }
+  const bool held =
+      std::ranges::any_of(upload_deliveries_,
+                          [&](const auto& d) { return d.organization.id == *organization; }) ||
+      std::ranges::any_of(authorizations_,
+                          [&](const auto& a) { return a.organization.id == *organization; });
+  if (held) {
+    organization_filter_ = std::move(organization);
+  } else {
+    organization_filter_.reset();
+  }
+}
+
+void Workspace::clear_account_data() {
+  upload_deliveries_.clear();
+  incoming_deliveries_.clear();
+  stored_dcps_.clear();
+  authorizations_.clear();
+  deliveries_loaded_ = false;
+  authorizations_loaded_ = false;
+  share_form_.reset();
+  confirm_delete_dcp_.reset();
+  download_problem_.reset();
+  preparing_download_.reset();
+  upload_notice_.reset();
+  creating_delivery_ = false;
+  reread_before_start_.reset();
+  confirm_abandon_.reset();
+  pending_start_.reset();
+  queued_delivery_.reset();
+  requested_delivery_.reset();
+  reported_facts_.clear();
+  failed_facts_reports_.clear();
+  created_deliveries_.clear();
+  organization_filter_.reset();
+  for (auto& entry : uploads_) entry.organization.reset();
+}
+
+const service::Delivery* Workspace::upload_delivery_by_id(std::string_view id) const {
+  const auto found = std::ranges::find(upload_deliveries_, id, &service::Delivery::id);
+  return found == upload_deliveries_.end() ? nullptr : &*found;
+}
+
+std::optional<std::string> Workspace::delivery_known(std::string_view id) const {
+  const auto* delivery = upload_delivery_by_id(id);
+  if (delivery == nullptr) return std::nullopt;
+  return delivery->authorization_id;
+}
+
+bool Workspace::delivery_is_known(std::string_view id) const {
+  if (!signed_in()) return false;
+  if (upload_delivery_by_id(id) != nullptr) return true;
+  if (created_deliveries_.contains(std::string(id))) return true;
+  return !deliveries_loaded_ && !signed_in_this_run_;
 }
 
 UploadEntry* Workspace::upload_by_id(std::string_view id) {
@@ -23,12 +168,95 @@ UploadEntry* Workspace::upload_by_id(std::string_view id) {
   return nullptr;
 }
 
-void Workspace::apply(DeliveriesLoaded&&) {}
+std::string Workspace::upload_title(const service::Delivery& delivery) const {
+  if (!delivery.authorization_id) {
+    if (auto film = text::non_blank(delivery.film)) return *film;
+    return delivery.partner.name;
+  }
+  std::optional<std::string_view> local_title;
+  for (const auto& entry : uploads_) {
+    if (entry.delivery_id == delivery.id) {
+      local_title = entry.saved_status.facts.title;
+      break;
+    }
+  }
+  return text::upload_title(delivery.title, local_title, delivery.dcp_title);
+}
 
-void Workspace::apply(AuthorizationsLoaded&&) {}
+void Workspace::apply(DeliveriesLoaded&& m) {
+  if (!m.result) return;
+  std::vector<service::Delivery> uploads;
+  std::vector<service::Delivery> incoming;
+  for (auto& delivery : *m.result) {
+    delivery.id = base::to_lower_full(delivery.id);
+    // An archive change not yet confirmed wins over the list.
+    if (const auto pending = pending_archive_.find(delivery.id); pending != pending_archive_.end()) {
+      delivery.archived = pending->second;
+    }
+    (delivery.direction == service::Direction::download ? incoming : uploads)
+        .push_back(std::move(delivery));
+  }
+  incoming_deliveries_ = std::move(incoming);
+  fetch_artwork();
+  // TODO: the labels and remote state of the downloads entries, once the
+  // download session lands.
+  deliveries_loaded_ = true;
+  for (auto& entry : uploads_) {
+    const auto found = std::ranges::find(uploads, entry.delivery_id, &service::Delivery::id);
+    if (found == uploads.end()) {
+      entry.organization.reset();
+    } else {
+      entry.organization.emplace(found->organization.id, found->organization.name);
+      // TODO: the partner's logo address to the entry's session.
+    }
+  }
+  upload_deliveries_ = std::move(uploads);
+  set_filter(std::exchange(organization_filter_, std::nullopt));
+  if (!signed_in()) return;
+  if (auto id = std::exchange(pending_delivery_link_, std::nullopt)) open_delivery(*id);
+  if (auto id = std::exchange(pending_download_link_, std::nullopt)) open_download(*id);
+}
 
-void Workspace::apply(DcpsLoaded&&) {}
+void Workspace::apply(AuthorizationsLoaded&& m) {
+  if (!m.result) return;
+  for (auto& authorization : *m.result) {
+    authorization.id = base::to_lower_full(authorization.id);
+  }
+  authorizations_ = std::move(*m.result);
+  authorizations_loaded_ = true;
+  set_filter(std::exchange(organization_filter_, std::nullopt));
+  if (!signed_in()) return;
+  if (auto id = std::exchange(pending_authorization_link_, std::nullopt)) new_upload(*id);
+}
 
-void Workspace::apply(DeliveryOpened&&) {}
+void Workspace::apply(DcpsLoaded&& m) {
+  if (m.result && signed_in()) {
+    stored_dcps_ = std::move(*m.result);
+  } else {
+    stored_dcps_.clear();
+  }
+}
+
+void Workspace::apply(DeliveryOpened&& m) {
+  if (opening_delivery_ != m.delivery_id) return;
+  delivery_fetch_running_ = false;
+  if (m.result) {
+    // TODO: open the draft session with the grant; the tick makes
+    // it an upload and clears `opening_delivery`.
+    return;
+  }
+  const auto& error = m.result.error();
+  opening_delivery_.reset();
+  if (error.kind == service::ServiceError::Kind::Unauthorized) {
+    list_notice_.reset();
+    pending_delivery_link_ = m.delivery_id;
+    return;
+  }
+  if (pending_start_ && pending_start_->delivery_id == m.delivery_id) pending_start_.reset();
+  const bool upload_gone = error.kind == service::ServiceError::Kind::DeliveryUnavailable &&
+                           delivery_known(m.delivery_id).has_value();
+  list_notice_ = Notice{NoticeTone::error, upload_gone ? words("error.upload_unavailable")
+                                                        : text::service_error_text(error)};
+}
 
 }  // namespace orvanta::workspace

@@ -1,5 +1,7 @@
 #include "desktop/core/src/workspace/ids.h"
 
+#include "base/src/unicode.h"
+
 namespace orvanta::workspace {
 
 bool is_lowercase_uuid(std::string_view text) {
@@ -13,6 +15,10 @@ bool is_lowercase_uuid(std::string_view text) {
     }
   }
   return true;
+}
+
+std::string clean_id(std::string_view id) {
+  return base::to_lower_full(base::trim_white_space(id));
 }
 
 }  // namespace orvanta::workspace

@@ -18,6 +18,15 @@ void DetachedJobRunner::start(std::function<void()> job) {
   }
 }
 
+bool DetachedJobRunner::try_start(std::function<void()> job) {
+  try {
+    std::thread(std::move(job)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
 void send_worker_message(const ResultSender& results, const WakeCallback& wake,
                          WorkerMessage message) {
   if (results.send(std::move(message))) wake_publisher(wake);

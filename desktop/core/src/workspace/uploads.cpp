@@ -1,25 +1,389 @@
+#include <algorithm>
+#include <system_error>
+
+#include "base/src/json.h"
+#include "base/src/unicode.h"
+#include "desktop/core/src/service/delivery_calls.h"
+#include "desktop/core/src/state/session_files.h"
+#include "desktop/core/src/text/service_error_text.h"
+#include "platform/src/atomic_file.h"
+#include "desktop/core/src/workspace/ids.h"
 #include "desktop/core/src/workspace/workspace.h"
 
 namespace orvanta::workspace {
 
-void Workspace::new_upload(const std::string&) {}
+namespace {
 
-void Workspace::start() {}
+constexpr std::size_t kNoteLimit = 1000;
+constexpr std::size_t kTitleLimit = 200;
 
-void Workspace::forget_upload(const std::string&) {}
+// Code points of a text that is valid UTF-8 (the page's texts are); an
+// invalid text counts as too long.
+std::size_t code_points(std::string_view text) {
+  const auto decoded = base::decode_utf8(text);
+  return decoded ? decoded->size() : SIZE_MAX;
+}
 
-void Workspace::save_sent_again() {}
+bool accepts_new_upload(const service::Authorization& authorization) {
+  return authorization.state == "active" && authorization.in_progress < authorization.remaining;
+}
+
+// The local upload has not left its starting point: nothing sent, never
+// started. TODO: read "never started" and "running" from the upload session
+// once it lands; until then the status the entry holds decides.
+bool untouched(const UploadEntry& entry) {
+  return entry.saved_status.status == state::UploadStatus::not_started &&
+         entry.saved_status.completed_bytes == 0;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> Workspace::delivery_size_limit(const service::Delivery& delivery) {
+  if (delivery.max_bytes) return delivery.max_bytes;
+  switch (delivery.dcp_kind) {
+    case service::DcpKind::trailer:
+      return 4'000'000'000ULL;
+    case service::DcpKind::short_:
+      return 40'000'000'000ULL;
+    case service::DcpKind::feature:
+      return 400'000'000'000ULL;
+    case service::DcpKind::any:
+      break;
+  }
+  return std::nullopt;
+}
+
+const UploadDraftInputs* Workspace::shown_upload_draft() const {
+  if (screen_.kind != ScreenState::Kind::NewUpload) return nullptr;
+  const auto found = upload_drafts_.find(screen_.id);
+  return found == upload_drafts_.end() ? nullptr : &found->second;
+}
+
+const UploadEntry* Workspace::shown_upload() const {
+  if (screen_.kind != ScreenState::Kind::Delivery) return nullptr;
+  for (const auto& entry : uploads_) {
+    if (entry.delivery_id == screen_.id) return &entry;
+  }
+  return nullptr;
+}
+
+void Workspace::new_upload(const std::string& raw_id) {
+  const std::string id = clean_id(raw_id);
+  if (!is_lowercase_uuid(id) || !signed_in()) return;
+  list_notice_.reset();
+  if (!creating_delivery_) upload_notice_.reset();
+  if (!authorizations_loaded_) {
+    pending_authorization_link_ = id;
+    return;
+  }
+  const auto authorization = std::ranges::find(authorizations_, id, &service::Authorization::id);
+  if (authorization == authorizations_.end()) {
+    screen_ = ScreenState::of(ScreenState::Kind::List);
+    list_notice_ = Notice{NoticeTone::info, words("error.authorization_unavailable")};
+    return;
+  }
+  // A pending delivery of this authorisation that never sent anything is
+  // opened instead of a new one.
+  for (const auto& delivery : upload_deliveries_) {
+    if (delivery.authorization_id != id || delivery.state != "pending") continue;
+    const auto* entry = upload_by_id(delivery.id);
+    if (entry != nullptr && !untouched(*entry)) continue;
+    screen_ = ScreenState::of(ScreenState::Kind::List);
+    open_delivery(delivery.id);
+    return;
+  }
+  if (!accepts_new_upload(*authorization)) {
+    screen_ = ScreenState::of(ScreenState::Kind::List);
+    list_notice_ = Notice{NoticeTone::info, words(authorization->state == "active"
+                                                      ? "error.too_many_in_progress"
+                                                      : "error.authorization_unavailable")};
+    return;
+  }
+  upload_drafts_.try_emplace(id);
+  screen_ = ScreenState::with_id(ScreenState::Kind::NewUpload, id);
+}
+
+void Workspace::source_folder_chosen(std::optional<std::filesystem::path> folder) {
+  if (creating_delivery_ || !folder) return;
+  if (!base::is_valid_utf8(folder->native())) {
+    upload_notice_ = Notice{NoticeTone::error, words("folder.path_unusable")};
+    return;
+  }
+  auto found = upload_drafts_.end();
+  if (screen_.kind == ScreenState::Kind::NewUpload) found = upload_drafts_.find(screen_.id);
+  if (found == upload_drafts_.end()) return;
+  found->second.folder = std::move(*folder);
+  upload_notice_.reset();
+}
+
+void Workspace::save_note(const std::string& note) { save_delivery_text(note, false); }
+
+void Workspace::save_title(const std::string& title) { save_delivery_text(title, true); }
+
+void Workspace::save_delivery_text(const std::string& typed, bool title) {
+  if (screen_.kind == ScreenState::Kind::NewUpload) {
+    const auto found = upload_drafts_.find(screen_.id);
+    if (creating_delivery_ || found == upload_drafts_.end()) return;
+    (title ? found->second.title : found->second.note) = typed;
+    return;
+  }
+  const auto* entry = shown_upload();
+  // A title is fixed once the upload has begun.
+  if (entry == nullptr || (title && !untouched(*entry))) return;
+  const auto* delivery = upload_delivery_by_id(entry->delivery_id);
+  if (delivery == nullptr || !delivery->authorization_id) return;
+  std::string trimmed(base::trim_white_space(typed));
+  const auto& current = title ? delivery->title : delivery->sender_note;
+  if (trimmed == current.value_or("")) return;
+  if (code_points(trimmed) > (title ? kTitleLimit : kNoteLimit)) return;
+  start_call([id = delivery->id, trimmed, title](service::ServiceClient& c) -> WorkerMessage {
+    if (title) return TitleSaved{id, trimmed, service::save_title(c, id, trimmed)};
+    return NoteSaved{id, trimmed, service::save_note(c, id, trimmed)};
+  });
+}
+
+void Workspace::validate_note_title(std::string_view raw_authorization_id, std::string_view note,
+                                    std::string_view title) {
+  const std::string id = clean_id(raw_authorization_id);
+  const auto authorization = std::ranges::find(authorizations_, id, &service::Authorization::id);
+  if (authorization == authorizations_.end() || creating_delivery_) return;
+  const std::string trimmed_note(base::trim_white_space(note));
+  const std::string trimmed_title(base::trim_white_space(title));
+  const auto refuse = [&](std::string_view key) {
+    upload_notice_ = Notice{NoticeTone::error, words(key)};
+  };
+  if (code_points(trimmed_note) > kNoteLimit) return refuse("error.note_too_long");
+  if (code_points(trimmed_title) > kTitleLimit) return refuse("error.title_too_long");
+  if (authorization->state != "active") return refuse("error.authorization_unavailable");
+  if (authorization->in_progress >= authorization->remaining) {
+    return refuse("error.too_many_in_progress");
+  }
+  upload_notice_.reset();
+  creating_delivery_ = true;
+  start_call([id, trimmed_note, trimmed_title](service::ServiceClient& c) -> WorkerMessage {
+    return UploadCreated{service::create_delivery(c, id, trimmed_note, trimmed_title)};
+  });
+}
+
+void Workspace::start() {
+  if (screen_.kind == ScreenState::Kind::NewUpload) {
+    const auto found = upload_drafts_.find(screen_.id);
+    if (found == upload_drafts_.end() || !found->second.folder) return;
+    if (creating_delivery_ || pending_start_) return;
+    const auto& form = found->second;
+    pending_start_ = PendingStart{*form.folder, form.source_check, std::nullopt, screen_.id,
+                                  std::nullopt};
+    const std::string authorization_id = screen_.id;
+    validate_note_title(authorization_id, form.note, form.title);
+    if (!creating_delivery_) pending_start_.reset();
+    return;
+  }
+  // TODO: the delivery screen's start (size limit, re-read of the grant,
+  // UploadSession::start) once the upload session lands.
+}
+
+bool Workspace::can_abandon(std::string_view id) const {
+  const auto* delivery = upload_delivery_by_id(id);
+  if (delivery == nullptr || !delivery->authorization_id) return false;
+  if (delivery->state != "pending" && delivery->state != "abandoning") return false;
+  for (const auto& entry : uploads_) {
+    if (entry.delivery_id != id) continue;
+    // TODO: a pausing session refuses too, once the upload session lands.
+    using S = state::UploadStatus;
+    const auto status = entry.saved_status.status;
+    return status == S::not_started || status == S::paused || status == S::interrupted;
+  }
+  return true;
+}
+
+void Workspace::abandon_upload(const std::string& raw_id, bool confirmed) {
+  const std::string id = clean_id(raw_id);
+  if (creating_delivery_ || !can_abandon(id)) {
+    confirm_abandon_.reset();
+    return;
+  }
+  const bool again = upload_delivery_by_id(id)->state == "abandoning";
+  if (!again && !confirmed) {
+    confirm_abandon_ = id;
+    return;
+  }
+  confirm_abandon_.reset();
+  upload_notice_.reset();
+  creating_delivery_ = true;
+  start_call([id](service::ServiceClient& c) -> WorkerMessage {
+    return Abandoned{id, service::abandon_delivery(c, id)};
+  });
+}
+
+void Workspace::save_sent_again() {
+  std::string json = "{";
+  for (const auto& [refused, created] : sent_again_) {  // std::map: ascending bytes
+    if (json.size() > 1) json += ',';
+    base::append_json_string(json, refused);
+    json += ':';
+    base::append_json_string(json, created);
+  }
+  json += '}';
+  // The map in memory stays the reference when the file cannot be written.
+  (void)platform::write_file_atomically(data_dir_ / "sent_again.json", json,
+                                        platform::Durability::unsynced);
+}
+
+void Workspace::forget_upload(const std::string& id) {
+  list_notice_.reset();
+  const auto entry = std::ranges::find(uploads_, id, &UploadEntry::delivery_id);
+  if (entry == uploads_.end()) return;
+  // The id names files of the data folder: only an id of the files' own form
+  // is used as a prefix.
+  const bool deletable = is_lowercase_uuid(id);
+  // TODO: keep everything while the session runs or its record cannot be had
+  // (reopen_upload_session), once the upload session lands.
+  auto session = std::move(entry->session);
+  uploads_.erase(entry);
+  if (deletable) {
+    const std::string prefix = id + ".";
+    const std::string lock_name = id + ".lock";
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(data_dir_, error), end; !error && it != end;
+         it.increment(error)) {
+      // Direct entries only: the iterator does not descend, and a symbolic
+      // link is removed itself, never followed.
+      const std::string name = it->path().filename().string();
+      if (!base::is_valid_utf8(name) || !name.starts_with(prefix) || name == lock_name) continue;
+      std::error_code ignored;
+      std::filesystem::remove(it->path(), ignored);
+    }
+    state::clear_last_session_pointer(data_dir_, id);
+  }
+  session.reset();  // releases the session's lock
+  if (deletable) {
+    std::error_code ignored;
+    std::filesystem::remove(data_dir_ / (id + ".lock"), ignored);
+  }
+  if (screen_.is(ScreenState::Kind::Delivery, id)) screen_ = ScreenState::of(ScreenState::Kind::List);
+}
 
 std::shared_ptr<session::UploadSession> Workspace::fresh_draft_session() { return nullptr; }
 
-void Workspace::apply(UploadCreated&&) {}
+void Workspace::apply(UploadCreated&& m) {
+  creating_delivery_ = false;
+  if (!m.result) {
+    const auto& error = m.result.error();
+    if (error.kind == service::ServiceError::Kind::Unauthorized) {
+      pending_start_.reset();
+      return;
+    }
+    const std::string text = text::service_error_text(error);
+    const auto start = std::exchange(pending_start_, std::nullopt);
+    if (start && start->sent_again_of) list_notice_ = Notice{NoticeTone::error, text};
+    upload_notice_ = Notice{NoticeTone::error, text};
+    refresh();
+    return;
+  }
+  auto delivery = std::move(*m.result);
+  delivery.id = base::to_lower_full(delivery.id);
+  const std::string id = delivery.id;
+  if (pending_start_ && !pending_start_->delivery_id) {
+    pending_start_->delivery_id = id;
+    if (pending_start_->sent_again_of) {
+      sent_again_.insert_or_assign(*pending_start_->sent_again_of, id);
+      save_sent_again();
+    }
+    if (auto authorization = std::exchange(pending_start_->authorization_id, std::nullopt)) {
+      upload_drafts_.erase(*authorization);
+      if (screen_.is(ScreenState::Kind::NewUpload, *authorization)) {
+        screen_ = ScreenState::of(ScreenState::Kind::List);
+      }
+    }
+  }
+  const auto same = std::ranges::find(upload_deliveries_, id, &service::Delivery::id);
+  if (same != upload_deliveries_.end()) {
+    *same = std::move(delivery);
+  } else {
+    upload_deliveries_.push_back(std::move(delivery));
+  }
+  refresh();
+  // TODO: queue it too while the draft session runs or checks for updates.
+  if (opening_delivery_) {
+    queued_delivery_ = id;
+  } else {
+    requested_delivery_ = id;
+    open_delivery(id);
+  }
+}
 
-void Workspace::apply(NoteSaved&&) {}
+namespace {
 
-void Workspace::apply(TitleSaved&&) {}
+// The rule of NoteSaved and TitleSaved, on their field: the text sent, or
+// none when it was empty.
+void apply_saved_text(std::string_view delivery_id, const std::string& sent,
+                      const CallResult<void>& result, std::vector<service::Delivery>& deliveries,
+                      std::optional<std::string> service::Delivery::*field,
+                      std::optional<Notice>& list_notice) {
+  if (!result) {
+    if (result.error().kind != service::ServiceError::Kind::Unauthorized) {
+      list_notice = Notice{NoticeTone::error, text::service_error_text(result.error())};
+    }
+    return;
+  }
+  const auto delivery = std::ranges::find(deliveries, delivery_id, &service::Delivery::id);
+  if (delivery == deliveries.end()) return;
+  auto& value = (*delivery).*field;
+  if (sent.empty()) {
+    value.reset();
+  } else {
+    value = sent;
+  }
+}
 
-void Workspace::apply(Abandoned&&) {}
+}  // namespace
 
-void Workspace::apply(DeliveryReread&&) {}
+void Workspace::apply(NoteSaved&& m) {
+  apply_saved_text(m.delivery_id, m.note, m.result, upload_deliveries_,
+                   &service::Delivery::sender_note, list_notice_);
+}
+
+void Workspace::apply(TitleSaved&& m) {
+  apply_saved_text(m.delivery_id, m.title, m.result, upload_deliveries_,
+                   &service::Delivery::title, list_notice_);
+}
+
+void Workspace::apply(Abandoned&& m) {
+  creating_delivery_ = false;
+  const auto delivery = [&]() -> service::Delivery* {
+    const auto found = std::ranges::find(upload_deliveries_, m.delivery_id, &service::Delivery::id);
+    return found == upload_deliveries_.end() ? nullptr : &*found;
+  };
+  if (m.result) {
+    if (auto* d = delivery()) d->state = "abandoned";
+    // TODO: a running upload is paused instead, once the upload session lands.
+    if (upload_by_id(m.delivery_id) != nullptr) forget_upload(m.delivery_id);
+    if (screen_.is(ScreenState::Kind::Delivery, m.delivery_id)) {
+      screen_ = ScreenState::of(ScreenState::Kind::List);
+    }
+    list_notice_ = Notice{NoticeTone::info, words("authorization.abandoned")};
+    refresh();
+    return;
+  }
+  const auto& error = m.result.error();
+  using K = service::ServiceError::Kind;
+  if (error.kind == K::Unauthorized) return;
+  if (error.kind == K::NodeUnavailable) {
+    if (auto* d = delivery()) d->state = "abandoning";
+    refresh();
+    list_notice_ = Notice{NoticeTone::error, text::service_error_text(error)};
+    return;
+  }
+  refresh();
+  const bool arrived = error.kind == K::Http && error.status == 409;
+  list_notice_ = Notice{NoticeTone::error, arrived ? words("error.already_received")
+                                                   : text::service_error_text(error)};
+}
+
+void Workspace::apply(DeliveryReread&& m) {
+  if (reread_before_start_ != m.delivery_id) return;
+  reread_before_start_.reset();
+  // TODO: start or refuse the upload session, once it lands.
+}
 
 }  // namespace orvanta::workspace

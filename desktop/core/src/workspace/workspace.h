@@ -55,6 +55,8 @@
 #include "desktop/core/src/state/busy_guard.h"
 #include "desktop/core/src/state/saved_status.h"
 #include "desktop/core/src/text/language.h"
+#include "desktop/core/src/view/artwork.h"
+#include "desktop/core/src/view/lists.h"
 #include "desktop/core/src/view/notice.h"
 #include "desktop/core/src/view/tab.h"
 #include "desktop/core/src/workspace/core_config.h"
@@ -134,6 +136,9 @@ struct ShareForm {
   std::string dcp_id;
   std::string addresses;  // the text as typed
   bool busy = false;
+  std::string title;                 // the DCP's title as shown
+  std::vector<std::string> valid;    // the valid addresses of the last text, in order
+  std::vector<std::string> invalid;  // the pieces that are no address, in order
   std::optional<std::uint32_t> accepted;
   std::vector<std::string> failed;
   std::optional<std::string> error;
@@ -243,6 +248,98 @@ class Workspace {
   // ---- artwork (artwork.cpp)
   void fetch_artwork();
 
+  // ---- list actions (deliveries.cpp), continued
+  // Shows the delivery screen of an upload held here, reopening its session.
+  void open_transfer(const std::string& id);
+  void back_to_list();
+  // The first listed upload delivery with this id.
+  const service::Delivery* upload_delivery_by_id(std::string_view id) const;
+  // Whether an upload of this delivery may be shown: signed in, and listed,
+  // opened in this run, or restored before the first list of a run without
+  // a fresh sign-in.
+  bool delivery_is_known(std::string_view id) const;
+  // The title of a sent delivery in rows and on the account screen.
+  std::string upload_title(const service::Delivery& delivery) const;
+
+  // ---- new uploads (uploads.cpp), continued
+  void source_folder_chosen(std::optional<std::filesystem::path> folder);
+  void save_note(const std::string& note);
+  void save_title(const std::string& title);
+  // Checks the note, the title and the authorisation, then starts the
+  // creation of a delivery; `creating_delivery` tells whether it went out.
+  void validate_note_title(std::string_view authorization_id, std::string_view note,
+                           std::string_view title);
+  void abandon_upload(const std::string& id, bool confirmed);
+  void cancel_abandon() { confirm_abandon_.reset(); }
+  bool can_abandon(std::string_view id) const;
+  // The form of the shown new-upload screen, if any.
+  const UploadDraftInputs* shown_upload_draft() const;
+  // The upload of the shown delivery screen, if any.
+  const UploadEntry* shown_upload() const;
+  // The largest DCP size a delivery accepts: its max_bytes, else the limit
+  // of its kind (none for `any`).
+  static std::optional<std::uint64_t> delivery_size_limit(const service::Delivery& delivery);
+
+  // ---- kept DCPs and shares (dcps.cpp)
+  void open_share(const std::string& dcp_id);
+  void edit_share_addresses(const std::string& text);
+  void share_dcp(const std::string& text, std::optional<std::int64_t> expires_at,
+                 const std::string& instructions);
+  // Drops the form unless its request is in flight.
+  void close_share();
+  void revoke_share(const std::string& id);
+  void delete_dcp(const std::string& dcp_id, bool confirmed);
+  void cancel_delete_dcp() { confirm_delete_dcp_.reset(); }
+  // The pending revocations as written to pending_revocations.json: compact,
+  // ids in ascending byte order.
+  static std::string revocations_json(const std::set<std::string>& ids);
+
+  // ---- account screen (account.cpp), continued
+  void open_account();
+  void open_account_to_create();
+  void load_members(const std::string& organization_id);
+  void account_select_organization(const std::string& id);
+  void account_rename(const std::string& name);
+  void account_create_organization(const std::string& name);
+  void account_rename_organization(const std::string& name);
+  void account_invite_member(const std::string& email, const std::string& role);
+  void account_change_role(const std::string& account_id, const std::string& role);
+  void account_remove_member(const std::string& account_id);
+  void account_revoke_invitation(const std::string& id);
+  void account_leave_organization();
+  void account_accept_invitation(const std::string& id);
+  void account_move_delivery(const std::string& id, const std::string& organization);
+  void account_move_authorization(const std::string& id, const std::string& organization);
+  void account_set_language(const std::string& locale);
+  const service::Organization* selected_shared_organization() const;
+
+  // ---- list rows, filter and order (lists.cpp)
+  bool matches_organization_filter(std::optional<std::string_view> organization_id) const;
+  bool can_archive(std::string_view id) const;
+  // The kept DCP of a shareable delivery, once the kept DCPs list holds it.
+  std::optional<std::string> shareable_dcp_id(const service::Delivery* delivery) const;
+  // Personal spaces first, then shared organisations; names by bytes; stable.
+  static void sort_organizations(std::vector<service::Organization>& organizations);
+  // The cards in their order, each batch gathered where it first appears.
+  static std::vector<view::ReceptionCard> group_receptions(std::vector<view::ReceptionCard> cards);
+
+  // ---- archives (archives.cpp)
+  void archive(const std::string& id, bool archived);
+  // Sets the local flag of the first delivery with this id, the upload list
+  // first; false when neither list has it.
+  bool set_archived(std::string_view id, bool archived);
+  void open_archives();
+
+  // ---- artwork (artwork.cpp), continued
+  // The key of the current screen, below 2^53: Artwork.generation and the
+  // view's artworkGeneration.
+  std::uint64_t screen_key() const;
+  // A fingerprint of everything the artwork payload carries but the images.
+  std::uint64_t published_artwork() const;
+  view::Artwork artwork() const;
+  // The poster thumbnail of an incoming delivery, once fetched.
+  std::optional<view::ArtworkImage> reception_poster(std::string_view id) const;
+
   // ---- state read by the view and the shell
   const ScreenState& screen() const { return screen_; }
   text::Language language() const { return language_; }
@@ -315,6 +412,17 @@ class Workspace {
       const std::filesystem::path& base_path);
   // The session of a saved download (downloads.cpp).
   std::shared_ptr<session::DownloadSession> restore_download(const std::string& id);
+
+  // Starts one service call on a job thread; its message goes to the result
+  // channel (deliveries.cpp).
+  void start_call(std::function<WorkerMessage(service::ServiceClient&)> call);
+  bool signed_in() const { return client_->is_signed_in(); }
+  // Starts an account change when no account request is in flight.
+  void start_account_change(std::function<WorkerMessage(service::ServiceClient&)> call);
+  // save_note (title false) and save_title (true).
+  void save_delivery_text(const std::string& typed, bool title);
+  // Writes pending_revocations.json from the set; failures are ignored.
+  void save_pending_revocations();
 
   // ---- handles, channels and configuration
   std::shared_ptr<session::UploadSession> draft_;

@@ -16,7 +16,8 @@ TEST(Tick, AppliesEveryWaitingResultInArrivalOrder) {
   ASSERT_TRUE(s.results().send(AccountActionDone{std::string_view("account.left")}));
   h.settle();
   EXPECT_EQ(h.workspace->language(), text::Language::es);
-  EXPECT_EQ(s.account_state().account_requests, 2u);
+  // Three results took one each; the action's success loads the account again.
+  EXPECT_EQ(s.account_state().account_requests, 3u);
   EXPECT_EQ(s.account_state().account_notice,
             (Notice{NoticeTone::info, text::translate(text::Language::es, "account.left")}));
 }

@@ -72,6 +72,22 @@ class WorkspaceTestAccess {
   auto& signed_in_this_run() { return w_.signed_in_this_run_; }
   auto& tab() { return w_.tab_; }
   auto& collapsed() { return w_.collapsed_; }
+  auto& incoming_deliveries() { return w_.incoming_deliveries_; }
+  auto& stored_dcps() { return w_.stored_dcps_; }
+  auto& share_form() { return w_.share_form_; }
+  auto& dcp_requests() { return w_.dcp_requests_; }
+  auto& confirm_delete_dcp() { return w_.confirm_delete_dcp_; }
+  auto& pending_archive() { return w_.pending_archive_; }
+  auto& artwork_cache() { return w_.artwork_cache_; }
+  auto& organization_filter() { return w_.organization_filter_; }
+  auto& upload_drafts() { return w_.upload_drafts_; }
+  auto& upload_notice() { return w_.upload_notice_; }
+  auto& creating_delivery() { return w_.creating_delivery_; }
+  auto& confirm_abandon() { return w_.confirm_abandon_; }
+  auto& opening_delivery() { return w_.opening_delivery_; }
+  auto& pending_start() { return w_.pending_start_; }
+  auto& deliveries_loaded() { return w_.deliveries_loaded_; }
+  auto& authorizations_loaded() { return w_.authorizations_loaded_; }
   const ResultSender& results() { return w_.results_.sender; }
   service::ServiceClient& client() { return *w_.client_; }
 
