@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "desktop/core/src/session/session_support.h"
+
 namespace orvanta::workspace {
 
 // The configuration the program is built with (the shell makes it; the
@@ -23,13 +25,8 @@ struct CoreConfig {
   bool allow_http = false;
 };
 
-// Wakes the publisher once per call; a failed wake-up is ignored. Shared by
-// the workspace, every session and every job.
-using WakeCallback = std::shared_ptr<const std::function<void()>>;
-
-// Calls `wake` when it holds a callable.
-inline void wake_publisher(const WakeCallback& wake) {
-  if (wake && *wake) (*wake)();
-}
+// Wakes the publisher once per call; shared by the workspace, every session
+// and every job.
+using session::WakeCallback;
 
 }  // namespace orvanta::workspace

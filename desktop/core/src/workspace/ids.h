@@ -5,11 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "desktop/core/src/session/session_support.h"
+
 namespace orvanta::workspace {
 
 // 36 characters: '-' at positions 8, 13, 18 and 23 (from 0), 0-9 or a-f
 // elsewhere. Upper-case hex digits are refused.
-bool is_lowercase_uuid(std::string_view text);
+using session::is_lowercase_uuid;
 
 // An id as the page or a link sent it, trimmed of white space and
 // lower-cased (full Unicode lower-casing), before it is checked.

@@ -29,7 +29,7 @@ bool DetachedJobRunner::try_start(std::function<void()> job) {
 
 void send_worker_message(const ResultSender& results, const WakeCallback& wake,
                          WorkerMessage message) {
-  if (results.send(std::move(message))) wake_publisher(wake);
+  session::send_and_wake(results, wake, std::move(message));
 }
 
 namespace {
