@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include "desktop/core/src/view/account_view.h"
+#include "desktop/core/src/view/list_cards.h"
 #include "desktop/core/src/workspace/workspace.h"
 
 namespace orvanta::workspace {
@@ -48,33 +50,13 @@ std::optional<std::string> Workspace::shareable_dcp_id(const service::Delivery* 
   return delivery->dcp_id;
 }
 
+// The orders are the view's own, so the lists and the screen never disagree.
 void Workspace::sort_organizations(std::vector<service::Organization>& organizations) {
-  std::ranges::stable_sort(organizations, [](const auto& a, const auto& b) {
-    const bool a_shared = a.kind == "shared";
-    const bool b_shared = b.kind == "shared";
-    if (a_shared != b_shared) return b_shared;
-    // std::string compares as unsigned bytes: UTF-8 byte order, a prefix first.
-    return a.name < b.name;
-  });
+  organizations = view::sort_organizations(std::move(organizations));
 }
 
 std::vector<view::ReceptionCard> Workspace::group_receptions(std::vector<view::ReceptionCard> cards) {
-  std::vector<std::vector<view::ReceptionCard>> groups;
-  for (auto& card : cards) {
-    auto group = groups.end();
-    if (card.batch_id) {
-      group = std::ranges::find_if(groups, [&](const auto& g) { return g.front().batch_id == card.batch_id; });
-    }
-    if (group == groups.end()) {
-      groups.emplace_back().push_back(std::move(card));
-    } else {
-      group->push_back(std::move(card));
-    }
-  }
-  std::vector<view::ReceptionCard> ordered;
-  ordered.reserve(cards.size());
-  for (auto& group : groups) std::ranges::move(group, std::back_inserter(ordered));
-  return ordered;
+  return view::group_receptions(std::move(cards));
 }
 
 }  // namespace orvanta::workspace
