@@ -32,6 +32,7 @@
 //                        load_account
 //   lists.cpp            list rows, filter and order
 //   archives.cpp         archive, set_archived; ArchiveSet
+//   view.cpp             build_view
 //   artwork.cpp          fetch_artwork, screen_key, published_artwork;
 //                        ArtworkFetched
 #pragma once
@@ -59,6 +60,7 @@
 #include "desktop/core/src/view/lists.h"
 #include "desktop/core/src/view/notice.h"
 #include "desktop/core/src/view/tab.h"
+#include "desktop/core/src/view/view.h"
 #include "desktop/core/src/workspace/core_config.h"
 #include "desktop/core/src/workspace/jobs.h"
 #include "desktop/core/src/workspace/worker_message.h"
@@ -337,6 +339,11 @@ class Workspace {
   // A fingerprint of everything the artwork payload carries but the images.
   std::uint64_t published_artwork() const;
   view::Artwork artwork() const;
+
+  // ---- the view (view.cpp)
+  // The whole view of this moment, from the workspace's state and its
+  // sessions' copies.
+  view::View build_view() const;
   // The poster thumbnail of an incoming delivery, once fetched.
   std::optional<view::ArtworkImage> reception_poster(std::string_view id) const;
 

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "desktop/core/src/text/service_error_text.h"
 #include "desktop/core/src/text/translate.h"
@@ -67,6 +68,17 @@ TEST_F(SignIn, AWrongCodeShowsTheAttemptsLeft) {
   EXPECT_EQ(s.sign_in_error(),
             text::service_error_text(service::ServiceError::invalid_code(2)));
   EXPECT_EQ(s.screen(), ScreenState::of(ScreenState::Kind::SignIn));
+  // The view shows the same: the code step of the address asked, with the
+  // error and the attempts left.
+  const view::View shown = h->act([](Workspace& w) { return w.build_view(); });
+  EXPECT_EQ(shown.screen, view::Screen::sign_in);
+  EXPECT_FALSE(shown.signed_in);
+  const auto* card = std::get_if<view::SignInCard>(&shown.card);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->email, kEmail);
+  EXPECT_EQ(card->step, view::SignInStep::code);
+  EXPECT_EQ(card->attempts_left, s.attempts_left());
+  EXPECT_EQ(card->error, s.sign_in_error());
 
   h->act([](Workspace& w) { w.verify_code("12-34"); });
   h->settle();

@@ -1,0 +1,108 @@
+#include <ranges>
+
+#include "desktop/core/src/session/download_session.h"
+#include "desktop/core/src/session/upload_session.h"
+#include "desktop/core/src/view/build_view.h"
+#include "desktop/core/src/view/session_inputs.h"
+#include "desktop/core/src/workspace/workspace.h"
+
+namespace orvanta::workspace {
+
+namespace {
+
+view::ScreenKind view_screen_kind(ScreenState::Kind kind) {
+  switch (kind) {
+    case ScreenState::Kind::SignIn: return view::ScreenKind::sign_in;
+    case ScreenState::Kind::List: return view::ScreenKind::list;
+    case ScreenState::Kind::Account: return view::ScreenKind::account;
+    case ScreenState::Kind::NewUpload: return view::ScreenKind::new_upload;
+    case ScreenState::Kind::Delivery: return view::ScreenKind::delivery;
+    case ScreenState::Kind::Download: return view::ScreenKind::download;
+    case ScreenState::Kind::Archives: return view::ScreenKind::archives;
+  }
+  return view::ScreenKind::sign_in;
+}
+
+}  // namespace
+
+view::View Workspace::build_view() const {
+  const view::ReleaseInfo release{core_config_.version, core_config_.build,
+                                  core_config_.environment};
+  // Until the draft session exists the new-upload screen reads an idle one.
+  view::UploadState draft;
+  if (draft_) {
+    draft = view::upload_state(*draft_, release);
+  } else {
+    draft.release = release;
+  }
+
+  std::vector<view::UploadEntryInput> uploads;
+  uploads.reserve(uploads_.size());
+  for (const auto& entry : uploads_) {
+    if (!entry.session) continue;
+    uploads.push_back({entry.delivery_id, view::upload_state(*entry.session, release),
+                       std::nullopt, false});
+  }
+  std::vector<view::DownloadEntryInput> downloads;
+  downloads.reserve(downloads_.size());
+  for (const auto& entry : downloads_) {
+    if (!entry.session) continue;
+    downloads.push_back({entry.download_id, view::download_input(*entry.session)});
+  }
+  std::vector<std::string> upload_titles;
+  upload_titles.reserve(upload_deliveries_.size());
+  for (const auto& delivery : upload_deliveries_) upload_titles.push_back(upload_title(delivery));
+  std::map<std::string, view::UploadDraftInput> upload_drafts;
+  for (const auto& [id, inputs] : upload_drafts_) {
+    upload_drafts.emplace(id, view::UploadDraftInput{inputs.note, inputs.title, inputs.folder,
+                                                     inputs.source_check});
+  }
+  std::optional<view::ShareForm> share_form;
+  if (share_form_) {
+    share_form = view::ShareForm{.dcp_id = share_form_->dcp_id,
+                                 .title = share_form_->title,
+                                 .busy = share_form_->busy,
+                                 .address_count = static_cast<std::uint32_t>(share_form_->valid.size()),
+                                 .invalid = share_form_->invalid,
+                                 .too_many = false,
+                                 .error = share_form_->error,
+                                 .accepted = share_form_->accepted,
+                                 .failed = share_form_->failed};
+  }
+
+  view::ViewSource source;
+  source.language = language_;
+  source.screen = {view_screen_kind(screen_.kind), screen_.id};
+  source.screen_key = screen_key();
+  source.draft = &draft;
+  source.uploads = uploads;
+  source.downloads = downloads;
+  source.upload_deliveries = upload_deliveries_;
+  source.upload_titles = upload_titles;
+  source.incoming_deliveries = incoming_deliveries_;
+  source.authorizations = authorizations_;
+  source.stored_dcps = stored_dcps_;
+  source.upload_drafts = &upload_drafts;
+  source.upload_notice = upload_notice_;
+  source.creating_delivery = creating_delivery_;
+  source.pending_start = pending_start_.has_value();
+  source.confirm_abandon = confirm_abandon_;
+  source.confirm_delete_dcp = confirm_delete_dcp_;
+  source.list_notice = list_notice_;
+  source.share_form = std::move(share_form);
+  source.dcp_requests = dcp_requests_;
+  source.organization_filter = organization_filter_;
+  source.tab = tab_;
+  source.collapsed = collapsed_;
+  source.pending_revocations = &pending_revocations_;
+  source.session = client_->session_state();
+  source.client_email = client_->email();
+  source.sign_in_error = sign_in_error_;
+  source.attempts_left = attempts_left_;
+  source.sign_in_busy = sign_in_busy_;
+  source.link_email = link_email_;
+  source.preparing_download = preparing_download_;
+  return view::build_view(source);
+}
+
+}  // namespace orvanta::workspace
