@@ -101,6 +101,14 @@ view::View Workspace::build_view() const {
   source.attempts_left = attempts_left_;
   source.sign_in_busy = sign_in_busy_;
   source.link_email = link_email_;
+  source.account.me = account_state_.me;
+  source.account.selected = account_state_.selected_organization;
+  source.account.members = account_state_.members;
+  source.account.requests = account_state_.account_requests;
+  source.account.notice = account_state_.account_notice;
+  source.account.create_requests = account_state_.create_counter;
+  source.account.client_email = source.client_email;
+  source.account.device = client_->device();
   source.preparing_download = preparing_download_;
   return view::build_view(source);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <variant>
 
 #include "desktop/core/src/text/translate.h"
 #include "desktop/core/tests/workspace/signed_in_fixture.h"
@@ -239,6 +240,23 @@ TEST_F(Uploads, TheLoadedAccountChoosesTheOrganisationShown) {
     h.act([&](Workspace& w) { w.apply_account(account(c.organizations)); });
     EXPECT_EQ(s.account_state().selected_organization, c.selected_after);
   }
+}
+
+TEST_F(Uploads, TheAccountScreenShowsTheAccountStateHeldHere) {
+  const service::Organization member_of{"s", "Team", "shared", "member"};
+  h.act([](Workspace& w) { w.open_account(); });
+  h.settle();
+  s.account_state().me = account({member_of});
+  s.account_state().selected_organization = "s";
+  h.act([](Workspace& w) { w.account_leave_organization(); });
+  const view::View shown = h.act([](Workspace& w) { return w.build_view(); });
+  EXPECT_EQ(shown.screen, view::Screen::account);
+  const auto* card = std::get_if<view::AccountView>(&shown.card);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->selected, std::optional<std::string>("s"));
+  EXPECT_TRUE(card->can_leave);
+  EXPECT_TRUE(card->busy);  // the leave is in flight
+  EXPECT_EQ(card->device, h.state().client().device());
 }
 
 TEST_F(Uploads, AdministratorActionsNeedTheAdministratorRoleButLeavingDoesNot) {
