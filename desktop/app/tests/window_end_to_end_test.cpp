@@ -275,6 +275,8 @@ TEST_F(EndToEndTest, TheProgramOpensItsPageAgainstTheSeededService) {
   ASSERT_TRUE(page.is_object());
   EXPECT_EQ(page["address"], "orvanta-app://main/index.html");
   EXPECT_EQ(page["bridge"], true);
+  // The workspace's first view: the sign-in form of a person not signed in.
+  program->page("await until(() => document.querySelector('input[type=email]'), 'the sign-in form');");
   program->screenshot("0-start");
   EXPECT_EQ(program->close_and_wait(), 0);
 }
