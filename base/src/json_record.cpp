@@ -62,13 +62,13 @@ Result<void> check_not_cut(const JsonValue& value) {
   return {};
 }
 
-Result<std::string> read_unit_variant(const JsonValue& value) {
+Result<std::string> read_unit_variant(const JsonValue& value, std::string_view expected) {
   if (value.type() == JsonValue::Type::string) return value.text();
   if (value.type() == JsonValue::Type::object && !value.cut() && value.members().size() == 1 &&
       value.members()[0].second.is_null()) {
     return value.members()[0].first;
   }
-  return fail(invalid_type(value, "string or map"));
+  return fail(invalid_type(value, expected));
 }
 
 namespace json_record_detail {

@@ -129,8 +129,9 @@ Result<void> check_not_cut(const JsonValue& value);
 
 // The name of a unit enumeration value: a JSON string, or an object with
 // that name as its only key and null as its value. Anything else is refused
-// with "string or map" as what was expected.
-Result<std::string> read_unit_variant(const JsonValue& value);
+// with `expected` as what was expected.
+Result<std::string> read_unit_variant(const JsonValue& value,
+                                      std::string_view expected = "string or map");
 
 // ---------------------------------------------------------------------------
 

@@ -26,16 +26,8 @@ std::optional<Tab> tab_from_name(std::string_view name) {
 }
 
 base::Result<void> read_value(const base::JsonValue& value, Tab& out) {
-  using Type = base::JsonValue::Type;
-  const std::string* name = nullptr;
-  if (value.type() == Type::string) {
-    name = &value.text();
-  } else if (value.type() == Type::object && value.members().size() == 1 &&
-             value.members().front().second.is_null()) {
-    name = &value.members().front().first;
-  } else {
-    return base::fail(base::invalid_type(value, "enum Tab"));
-  }
+  auto name = base::read_unit_variant(value, "enum Tab");
+  if (!name) return base::fail(std::move(name.error()));
   const auto tab = tab_from_name(*name);
   if (!tab) {
     return base::fail(base::json_decode_error(
