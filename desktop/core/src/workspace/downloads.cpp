@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "base/src/unicode.h"
+#include "desktop/core/src/session/download_session.h"
 #include "desktop/core/src/workspace/ids.h"
 #include "desktop/core/src/workspace/workspace.h"
 
@@ -20,8 +21,11 @@ void Workspace::open_download(const std::string& raw_id) {
   screen_ = ScreenState::with_id(ScreenState::Kind::Download, id);
 }
 
-std::shared_ptr<session::DownloadSession> Workspace::restore_download(const std::string&) {
-  return nullptr;
+std::shared_ptr<session::DownloadSession> Workspace::restore_download(const std::string& id) {
+  auto download =
+      std::make_shared<session::DownloadSession>(id, data_dir_, client_, session_environment_);
+  download->set_handles(busy_, wake_);
+  return download;
 }
 
 void Workspace::apply(DownloadPrepared&& m) {

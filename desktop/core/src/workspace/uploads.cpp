@@ -4,6 +4,7 @@
 #include "base/src/json.h"
 #include "base/src/unicode.h"
 #include "desktop/core/src/service/delivery_calls.h"
+#include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/state/session_files.h"
 #include "desktop/core/src/text/service_error_text.h"
 #include "platform/src/atomic_file.h"
@@ -263,7 +264,12 @@ void Workspace::forget_upload(const std::string& id) {
   if (screen_.is(ScreenState::Kind::Delivery, id)) screen_ = ScreenState::of(ScreenState::Kind::List);
 }
 
-std::shared_ptr<session::UploadSession> Workspace::fresh_draft_session() { return nullptr; }
+std::shared_ptr<session::UploadSession> Workspace::fresh_draft_session() {
+  session::ClientConfig config{core_config_.service_url, core_config_.version, core_config_.build,
+                               core_config_.allow_http};
+  return std::make_shared<session::UploadSession>(data_dir_, std::move(config), wake_, busy_,
+                                                  update_checker_, session_environment_);
+}
 
 void Workspace::apply(UploadCreated&& m) {
   creating_delivery_ = false;

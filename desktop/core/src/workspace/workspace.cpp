@@ -7,6 +7,7 @@
 #include "base/src/unicode.h"
 #include "desktop/core/src/state/local_readers.h"
 #include "desktop/core/src/state/session_files.h"
+#include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/text/status_labels.h"
 #include "desktop/core/src/text/translate.h"
 #include "desktop/core/src/workspace/ids.h"
@@ -45,7 +46,8 @@ Workspace::Workspace(WorkspaceSetup& setup)
       jobs_(setup.jobs ? std::move(setup.jobs) : std::make_shared<DetachedJobRunner>()),
       system_language_(std::move(setup.system_language)),
       clock_(setup.clock ? setup.clock : &base::system_clock()),
-      post_facts_(std::move(setup.post_facts)) {
+      post_facts_(std::move(setup.post_facts)),
+      session_environment_(std::move(setup.session_environment)) {
   busy_ = std::make_shared<state::BusyGuard>();
   if (setup.make_update_checker) update_checker_ = setup.make_update_checker(busy_);
   draft_ = fresh_draft_session();
@@ -119,8 +121,11 @@ state::SavedStatus Workspace::restored_status(const std::filesystem::path& base_
 }
 
 std::shared_ptr<session::UploadSession> Workspace::restore_upload_session(
-    const std::filesystem::path& /*base_path*/) {
-  return nullptr;
+    const std::filesystem::path& base_path) {
+  auto upload = fresh_draft_session();
+  const auto id = base_path.stem().string();
+  upload->restore(id);
+  return upload;
 }
 
 void Workspace::sort_restored(std::vector<UploadEntry>& uploads,

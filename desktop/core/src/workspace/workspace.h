@@ -53,6 +53,7 @@
 #include "base/src/clock.h"
 #include "desktop/core/src/service/records.h"
 #include "desktop/core/src/service/service_client.h"
+#include "desktop/core/src/session/session_environment.h"
 #include "desktop/core/src/state/busy_guard.h"
 #include "desktop/core/src/state/saved_status.h"
 #include "desktop/core/src/text/language.h"
@@ -176,6 +177,9 @@ struct WorkspaceSetup {
       make_update_checker;
   // The post of a delivery's facts.
   FactsPoster post_facts;
+  // What every transfer session reaches outside itself: the engine, the
+  // artwork fetch, the clocks. The default is the product's own.
+  session::SessionEnvironment session_environment;
 };
 
 class Workspace {
@@ -444,6 +448,7 @@ class Workspace {
   std::function<text::Language()> system_language_;
   const base::Clock* clock_ = nullptr;
   FactsPoster post_facts_;
+  session::SessionEnvironment session_environment_;
 
   // ---- screen, messages and closing
   ScreenState screen_;

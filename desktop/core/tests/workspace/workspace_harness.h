@@ -98,6 +98,9 @@ class WorkspaceTestAccess {
 struct HarnessOptions {
   std::string service_url = "http://127.0.0.1:9";
   text::Language system_language = text::Language::fr;
+  // The sessions' engine, artwork fetch and clocks; the default is the real
+  // engine (against the reference service when one runs).
+  session::SessionEnvironment session_environment;
 };
 
 class WorkspaceHarness {
@@ -121,6 +124,7 @@ class WorkspaceHarness {
     const auto language = options_.system_language;
     setup.system_language = [language] { return language; };
     setup.post_facts = post_facts;
+    setup.session_environment = options_.session_environment;
     std::lock_guard lock(host);
     workspace = Workspace::create(std::move(setup));
   }
