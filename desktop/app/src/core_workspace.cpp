@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/view/view_json.h"
 #include "desktop/core/src/workspace/workspace.h"
 #include "platform/src/secret_store.h"
@@ -12,13 +13,20 @@ namespace {
 ScreenRef::Kind screen_kind(workspace::ScreenState::Kind kind) {
   using K = workspace::ScreenState::Kind;
   switch (kind) {
-    case K::SignIn: return ScreenRef::Kind::sign_in;
-    case K::List: return ScreenRef::Kind::list;
-    case K::Account: return ScreenRef::Kind::account;
-    case K::NewUpload: return ScreenRef::Kind::new_upload;
-    case K::Delivery: return ScreenRef::Kind::delivery;
-    case K::Download: return ScreenRef::Kind::download;
-    case K::Archives: return ScreenRef::Kind::archives;
+    case K::SignIn:
+      return ScreenRef::Kind::sign_in;
+    case K::List:
+      return ScreenRef::Kind::list;
+    case K::Account:
+      return ScreenRef::Kind::account;
+    case K::NewUpload:
+      return ScreenRef::Kind::new_upload;
+    case K::Delivery:
+      return ScreenRef::Kind::delivery;
+    case K::Download:
+      return ScreenRef::Kind::download;
+    case K::Archives:
+      return ScreenRef::Kind::archives;
   }
   return ScreenRef::Kind::sign_in;
 }
@@ -46,7 +54,11 @@ class CoreWorkspace final : public WorkspacePort {
   void source_folder_chosen(const std::optional<std::filesystem::path>& folder) override {
     w_->source_folder_chosen(folder);
   }
-  void shown_upload_folder_chosen(const std::optional<std::filesystem::path>&) override {}
+  void shown_upload_folder_chosen(const std::optional<std::filesystem::path>& folder) override {
+    if (const workspace::UploadEntry* shown = w_->shown_upload(); shown && shown->session) {
+      shown->session->folder_chosen(folder);
+    }
+  }
   void download_folder_chosen(const std::optional<std::filesystem::path>&) override {}
   std::optional<std::filesystem::path> download_folder(const std::string&) override {
     return std::nullopt;
@@ -103,12 +115,13 @@ class CoreWorkspace final : public WorkspacePort {
   }
   void clear_confirm_abandon() override { w_->cancel_abandon(); }
   void send_again(const std::string&) override {}
-  void account_move_authorization(const std::string& id,
-                                  const std::string& organization) override {
+  void account_move_authorization(const std::string& id, const std::string& organization) override {
     w_->account_move_authorization(id, organization);
   }
   void open_share(const std::string& dcp_id) override { w_->open_share(dcp_id); }
-  bool share_request_in_flight() override { return false; }
+  bool share_request_in_flight() override {
+    return w_->share_form().has_value() && w_->share_form()->busy;
+  }
   void close_share_form() override { w_->close_share(); }
   void edit_share_addresses(const std::string& text) override { w_->edit_share_addresses(text); }
   void share_dcp(const std::string& text, std::optional<std::int64_t> expires_at,
@@ -126,7 +139,11 @@ class CoreWorkspace final : public WorkspacePort {
   void open_archives() override { w_->open_archives(); }
   void set_source_check(bool) override {}
   void start() override { w_->start(); }
-  void pause_shown_upload() override {}
+  void pause_shown_upload() override {
+    if (const workspace::UploadEntry* shown = w_->shown_upload(); shown && shown->session) {
+      shown->session->pause();
+    }
+  }
   void set_tab(Tab tab) override { w_->set_tab(tab); }
   void save_preferences() override { w_->save_preferences(); }
   void set_collapsed(const std::string& id, bool collapsed) override {

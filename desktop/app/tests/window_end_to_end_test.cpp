@@ -37,13 +37,13 @@ using orvanta::testing::Endpoint;
 using orvanta::testing::ReferenceService;
 using orvanta::testing::TempDir;
 
-// The program does not yet hand its commands to the real workspace; the steps
-// that need it say so instead of passing.
-constexpr bool kWorkspaceWired = false;
-constexpr const char* kNotWired =
-    "the program does not hand its commands to the workspace yet (the window stays empty)";
+// The workspace does not send or download yet: until it does, the path runs
+// without those steps and the kill-mid-upload test says so instead of passing.
+constexpr bool kTransfersWired = false;
+constexpr const char* kNoTransfers = "the workspace does not send or download DCPs yet";
 
 constexpr const char* kAccount = "demo@orvanta.test";
+constexpr const char* kAccountName = "Camille Martin";
 constexpr const char* kDeliveryFilm = "Les Heures claires";
 constexpr const char* kShareFilm = "Le Dernier Été";
 constexpr const char* kKeptTitle = "Nuit blanche · feature";
@@ -62,9 +62,13 @@ constexpr const char* kPageHelpers = R"JS(
       await sleep(50);
     }
   };
-  const control = (label) => [...document.querySelectorAll('button, a, [role="tab"]')]
+  // While a dialog is open only its controls can be reached, as for a person.
+  const control = (label) => [...(document.querySelector('[aria-modal="true"]') ?? document)
+      .querySelectorAll('button, a, [role="tab"]')]
       .find((c) => c.textContent.trim() === label && !c.disabled);
   const click = async (label) => (await until(() => control(label), 'the control ' + label)).click();
+  const clickTab = async (label) => (await until(() => [...document.querySelectorAll('[role="tab"]')]
+      .find((t) => t.textContent.trim().startsWith(label + ' (')), 'the tab ' + label)).click();
   const clickRow = async (text) => (await until(() => [...document.querySelectorAll('.row-main')]
       .find((r) => r.textContent.includes(text)), 'the row of ' + text)).click();
   const fill = async (selector, value) => {
@@ -233,6 +237,11 @@ class EndToEndTest : public ::testing::Test {
     return program;
   }
 
+  void see_sign_in_form(Program& program) {
+    program.page(
+        "await until(() => document.querySelector('input[type=email]'), 'the sign-in form');");
+  }
+
   // Signs in with the code the service mailed.
   void sign_in(Program& program) {
     program.page("await fill('input[type=email]', " + js_text(kAccount) +
@@ -241,7 +250,7 @@ class EndToEndTest : public ::testing::Test {
     auto code = service_->sign_in_code(kAccount);
     ASSERT_TRUE(code.has_value());
     program.page("await fill('.code-field', " + js_text(*code) +
-                 "); await click('Sign in'); await see(" + js_text(kDeliveryFilm) + ");");
+                 "); await click('Sign in'); await see(" + js_text(kAccountName) + ");");
   }
 
   // Opens the waiting delivery, picks `dcp` and starts sending it.
@@ -276,7 +285,7 @@ TEST_F(EndToEndTest, TheProgramOpensItsPageAgainstTheSeededService) {
   EXPECT_EQ(page["address"], "orvanta-app://main/index.html");
   EXPECT_EQ(page["bridge"], true);
   // The workspace's first view: the sign-in form of a person not signed in.
-  program->page("await until(() => document.querySelector('input[type=email]'), 'the sign-in form');");
+  see_sign_in_form(*program);
   program->screenshot("0-start");
   EXPECT_EQ(program->close_and_wait(), 0);
 }
@@ -285,53 +294,59 @@ TEST_F(EndToEndTest, TheProgramOpensItsPageAgainstTheSeededService) {
 // receiver has it, download the share and compare it byte for byte, share the
 // kept DCP, sign out.
 TEST_F(EndToEndTest, SignInSendDownloadShareAndSignOut) {
-  if (!kWorkspaceWired) GTEST_SKIP() << kNotWired;
-  const std::filesystem::path dcp = dir_ / "DCP to send";
-  orvanta::testing::write_demo_dcp(dcp, "Les Heures claires · feature", 1024 * 1024);
   auto program = start_program();
+  see_sign_in_form(*program);
   program->screenshot("1-sign-in");
   sign_in(*program);
   program->screenshot("2-signed-in");
 
-  start_upload(*program, dcp);
-  const std::string delivery = seed_.deliveries.at(0).delivery_id;
-  program->screenshot("3-sending");
-  EXPECT_TRUE(wait_for([&] { return service_->delivery_state(delivery) == "received"; },
-                       std::chrono::seconds(120)))
-      << service_->delivery_state(delivery);
-  program->page("await see('Received');");
-  program->screenshot("4-received");
+  if (kTransfersWired) {
+    const std::filesystem::path dcp = dir_ / "DCP to send";
+    orvanta::testing::write_demo_dcp(dcp, "Les Heures claires · feature", 1024 * 1024);
+    start_upload(*program, dcp);
+    const std::string delivery = seed_.deliveries.at(0).delivery_id;
+    program->screenshot("3-sending");
+    EXPECT_TRUE(wait_for([&] { return service_->delivery_state(delivery) == "received"; },
+                         std::chrono::seconds(120)))
+        << service_->delivery_state(delivery);
+    program->page("await see('Received');");
+    program->screenshot("4-received");
 
-  const std::filesystem::path destination = dir_ / "downloads";
-  std::filesystem::create_directories(destination);
-  program->page("await click('Back'); await clickRow(" + js_text(kShareFilm) + ");");
-  program->pick(destination);
-  program->page("await click('Download'); await see('Download complete', 120000);");
-  program->screenshot("5-downloaded");
-  const std::filesystem::path shared = seed_.shares.at(0).dcp_folder;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(shared)) {
-    if (!entry.is_regular_file()) continue;
-    const auto relative = std::filesystem::relative(entry.path(), shared);
-    std::optional<std::filesystem::path> copy;
-    for (const auto& d : std::filesystem::recursive_directory_iterator(destination)) {
-      if (d.is_regular_file() && d.path().filename() == relative.filename()) copy = d.path();
+    const std::filesystem::path destination = dir_ / "downloads";
+    std::filesystem::create_directories(destination);
+    program->page("await click('Back'); await clickRow(" + js_text(kShareFilm) + ");");
+    program->pick(destination);
+    program->page("await click('Download'); await see('Download complete', 120000);");
+    program->screenshot("5-downloaded");
+    const std::filesystem::path shared = seed_.shares.at(0).dcp_folder;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(shared)) {
+      if (!entry.is_regular_file()) continue;
+      const auto relative = std::filesystem::relative(entry.path(), shared);
+      std::optional<std::filesystem::path> copy;
+      for (const auto& d : std::filesystem::recursive_directory_iterator(destination)) {
+        if (d.is_regular_file() && d.path().filename() == relative.filename()) copy = d.path();
+      }
+      ASSERT_TRUE(copy.has_value()) << relative;
+      EXPECT_EQ(orvanta::testing::read_file(*copy), orvanta::testing::read_file(entry.path()))
+          << relative;
     }
-    ASSERT_TRUE(copy.has_value()) << relative;
-    EXPECT_EQ(orvanta::testing::read_file(*copy), orvanta::testing::read_file(entry.path()))
-        << relative;
+    program->page("await click('Back');");
   }
 
-  program->page("await click('Back'); await click('DCPs'); await see(" + js_text(kKeptTitle) +
+  program->page("await clickTab('DCPs'); await see(" + js_text(kKeptTitle) +
                 "); await click('Share');"
                 "await fill('textarea', 'programmation@cinema-lumiere.test');"
-                "await click('Share'); await see('programmation@cinema-lumiere.test');");
+                "await click('Share'); await see('Shares sent: 1');");
   program->screenshot("6-shared");
+  // The kept DCP's row lists the new share once the dialog is closed.
+  program->page("await click('Close'); await see('programmation@cinema-lumiere.test');");
+  program->screenshot("7-share-listed");
   EXPECT_FALSE(service_->requests_to(Endpoint::shares).empty());
 
   program->page(
-      "await click('Camille Martin'); await click('Sign out'); "
-      "await see('Receive a code');");
-  program->screenshot("7-signed-out");
+      "(await until(() => document.querySelector('.account-button'), "
+      "'the account')).click(); await click('Sign out'); await see('Receive a code');");
+  program->screenshot("8-signed-out");
   EXPECT_FALSE(service_->requests_to(Endpoint::logout).empty());
   EXPECT_EQ(program->close_and_wait(), 0);
 }
@@ -339,7 +354,7 @@ TEST_F(EndToEndTest, SignInSendDownloadShareAndSignOut) {
 // Killed in the middle of an upload, the program shows it paused at its next
 // start and completes it without sending a stored part again.
 TEST_F(EndToEndTest, AnUploadKilledMidwayResumesWithoutSendingStoredPartsAgain) {
-  if (!kWorkspaceWired) GTEST_SKIP() << kNotWired;
+  if (!kTransfersWired) GTEST_SKIP() << kNoTransfers;
   const std::filesystem::path dcp = dir_ / "DCP to send";
   // 32 parts of the seed's 256 KiB, each held back a little by the storage.
   orvanta::testing::write_demo_dcp(dcp, "Les Heures claires · feature", 8 * 1024 * 1024);
@@ -367,12 +382,12 @@ TEST_F(EndToEndTest, AnUploadKilledMidwayResumesWithoutSendingStoredPartsAgain) 
 
   auto program = start_program();
   program->page("await see('Paused');");
-  program->screenshot("8-paused-after-kill");
+  program->screenshot("9-paused-after-kill");
   program->page("await clickRow(" + js_text(kDeliveryFilm) + "); await click('Resume');");
   const std::string delivery = seed_.deliveries.at(0).delivery_id;
   EXPECT_TRUE(wait_for([&] { return service_->delivery_state(delivery) == "received"; },
                        std::chrono::seconds(120)));
-  program->screenshot("9-resumed-and-received");
+  program->screenshot("10-resumed-and-received");
   for (const auto& r : service_->requests_to(Endpoint::put_part)) {
     EXPECT_FALSE(stored_before.contains(r.path)) << "sent again: " << r.path;
   }

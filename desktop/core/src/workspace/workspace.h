@@ -365,6 +365,7 @@ class Workspace {
   const std::vector<UploadEntry>& uploads() const { return uploads_; }
   const std::vector<DownloadEntry>& downloads() const { return downloads_; }
   const AccountState& account_state() const { return account_state_; }
+  const std::optional<ShareForm>& share_form() const { return share_form_; }
   const std::filesystem::path& data_dir() const { return data_dir_; }
 
   // The data folder joined with id + ".sqlite"; its companions replace the
