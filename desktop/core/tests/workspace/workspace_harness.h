@@ -106,10 +106,10 @@ struct HarnessOptions {
   text::Language system_language = text::Language::fr;
   // The sessions' engine, artwork fetch and clocks; the default is the real
   // engine (against the reference service when one runs).
-  session::SessionEnvironment session_environment{};
+  session::SessionEnvironment session_environment = {};
   // Makes the update checker; empty: none, as in the built-in configuration.
   std::function<std::shared_ptr<updater::UpdateChecker>(std::shared_ptr<state::BusyGuard>)>
-      make_update_checker{};
+      make_update_checker = {};
 };
 
 class WorkspaceHarness {
