@@ -7,6 +7,7 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/state/saved_status.h"
@@ -181,6 +182,7 @@ TEST(FactsReports, ANewerReportEndsTheRetriesOfTheOlderOne) {
   s.facts_retry_delays() = {300ms, 300ms, 300ms};
   poster.answer({network()});
   h.act([](Workspace& w) { w.tick(); });  // the first report fails and waits
+  while (poster.posts().empty()) std::this_thread::sleep_for(1ms);
 
   // The facts change during the wait: a second report starts at once.
   h.act([&](Workspace& w) {
