@@ -3,6 +3,8 @@
 #include "base/src/unicode.h"
 #include "desktop/core/src/service/account_calls.h"
 #include "desktop/core/src/service/delivery_calls.h"
+#include "desktop/core/src/session/download_session.h"
+#include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/text/service_error_text.h"
 #include "desktop/core/src/text/status_labels.h"
 #include "desktop/core/src/workspace/ids.h"
@@ -198,8 +200,15 @@ void Workspace::apply(DeliveriesLoaded&& m) {
   }
   incoming_deliveries_ = std::move(incoming);
   fetch_artwork();
-  // TODO: the labels and remote state of the downloads entries, once the
-  // download session lands.
+  for (auto& entry : downloads_) {
+    const auto found =
+        std::ranges::find(incoming_deliveries_, entry.download_id, &service::Delivery::id);
+    if (found == incoming_deliveries_.end() || !entry.session) continue;
+    std::optional<std::string> sender;
+    if (found->sender) sender = found->sender->name;
+    entry.session->update_labels(text::delivery_title(&*found, nullptr), std::move(sender));
+    entry.session->set_remote_state(found->state);
+  }
   deliveries_loaded_ = true;
   for (auto& entry : uploads_) {
     const auto found = std::ranges::find(uploads, entry.delivery_id, &service::Delivery::id);
@@ -207,7 +216,7 @@ void Workspace::apply(DeliveriesLoaded&& m) {
       entry.organization.reset();
     } else {
       entry.organization.emplace(found->organization.id, found->organization.name);
-      // TODO: the partner's logo address to the entry's session.
+      if (entry.session) entry.session->set_logo_url(found->partner.logo_url);
     }
   }
   upload_deliveries_ = std::move(uploads);

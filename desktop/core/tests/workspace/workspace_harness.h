@@ -88,6 +88,8 @@ class WorkspaceTestAccess {
   auto& pending_start() { return w_.pending_start_; }
   auto& deliveries_loaded() { return w_.deliveries_loaded_; }
   auto& authorizations_loaded() { return w_.authorizations_loaded_; }
+  auto& preparing_download() { return w_.preparing_download_; }
+  auto& close_pending() { return w_.close_pending_; }
   const ResultSender& results() { return w_.results_.sender; }
   service::ServiceClient& client() { return *w_.client_; }
 
@@ -100,7 +102,7 @@ struct HarnessOptions {
   text::Language system_language = text::Language::fr;
   // The sessions' engine, artwork fetch and clocks; the default is the real
   // engine (against the reference service when one runs).
-  session::SessionEnvironment session_environment;
+  session::SessionEnvironment session_environment{};
 };
 
 class WorkspaceHarness {
@@ -118,7 +120,9 @@ class WorkspaceHarness {
     setup.config.service_url = options_.service_url;
     setup.config.version = "1.1.1";
     setup.config.allow_http = true;
-    setup.wake = std::make_shared<const std::function<void()>>([this] { ++wakes; });
+    // Session jobs run on detached threads and may wake after the harness
+    // is gone: the counter outlives it.
+    setup.wake = std::make_shared<const std::function<void()>>([wakes = wakes] { ++*wakes; });
     setup.secrets = secrets;
     setup.jobs = jobs;
     const auto language = options_.system_language;
@@ -146,7 +150,7 @@ class WorkspaceHarness {
   std::shared_ptr<platform::MemorySecretStore> secrets =
       std::make_shared<platform::MemorySecretStore>();
   std::shared_ptr<TrackedJobRunner> jobs = std::make_shared<TrackedJobRunner>();
-  std::atomic<int> wakes{0};
+  std::shared_ptr<std::atomic<int>> wakes = std::make_shared<std::atomic<int>>(0);
   std::mutex host;
   FactsPoster post_facts;
   std::unique_ptr<Workspace> workspace;
