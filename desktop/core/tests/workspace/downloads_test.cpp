@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "desktop/core/src/session/download_session.h"
+#include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/text/service_error_text.h"
 #include "desktop/core/src/text/translate.h"
 #include "desktop/core/tests/workspace/signed_in_fixture.h"
@@ -149,6 +150,22 @@ TEST_F(Downloads, LabelsAndRemoteStateComeFromTheIncomingList) {
   w().open_download(kA);
   EXPECT_EQ(s.downloads().size(), 2u);
   EXPECT_EQ(s.downloads()[0].session.get(), before);
+}
+
+TEST_F(Downloads, AListedUploadTakesItsPartnersLogoAndAnUnlistedOneKeepsIt) {
+  s.uploads().push_back(UploadEntry{w().fresh_draft_session(), kA, {}, std::nullopt});
+  service::Delivery listed;
+  listed.id = kA;
+  listed.direction = service::Direction::upload;
+  listed.state = "pending";
+  listed.organization = {"org-1", "Org"};
+  listed.partner.logo_url = "https://img.example/logo.png";
+  apply(DeliveriesLoaded{std::vector{listed}});
+  const auto& fields = s.uploads()[0].session->fields();
+  EXPECT_EQ(fields.logo_url, "https://img.example/logo.png");
+  apply(DeliveriesLoaded{std::vector<service::Delivery>{}});
+  EXPECT_EQ(s.uploads()[0].session->fields().logo_url, "https://img.example/logo.png");
+  EXPECT_FALSE(s.uploads()[0].organization);
 }
 
 TEST_F(Downloads, AFolderChoiceIsTakenOnlyOnTheDownloadScreenAndOneAtATime) {
