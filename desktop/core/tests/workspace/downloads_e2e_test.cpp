@@ -8,9 +8,8 @@
 
 #include "desktop/core/src/session/download_session.h"
 #include "desktop/core/src/text/translate.h"
-#include "desktop/core/tests/workspace/workspace_harness.h"
+#include "desktop/core/tests/workspace/service_sign_in.h"
 #include "testing/src/dcp_fixture.h"
-#include "testing/src/reference_service.h"
 
 namespace orvanta::workspace {
 namespace {
@@ -18,17 +17,12 @@ namespace {
 namespace fs = std::filesystem;
 using session::DownloadState;
 
-constexpr const char* kAlice = "alice@orvanta.example";
 constexpr const char* kShare = "5e1d2c3b-4a59-4687-9a0b-1c2d3e4f5a6b";
 
-class DownloadAgainstTheService : public ::testing::Test {
+class DownloadAgainstTheService : public SignedInAtTheService {
  protected:
   void SetUp() override {
-    auto started = testing::ReferenceService::start();
-    ASSERT_TRUE(started) << started.error().full_text();
-    service = std::move(*started);
-    service->add_account({kAlice, "Alice", "en"});
-
+    ASSERT_NO_FATAL_FAILURE(SignedInAtTheService::SetUp());
     testing::DcpPackage dcp = testing::sample_dcp();
     dcp.add_sized("reel/big.mxf", 700 * 1024, 'b');
     dcp.write(source());
@@ -44,18 +38,8 @@ class DownloadAgainstTheService : public ::testing::Test {
     listed.film = "The Film";
     listed.sender = "Sam";
     service->add_central_delivery(listed);
-
-    h = std::make_unique<WorkspaceHarness>(HarnessOptions{.service_url = service->central_url(),
-                                                          .system_language = text::Language::en});
-    h->start();
-    h->act([](Workspace& w) { w.sign_in(kAlice); });
+    h->act([](Workspace& w) { w.refresh(); });
     h->settle();
-    const auto code = service->sign_in_code(kAlice);
-    ASSERT_TRUE(code);
-    h->act([&](Workspace& w) { w.verify_code(*code); });
-    h->settle();  // signed in: the lists are asked for
-    h->settle();
-    ASSERT_TRUE(h->act([](Workspace& w) { return w.client().is_signed_in(); }));
     fs::create_directories(downloads());
   }
 
@@ -77,8 +61,6 @@ class DownloadAgainstTheService : public ::testing::Test {
   }
 
   testing::TempDir dir;
-  std::unique_ptr<testing::ReferenceService> service;
-  std::unique_ptr<WorkspaceHarness> h;
 };
 
 TEST_F(DownloadAgainstTheService, AShareIsDownloadedIntoAFolderOfItsNameAndCanBeShown) {

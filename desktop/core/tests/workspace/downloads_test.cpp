@@ -61,6 +61,40 @@ session::SessionEnvironment run_until_stopped() {
   return env;
 }
 
+// A signed-in workspace whose downloads run `environment`'s engine, showing
+// download kA prepared into a folder of its data folder, with a token.
+struct PreparedRun {
+  explicit PreparedRun(session::SessionEnvironment environment)
+      : h({.system_language = text::Language::en, .session_environment = std::move(environment)}) {
+    EXPECT_TRUE(h.secrets->set("refresh_token", "t"));
+    h.start();
+    h.settle();
+    fs::create_directories(chosen);
+    h.act([&](Workspace& w) {
+      w.open_download(kA);
+      w.download_by_id(kA)->session->set_token_source(a_token);
+      w.apply_message(DownloadPrepared{details(), kA, chosen});
+    });
+  }
+  session::DownloadSession& download() { return *h.state().downloads().at(0).session; }
+  // Applies the download's events until its run has ended.
+  bool run_ended() {
+    for (int i = 0; i < 1000; ++i) {
+      if (!h.act([&](Workspace&) {
+            download().drain_events();
+            return download().busy();
+          })) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  WorkspaceHarness h;
+  fs::path chosen = h.data.path() / "Downloads";
+};
+
 class Downloads : public SignedInWorkspace {
  protected:
   Workspace& w() { return *h.workspace; }
@@ -191,39 +225,20 @@ TEST_F(Downloads, AFolderChoiceIsTakenOnlyOnTheDownloadScreenAndOneAtATime) {
 }
 
 TEST_F(Downloads, AFolderChosenWhileTheDownloadRunsIsRefusedAsBusy) {
-  WorkspaceHarness running{
-      {.system_language = text::Language::en, .session_environment = run_until_stopped()}};
-  ASSERT_TRUE(running.secrets->set("refresh_token", "t"));
-  running.start();
-  running.settle();
-  const fs::path chosen = running.data.path() / "Downloads";
-  fs::create_directories(chosen);
-  running.act([&](Workspace& w) {
-    w.open_download(kA);
-    w.download_by_id(kA)->session->set_token_source(a_token);
-    w.apply_message(DownloadPrepared{details(), kA, chosen});
-    w.start_download();
-  });
-  auto s2 = running.state();
-  ASSERT_TRUE(s2.downloads()[0].session->busy());
-  const auto before = running.jobs->started();
-  running.act([&](Workspace& w) { w.download_folder_chosen(chosen); });
-  EXPECT_EQ(running.jobs->started(), before);
-  EXPECT_EQ(running.act([](Workspace& w) { return w.download_problem(); }),
+  PreparedRun running(run_until_stopped());
+  running.h.act([](Workspace& w) { w.start_download(); });
+  ASSERT_TRUE(running.download().busy());
+  const auto before = running.h.jobs->started();
+  running.h.act([&](Workspace& w) { w.download_folder_chosen(running.chosen); });
+  EXPECT_EQ(running.h.jobs->started(), before);
+  EXPECT_EQ(running.h.act([](Workspace& w) { return w.download_problem(); }),
             DownloadError::of(EKind::busy));
 
   // Pausing stops the run once; the worker's end is applied by the session.
-  running.act([](Workspace& w) { w.pause_download(); });
-  EXPECT_TRUE(s2.downloads()[0].session->stopping());
-  for (int i = 0; i < 500 && running.act([&](Workspace&) {
-         s2.downloads()[0].session->drain_events();
-         return s2.downloads()[0].session->busy();
-       });
-       ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_FALSE(s2.downloads()[0].session->busy());
-  EXPECT_EQ(s2.downloads()[0].session->state(), DownloadState::paused);
+  running.h.act([](Workspace& w) { w.pause_download(); });
+  EXPECT_TRUE(running.download().stopping());
+  ASSERT_TRUE(running.run_ended());
+  EXPECT_EQ(running.download().state(), DownloadState::paused);
 }
 
 TEST_F(Downloads, APreparedShareGoesThroughTheDestinationRules) {
@@ -373,32 +388,18 @@ TEST_F(Downloads, StartingWithdrawsAPendingCloseAndTheFolderIsShownOnceCompleted
     callback(engine::download_events::Completed{});
     return {};
   };
-  WorkspaceHarness done{{.system_language = text::Language::en, .session_environment = env}};
-  ASSERT_TRUE(done.secrets->set("refresh_token", "t"));
-  done.start();
-  done.settle();
-  const fs::path chosen = done.data.path() / "Downloads";
-  fs::create_directories(chosen);
-  auto s2 = done.state();
-  done.act([&](Workspace& w) {
-    w.open_download(kA);
-    w.download_by_id(kA)->session->set_token_source(a_token);
-    w.apply_message(DownloadPrepared{details(), kA, chosen});
+  PreparedRun done(env);
+  auto s2 = done.h.state();
+  done.h.act([&](Workspace& w) {
     EXPECT_FALSE(w.download_folder(kA)) << "not completed yet";
     s2.close_pending() = true;
     w.start_download();
     EXPECT_FALSE(s2.close_pending());
   });
-  for (int i = 0; i < 500 && done.act([&](Workspace&) {
-         s2.downloads()[0].session->drain_events();
-         return s2.downloads()[0].session->busy();
-       });
-       ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  done.act([&](Workspace& w) {
-    ASSERT_EQ(s2.downloads()[0].session->state(), DownloadState::completed);
-    EXPECT_EQ(w.download_folder(kA), chosen / "Film_FTR");
+  ASSERT_TRUE(done.run_ended());
+  done.h.act([&](Workspace& w) {
+    ASSERT_EQ(done.download().state(), DownloadState::completed);
+    EXPECT_EQ(w.download_folder(kA), done.chosen / "Film_FTR");
     EXPECT_FALSE(w.download_folder(kB));
     EXPECT_FALSE(w.download_folder("AAAAAAAA-0000-4000-8000-00000000000A"));
   });
