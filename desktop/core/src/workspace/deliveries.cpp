@@ -3,7 +3,6 @@
 #include "base/src/unicode.h"
 #include "desktop/core/src/service/account_calls.h"
 #include "desktop/core/src/service/delivery_calls.h"
-#include "desktop/core/src/session/download_session.h"
 #include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/text/service_error_text.h"
 #include "desktop/core/src/text/status_labels.h"
@@ -200,15 +199,7 @@ void Workspace::apply(DeliveriesLoaded&& m) {
   }
   incoming_deliveries_ = std::move(incoming);
   fetch_artwork();
-  for (auto& entry : downloads_) {
-    const auto found =
-        std::ranges::find(incoming_deliveries_, entry.download_id, &service::Delivery::id);
-    if (found == incoming_deliveries_.end() || !entry.session) continue;
-    std::optional<std::string> sender;
-    if (found->sender) sender = found->sender->name;
-    entry.session->update_labels(text::delivery_title(&*found, nullptr), std::move(sender));
-    entry.session->set_remote_state(found->state);
-  }
+  relabel_downloads();
   deliveries_loaded_ = true;
   for (auto& entry : uploads_) {
     const auto found = std::ranges::find(uploads, entry.delivery_id, &service::Delivery::id);

@@ -52,6 +52,15 @@ const service::Delivery* incoming_by_id(std::span<const service::Delivery> deliv
   return found == deliveries.end() ? nullptr : &*found;
 }
 
+// The delivery's title (with the download's own title as the last choice
+// when `local` is given) and its sender, when it names one.
+void update_labels(session::DownloadSession& download, const service::Delivery& delivery,
+                   const text::LocalDownload* local) {
+  std::optional<std::string> sender;
+  if (delivery.sender) sender = delivery.sender->name;
+  download.update_labels(text::delivery_title(&delivery, local), std::move(sender));
+}
+
 }  // namespace
 
 void Workspace::open_download(const std::string& raw_id) {
@@ -70,13 +79,20 @@ void Workspace::open_download(const std::string& raw_id) {
   if (delivery) {
     text::LocalDownload local;
     local.title = entry->session->title();
-    std::optional<std::string> sender;
-    if (delivery->sender) sender = delivery->sender->name;
-    entry->session->update_labels(text::delivery_title(delivery, &local), std::move(sender));
+    update_labels(*entry->session, *delivery, &local);
   }
   download_problem_.reset();
   preparing_download_.reset();
   screen_ = ScreenState::with_id(ScreenState::Kind::Download, id);
+}
+
+void Workspace::relabel_downloads() {
+  for (auto& entry : downloads_) {
+    const service::Delivery* delivery = incoming_by_id(incoming_deliveries_, entry.download_id);
+    if (delivery == nullptr || !entry.session) continue;
+    update_labels(*entry.session, *delivery, nullptr);
+    entry.session->set_remote_state(delivery->state);
+  }
 }
 
 std::shared_ptr<session::DownloadSession> Workspace::restore_download(const std::string& id) {

@@ -448,6 +448,9 @@ class Workspace {
   std::shared_ptr<session::DownloadSession> restore_download(const std::string& id);
   // resume_existing (true) and write_beside (false).
   void answer_existing_folder(bool resume);
+  // The labels and the service's state of every download that the incoming
+  // list holds.
+  void relabel_downloads();
 
   // Starts one service call on a job thread; its message goes to the result
   // channel (deliveries.cpp).
