@@ -59,9 +59,11 @@ class CoreWorkspace final : public WorkspacePort {
       shown->session->folder_chosen(folder);
     }
   }
-  void download_folder_chosen(const std::optional<std::filesystem::path>&) override {}
-  std::optional<std::filesystem::path> download_folder(const std::string&) override {
-    return std::nullopt;
+  void download_folder_chosen(const std::optional<std::filesystem::path>& folder) override {
+    w_->download_folder_chosen(folder);
+  }
+  std::optional<std::filesystem::path> download_folder(const std::string& id) override {
+    return w_->download_folder(id);
   }
 
   void open_delivery(const std::string& id) override { w_->open_delivery(id); }
@@ -150,11 +152,11 @@ class CoreWorkspace final : public WorkspacePort {
     w_->set_collapsed(id, collapsed);
   }
   void open_download(const std::string& id) override { w_->open_download(id); }
-  void resume_existing() override {}
-  void write_beside() override {}
-  void cancel_shown_download_choice() override {}
-  void start_download() override {}
-  void stop_shown_download() override {}
+  void resume_existing() override { w_->resume_existing(); }
+  void write_beside() override { w_->write_beside(); }
+  void cancel_shown_download_choice() override { w_->cancel_download_choice(); }
+  void start_download() override { w_->start_download(); }
+  void stop_shown_download() override { w_->pause_download(); }
   void check_updates() override {}
   void dismiss_offer() override {}
 

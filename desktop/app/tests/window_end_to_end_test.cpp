@@ -37,10 +37,11 @@ using orvanta::testing::Endpoint;
 using orvanta::testing::ReferenceService;
 using orvanta::testing::TempDir;
 
-// The workspace does not send or download yet: until it does, the path runs
-// without those steps and the kill-mid-upload test says so instead of passing.
+// The window does not list the uploads and receptions yet: until it does, the
+// path runs without sending and downloading, and the kill-mid-upload test
+// says so instead of passing.
 constexpr bool kTransfersWired = false;
-constexpr const char* kNoTransfers = "the workspace does not send or download DCPs yet";
+constexpr const char* kNoTransfers = "the window does not list the uploads and receptions yet";
 
 constexpr const char* kAccount = "demo@orvanta.test";
 constexpr const char* kAccountName = "Camille Martin";
@@ -311,10 +312,11 @@ TEST_F(EndToEndTest, SignInSendDownloadShareAndSignOut) {
         << service_->delivery_state(delivery);
     program->page("await see('Received');");
     program->screenshot("4-received");
+    program->page("await click('Back');");
 
     const std::filesystem::path destination = dir_ / "downloads";
     std::filesystem::create_directories(destination);
-    program->page("await click('Back'); await clickRow(" + js_text(kShareFilm) + ");");
+    program->page("await clickTab('Downloads'); await clickRow(" + js_text(kShareFilm) + ");");
     program->pick(destination);
     program->page("await click('Download'); await see('Download complete', 120000);");
     program->screenshot("5-downloaded");
