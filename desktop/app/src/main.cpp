@@ -1,4 +1,7 @@
 // orvanta-desktop: the program a person starts.
+#include <cstdio>
+#include <cstdlib>
+
 #include "desktop/app/src/core_workspace.h"
 #include "desktop/app/src/gtk_app.h"
 #include "platform/src/data_folder.h"
@@ -14,5 +17,11 @@ int main(int argc, char** argv) {
 #ifdef ORVANTA_TEST_HOOKS
   app::install_test_control(hooks);
 #endif
-  return app::run_desktop(argc, argv, std::move(hooks));
+  const int status = app::run_desktop(argc, argv, std::move(hooks));
+  // The publisher and the background jobs run on detached threads until the
+  // process ends. Ending it here, without destroying the static objects they
+  // use (the clock, the text tables), keeps a last tick or job from reaching
+  // a destroyed one.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
