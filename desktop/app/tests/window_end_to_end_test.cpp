@@ -310,7 +310,7 @@ TEST_F(EndToEndTest, SignInSendDownloadShareAndSignOut) {
     EXPECT_TRUE(wait_for([&] { return service_->delivery_state(delivery) == "received"; },
                          std::chrono::seconds(120)))
         << service_->delivery_state(delivery);
-    program->page("await see('Received');");
+    program->page("await see('Transfer complete');");
     program->screenshot("4-received");
     program->page("await click('Back');");
 
@@ -318,7 +318,9 @@ TEST_F(EndToEndTest, SignInSendDownloadShareAndSignOut) {
     std::filesystem::create_directories(destination);
     program->page("await clickTab('Downloads'); await clickRow(" + js_text(kShareFilm) + ");");
     program->pick(destination);
-    program->page("await click('Download'); await see('Download complete', 120000);");
+    program->page(
+        "await click('Choose a folder'); await click('Download'); "
+        "await see('Download complete', 120000);");
     program->screenshot("5-downloaded");
     const std::filesystem::path shared = seed_.shares.at(0).dcp_folder;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(shared)) {
@@ -358,10 +360,10 @@ TEST_F(EndToEndTest, SignInSendDownloadShareAndSignOut) {
 TEST_F(EndToEndTest, AnUploadKilledMidwayResumesWithoutSendingStoredPartsAgain) {
   if (!kTransfersWired) GTEST_SKIP() << kNoTransfers;
   const std::filesystem::path dcp = dir_ / "DCP to send";
-  // 32 parts of the seed's 256 KiB, each held back a little by the storage.
-  orvanta::testing::write_demo_dcp(dcp, "Les Heures claires · feature", 8 * 1024 * 1024);
+  // 8 parts of the seed's 5 MiB, each held back a little by the storage.
+  orvanta::testing::write_demo_dcp(dcp, "Les Heures claires · feature", 40 * 1024 * 1024);
   service_->add_fault(Endpoint::put_part,
-                      orvanta::testing::Fault::stall(std::chrono::milliseconds(200)).times(1000));
+                      orvanta::testing::Fault::stall(std::chrono::milliseconds(500)).times(1000));
   {
     auto program = start_program();
     sign_in(*program);
@@ -370,7 +372,7 @@ TEST_F(EndToEndTest, AnUploadKilledMidwayResumesWithoutSendingStoredPartsAgain) 
         [&] {
           std::size_t stored = 0;
           for (const auto& r : service_->requests_to(Endpoint::put_part)) stored += r.status == 200;
-          return stored >= 4;
+          return stored >= 2;
         },
         std::chrono::seconds(120)));
     program->kill_now();
@@ -389,6 +391,7 @@ TEST_F(EndToEndTest, AnUploadKilledMidwayResumesWithoutSendingStoredPartsAgain) 
   const std::string delivery = seed_.deliveries.at(0).delivery_id;
   EXPECT_TRUE(wait_for([&] { return service_->delivery_state(delivery) == "received"; },
                        std::chrono::seconds(120)));
+  program->page("await see('Transfer complete');");
   program->screenshot("10-resumed-and-received");
   for (const auto& r : service_->requests_to(Endpoint::put_part)) {
     EXPECT_FALSE(stored_before.contains(r.path)) << "sent again: " << r.path;
