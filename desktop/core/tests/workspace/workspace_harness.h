@@ -86,6 +86,11 @@ class WorkspaceTestAccess {
   auto& confirm_abandon() { return w_.confirm_abandon_; }
   auto& opening_delivery() { return w_.opening_delivery_; }
   auto& pending_start() { return w_.pending_start_; }
+  auto& reread_before_start() { return w_.reread_before_start_; }
+  auto& requested_delivery() { return w_.requested_delivery_; }
+  auto& queued_delivery() { return w_.queued_delivery_; }
+  auto& close_pending() { return w_.close_pending_; }
+  auto& draft() { return w_.draft_; }
   auto& deliveries_loaded() { return w_.deliveries_loaded_; }
   auto& authorizations_loaded() { return w_.authorizations_loaded_; }
   const ResultSender& results() { return w_.results_.sender; }
@@ -100,7 +105,7 @@ struct HarnessOptions {
   text::Language system_language = text::Language::fr;
   // The sessions' engine, artwork fetch and clocks; the default is the real
   // engine (against the reference service when one runs).
-  session::SessionEnvironment session_environment;
+  session::SessionEnvironment session_environment{};
 };
 
 class WorkspaceHarness {
