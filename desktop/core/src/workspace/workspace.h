@@ -179,7 +179,7 @@ struct WorkspaceSetup {
   FactsPoster post_facts;
   // What every transfer session reaches outside itself: the engine, the
   // artwork fetch, the clocks. The default is the product's own.
-  session::SessionEnvironment session_environment;
+  session::SessionEnvironment session_environment = {};
 };
 
 class Workspace {

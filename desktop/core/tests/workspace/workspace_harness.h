@@ -105,7 +105,7 @@ struct HarnessOptions {
   text::Language system_language = text::Language::fr;
   // The sessions' engine, artwork fetch and clocks; the default is the real
   // engine (against the reference service when one runs).
-  session::SessionEnvironment session_environment{};
+  session::SessionEnvironment session_environment = {};
 };
 
 class WorkspaceHarness {
