@@ -262,8 +262,13 @@ void Workspace::apply(DeliveryOpened&& m) {
   if (opening_delivery_ != m.delivery_id) return;
   delivery_fetch_running_ = false;
   if (m.result) {
-    // TODO: open the draft session with the grant; the tick makes
-    // it an upload and clears `opening_delivery`.
+    const auto* delivery = upload_delivery_by_id(m.delivery_id);
+    draft_->set_logo_url(delivery != nullptr ? delivery->partner.logo_url : std::nullopt);
+    // The draft's own job opens the session; the tick makes it an upload and
+    // clears `opening_delivery` then.
+    draft_->open(m.delivery_id, std::move(*m.result));
+    // A new transfer withdraws a close that was waiting.
+    if (draft_->fields().job_running) close_pending_ = false;
     return;
   }
   const auto& error = m.result.error();

@@ -175,7 +175,7 @@ struct WorkspaceSetup {
   // updater settings; empty: no checker (the built-in configuration).
   std::function<std::shared_ptr<updater::UpdateChecker>(std::shared_ptr<state::BusyGuard>)>
       make_update_checker;
-  // The post of a delivery's facts.
+  // The post of a delivery's facts; empty: service::send_facts.
   FactsPoster post_facts;
   // What every transfer session reaches outside itself: the engine, the
   // artwork fetch, the clocks. The default is the product's own.
@@ -436,6 +436,10 @@ class Workspace {
   void apply_account_message(WorkerMessage&& message);
   void apply_sign_in_result(const CallResult<void>& result);
   void start_facts_reports();
+  // tick steps (tick.cpp): the opened draft becomes an upload; a queued
+  // delivery opens once the draft is idle.
+  void promote_opened_draft();
+  void open_queued_delivery();
 
   // start-up (workspace.cpp)
   void restore_transfers();

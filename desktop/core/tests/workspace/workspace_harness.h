@@ -93,6 +93,12 @@ class WorkspaceTestAccess {
   auto& draft() { return w_.draft_; }
   auto& deliveries_loaded() { return w_.deliveries_loaded_; }
   auto& authorizations_loaded() { return w_.authorizations_loaded_; }
+  auto& draft() { return w_.draft_; }
+  auto& requested_delivery() { return w_.requested_delivery_; }
+  auto& queued_delivery() { return w_.queued_delivery_; }
+  auto& created_deliveries() { return w_.created_deliveries_; }
+  auto& close_pending() { return w_.close_pending_; }
+  auto& delivery_fetch_running() { return w_.delivery_fetch_running_; }
   const ResultSender& results() { return w_.results_.sender; }
   service::ServiceClient& client() { return *w_.client_; }
 
@@ -106,6 +112,9 @@ struct HarnessOptions {
   // The sessions' engine, artwork fetch and clocks; the default is the real
   // engine (against the reference service when one runs).
   session::SessionEnvironment session_environment = {};
+  // Makes the update checker; empty: none, as in the built-in configuration.
+  std::function<std::shared_ptr<updater::UpdateChecker>(std::shared_ptr<state::BusyGuard>)>
+      make_update_checker = {};
 };
 
 class WorkspaceHarness {
@@ -130,6 +139,7 @@ class WorkspaceHarness {
     setup.system_language = [language] { return language; };
     setup.post_facts = post_facts;
     setup.session_environment = options_.session_environment;
+    setup.make_update_checker = options_.make_update_checker;
     std::lock_guard lock(host);
     workspace = Workspace::create(std::move(setup));
   }
