@@ -87,10 +87,6 @@ class WorkspaceTestAccess {
   auto& opening_delivery() { return w_.opening_delivery_; }
   auto& pending_start() { return w_.pending_start_; }
   auto& reread_before_start() { return w_.reread_before_start_; }
-  auto& requested_delivery() { return w_.requested_delivery_; }
-  auto& queued_delivery() { return w_.queued_delivery_; }
-  auto& close_pending() { return w_.close_pending_; }
-  auto& draft() { return w_.draft_; }
   auto& deliveries_loaded() { return w_.deliveries_loaded_; }
   auto& authorizations_loaded() { return w_.authorizations_loaded_; }
   auto& draft() { return w_.draft_; }
