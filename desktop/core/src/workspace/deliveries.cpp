@@ -219,8 +219,7 @@ void Workspace::apply(DeliveriesLoaded&& m) {
   }
   incoming_deliveries_ = std::move(incoming);
   fetch_artwork();
-  // TODO: the labels and remote state of the downloads entries, once the
-  // download session lands.
+  relabel_downloads();
   deliveries_loaded_ = true;
   for (auto& entry : uploads_) {
     const auto found = std::ranges::find(uploads, entry.delivery_id, &service::Delivery::id);
@@ -228,7 +227,7 @@ void Workspace::apply(DeliveriesLoaded&& m) {
       entry.organization.reset();
     } else {
       entry.organization.emplace(found->organization.id, found->organization.name);
-      // TODO: the partner's logo address to the entry's session.
+      if (entry.session) entry.session->set_logo_url(found->partner.logo_url);
     }
   }
   upload_deliveries_ = std::move(uploads);

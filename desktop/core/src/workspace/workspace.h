@@ -246,6 +246,29 @@ class Workspace {
 
   // ---- downloads (downloads.cpp)
   void open_download(const std::string& id);
+  // The download folder picked on the download screen (none after a
+  // cancel); the shell hands it on only while that screen is still shown.
+  // Starts the preparation of the shown download with it.
+  void download_folder_chosen(std::optional<std::filesystem::path> folder);
+  // The two answers to the existing-folder question of the shown download.
+  void resume_existing();
+  void write_beside();
+  void start_download();
+  // Stops the shown download's run, once; nothing when none runs.
+  void pause_download();
+  // Drops the existing-folder question of the shown download, if any.
+  void cancel_download_choice();
+  DownloadEntry* download_by_id(std::string_view id);
+  // The entry of the download screen shown, if any.
+  DownloadEntry* shown_download();
+  const DownloadEntry* shown_download() const;
+  // The folder of a completed download, to show in the file manager; none
+  // for an unknown id and for a download that has not completed.
+  std::optional<std::filesystem::path> download_folder(std::string_view id) const;
+  // The refusal shown on the download screen, if any.
+  const std::optional<session::DownloadError>& download_problem() const {
+    return download_problem_;
+  }
 
   // ---- account (account.cpp)
   void load_account();
@@ -450,6 +473,11 @@ class Workspace {
       const std::filesystem::path& base_path);
   // The session of a saved download (downloads.cpp).
   std::shared_ptr<session::DownloadSession> restore_download(const std::string& id);
+  // resume_existing (true) and write_beside (false).
+  void answer_existing_folder(bool resume);
+  // The labels and the service's state of every download that the incoming
+  // list holds.
+  void relabel_downloads();
 
   // Starts one service call on a job thread; its message goes to the result
   // channel (deliveries.cpp).
@@ -512,7 +540,7 @@ class Workspace {
   std::vector<UploadEntry> uploads_;
   std::vector<DownloadEntry> downloads_;
   std::set<std::string> created_deliveries_;
-  std::optional<PrepareFailure> download_problem_;
+  std::optional<session::DownloadError> download_problem_;
   std::optional<std::string> preparing_download_;
 
   // ---- opening, creating and starting uploads

@@ -95,6 +95,7 @@ class WorkspaceTestAccess {
   auto& created_deliveries() { return w_.created_deliveries_; }
   auto& close_pending() { return w_.close_pending_; }
   auto& delivery_fetch_running() { return w_.delivery_fetch_running_; }
+  auto& preparing_download() { return w_.preparing_download_; }
   const ResultSender& results() { return w_.results_.sender; }
   service::ServiceClient& client() { return *w_.client_; }
 
@@ -128,7 +129,9 @@ class WorkspaceHarness {
     setup.config.service_url = options_.service_url;
     setup.config.version = "1.1.1";
     setup.config.allow_http = true;
-    setup.wake = std::make_shared<const std::function<void()>>([this] { ++wakes; });
+    // Session jobs run on detached threads and may wake after the harness
+    // is gone: the counter outlives it.
+    setup.wake = std::make_shared<const std::function<void()>>([wakes = wakes] { ++*wakes; });
     setup.secrets = secrets;
     setup.jobs = jobs;
     const auto language = options_.system_language;
@@ -157,7 +160,7 @@ class WorkspaceHarness {
   std::shared_ptr<platform::MemorySecretStore> secrets =
       std::make_shared<platform::MemorySecretStore>();
   std::shared_ptr<TrackedJobRunner> jobs = std::make_shared<TrackedJobRunner>();
-  std::atomic<int> wakes{0};
+  std::shared_ptr<std::atomic<int>> wakes = std::make_shared<std::atomic<int>>(0);
   std::mutex host;
   FactsPoster post_facts;
   std::unique_ptr<Workspace> workspace;
