@@ -31,8 +31,7 @@ ScreenRef::Kind screen_kind(workspace::ScreenState::Kind kind) {
   return ScreenRef::Kind::sign_in;
 }
 
-// The actions the workspace does not offer yet do nothing, so the page's
-// commands for them leave the view as it is.
+// Each port call is the workspace action of the same meaning.
 class CoreWorkspace final : public WorkspacePort {
  public:
   explicit CoreWorkspace(std::unique_ptr<workspace::Workspace> workspace)
@@ -116,7 +115,7 @@ class CoreWorkspace final : public WorkspacePort {
     w_->abandon_upload(id, confirmed);
   }
   void clear_confirm_abandon() override { w_->cancel_abandon(); }
-  void send_again(const std::string&) override {}
+  void send_again(const std::string& id) override { w_->send_again(id); }
   void account_move_authorization(const std::string& id, const std::string& organization) override {
     w_->account_move_authorization(id, organization);
   }
@@ -139,13 +138,9 @@ class CoreWorkspace final : public WorkspacePort {
   void back_to_list() override { w_->back_to_list(); }
   void archive(const std::string& id, bool archived) override { w_->archive(id, archived); }
   void open_archives() override { w_->open_archives(); }
-  void set_source_check(bool) override {}
+  void set_source_check(bool enabled) override { w_->set_source_check(enabled); }
   void start() override { w_->start(); }
-  void pause_shown_upload() override {
-    if (const workspace::UploadEntry* shown = w_->shown_upload(); shown && shown->session) {
-      shown->session->pause();
-    }
-  }
+  void pause_shown_upload() override { w_->pause(); }
   void set_tab(Tab tab) override { w_->set_tab(tab); }
   void save_preferences() override { w_->save_preferences(); }
   void set_collapsed(const std::string& id, bool collapsed) override {
@@ -157,8 +152,8 @@ class CoreWorkspace final : public WorkspacePort {
   void cancel_shown_download_choice() override { w_->cancel_download_choice(); }
   void start_download() override { w_->start_download(); }
   void stop_shown_download() override { w_->pause_download(); }
-  void check_updates() override {}
-  void dismiss_offer() override {}
+  void check_updates() override { w_->shown_session().check_updates(); }
+  void dismiss_offer() override { w_->dismiss_offer(); }
 
  private:
   std::unique_ptr<workspace::Workspace> w_;
