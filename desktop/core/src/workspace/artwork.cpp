@@ -12,8 +12,8 @@ namespace {
 // The page holds numbers exactly up to 2^53.
 constexpr std::uint64_t kKeyMask = (std::uint64_t{1} << 53) - 1;
 
-// The session of the upload on screen, if any.
-const session::UploadSession* shown_session(const UploadEntry* entry) {
+// The session of an uploads entry, if any.
+const session::UploadSession* session_of(const UploadEntry* entry) {
   return entry != nullptr ? entry->session.get() : nullptr;
 }
 
@@ -43,7 +43,7 @@ void add_thumbnail_key(base::SipHash13& hash, const std::optional<view::ArtworkI
 std::uint64_t Workspace::screen_key() const {
   base::SipHash13 hash;
   const UploadEntry* shown = shown_upload();
-  if (const auto* session = shown_session(shown)) {
+  if (const auto* session = session_of(shown)) {
     hash.add(shown->delivery_id);
     hash.add_byte(0xFF);
     hash.add_u64(session->fields().request_generation);
@@ -65,7 +65,7 @@ std::optional<view::ArtworkImage> Workspace::reception_poster(std::string_view i
 view::Artwork Workspace::artwork() const {
   view::Artwork artwork;
   artwork.generation = screen_key();
-  if (const auto* session = shown_session(shown_upload()); session && session->session_record()) {
+  if (const auto* session = session_of(shown_upload()); session && session->session_record()) {
     artwork.logo = session->fields().logo;
     artwork.poster = session->fields().poster;
     artwork.distributor_logo = session->fields().distributor_logo;
@@ -83,7 +83,7 @@ view::Artwork Workspace::artwork() const {
 std::uint64_t Workspace::published_artwork() const {
   base::SipHash13 hash;
   hash.add_u64(screen_key());
-  if (const auto* session = shown_session(shown_upload())) {
+  if (const auto* session = session_of(shown_upload())) {
     hash.add_u64(1);
     hash.add_u64(session->fields().artwork_generation);
   } else {

@@ -393,9 +393,12 @@ TEST_F(ListRows, TheOrganisationFilterComparesIdsByteForByte) {
   }
 }
 
-TEST_F(ListRows, LocalDownloadsStandOnTheirOwnOnlyBeforeTheFirstList) {
+// Restored uploads and downloads that no list names yet are shown only
+// until the first list of a run that began signed in.
+TEST_F(ListRows, LocalTransfersStandOnTheirOwnOnlyBeforeTheFirstList) {
   const std::string download = "ffffffff-0000-4000-8000-000000000006";
   orvanta::testing::write_file(h.data / (download + ".download.json"), "{}");
+  save({kC, UploadStatus::paused, "", true, 5, {}});
   start();
   auto archived = delivery(kB, "completed", "org-1", service::Direction::download);
   archived.archived = true;
@@ -409,11 +412,14 @@ TEST_F(ListRows, LocalDownloadsStandOnTheirOwnOnlyBeforeTheFirstList) {
     return out;
   };
   EXPECT_EQ(ids(), (std::vector<std::string>{std::string(kA) + "+d", download + "+l"}));
+  EXPECT_EQ(card_ids(), (std::vector<std::string>{kC}));
   s().deliveries_loaded() = true;
   EXPECT_EQ(ids(), (std::vector<std::string>{std::string(kA) + "+d"}));
+  EXPECT_TRUE(card_ids().empty());
   s().deliveries_loaded() = false;
   s().signed_in_this_run() = true;
   EXPECT_EQ(ids(), (std::vector<std::string>{std::string(kA) + "+d"}));
+  EXPECT_TRUE(card_ids().empty());
 }
 
 // ---- artwork
