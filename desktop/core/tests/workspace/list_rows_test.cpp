@@ -499,5 +499,21 @@ TEST_F(ListRows, TheViewCarriesTheListsAndTwoBuildsAreEqual) {
   ASSERT_TRUE(v.authorizations[0].summary);
 }
 
+TEST_F(ListRows, TheDeliveryScreenOffersTheDcpTitleOfTheUploadsStatusFirst) {
+  save({kA, {}, "", false, 0, {}},
+       {status_record(UploadStatus::not_started, 0, 0, "Cosmos"), nullptr});
+  start();
+  auto with_auth = delivery(kA, "pending");
+  with_auth.authorization_id = kAuth;
+  with_auth.dcp_title = "Other";
+  s().upload_deliveries() = {with_auth};
+  s().screen() = ScreenState::with_id(ScreenState::Kind::Delivery, kA);
+  const view::View v = build();
+  const auto* folder = std::get_if<view::FolderCard>(&v.card);
+  ASSERT_NE(folder, nullptr);
+  ASSERT_TRUE(folder->title);
+  EXPECT_EQ(folder->title->placeholder, "Cosmos");
+}
+
 }  // namespace
 }  // namespace orvanta::workspace
