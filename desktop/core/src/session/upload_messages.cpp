@@ -89,6 +89,8 @@ void UploadSession::handle_message(SessionMessage message) {
 
 void UploadSession::apply_opened(OpenResult& result) {
   fields_.job_running = false;
+  // A pause asked while the opening ran (a close of the window) ends with it.
+  fields_.pausing = false;
   if (auto* failure = std::get_if<ConnectFailure>(&result)) {
     lock_.reset();
     options_.reset();

@@ -184,6 +184,9 @@ class UploadSession {
   void check_updates();
   void set_notice(view::NoticeTone tone, std::string text);
   void set_error_notice(std::string text);
+  // Hands the notice over (the tick moves a failed opening's notice to the
+  // list); the session keeps none.
+  std::optional<view::Notice> take_notice() { return std::exchange(fields_.notice, std::nullopt); }
   // The explicit logo address of the delivery; a change refetches the logo
   // of an opened session.
   void set_logo_url(std::optional<std::string> url);

@@ -3,6 +3,7 @@
 #include "base/src/unicode.h"
 #include "desktop/core/src/service/account_calls.h"
 #include "desktop/core/src/service/delivery_calls.h"
+#include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/text/service_error_text.h"
 #include "desktop/core/src/text/status_labels.h"
 #include "desktop/core/src/workspace/ids.h"
@@ -198,8 +199,7 @@ void Workspace::apply(DeliveriesLoaded&& m) {
   }
   incoming_deliveries_ = std::move(incoming);
   fetch_artwork();
-  // TODO: the labels and remote state of the downloads entries, once the
-  // download session lands.
+  relabel_downloads();
   deliveries_loaded_ = true;
   for (auto& entry : uploads_) {
     const auto found = std::ranges::find(uploads, entry.delivery_id, &service::Delivery::id);
@@ -207,7 +207,7 @@ void Workspace::apply(DeliveriesLoaded&& m) {
       entry.organization.reset();
     } else {
       entry.organization.emplace(found->organization.id, found->organization.name);
-      // TODO: the partner's logo address to the entry's session.
+      if (entry.session) entry.session->set_logo_url(found->partner.logo_url);
     }
   }
   upload_deliveries_ = std::move(uploads);
@@ -241,8 +241,13 @@ void Workspace::apply(DeliveryOpened&& m) {
   if (opening_delivery_ != m.delivery_id) return;
   delivery_fetch_running_ = false;
   if (m.result) {
-    // TODO: open the draft session with the grant; the tick makes
-    // it an upload and clears `opening_delivery`.
+    const auto* delivery = upload_delivery_by_id(m.delivery_id);
+    draft_->set_logo_url(delivery != nullptr ? delivery->partner.logo_url : std::nullopt);
+    // The draft's own job opens the session; the tick makes it an upload and
+    // clears `opening_delivery` then.
+    draft_->open(m.delivery_id, std::move(*m.result));
+    // A new transfer withdraws a close that was waiting.
+    if (draft_->fields().job_running) close_pending_ = false;
     return;
   }
   const auto& error = m.result.error();

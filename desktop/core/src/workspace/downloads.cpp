@@ -1,24 +1,98 @@
 #include <algorithm>
+#include <utility>
+#include <variant>
 
 #include "base/src/unicode.h"
 #include "desktop/core/src/session/download_session.h"
+#include "desktop/core/src/text/status_labels.h"
 #include "desktop/core/src/workspace/ids.h"
 #include "desktop/core/src/workspace/workspace.h"
+#include "uploader/src/engine/download/session.h"
 
 namespace orvanta::workspace {
+
+namespace {
+
+using session::DownloadError;
+using session::DownloadFailure;
+
+// The prepare job's body: an access token, then the share's download session
+// at the storage, opened or taken up again, with the share's details.
+DownloadPrepared prepare_download(service::ServiceClient& client, session::PrepareRequest request) {
+  auto outcome = [&]() -> PrepareOutcome {
+    auto token = client.access_token();
+    if (!token) return std::unexpected(DownloadError::service_error(std::move(token.error())));
+    engine::DownloadOptions options;
+    options.central_url = client.base_url();
+    options.access_token = std::move(*token);
+    options.download_id = request.id;
+    options.state_path = request.database_path;
+    options.allow_http = client.allow_http();
+    auto opened = engine::open_download_session(options);
+    if (opened) return std::move(*opened);
+    DownloadFailure failure = session::classify_download_error(opened.error());
+    if (failure.kind == DownloadFailure::Kind::service) {
+      return std::unexpected(DownloadError::service_error(std::move(failure.error)));
+    }
+    return std::unexpected(DownloadError::run_failure(std::move(failure)));
+  }();
+  return DownloadPrepared{std::move(outcome), std::move(request.id), std::move(request.folder)};
+}
+
+// The first entry of `entries` for the download `id`, or null.
+template <class Entries>
+auto entry_of(Entries& entries, std::string_view id) -> decltype(&*entries.begin()) {
+  const auto found = std::ranges::find(entries, id, &DownloadEntry::download_id);
+  return found == entries.end() ? nullptr : &*found;
+}
+
+const service::Delivery* incoming_by_id(std::span<const service::Delivery> deliveries,
+                                        std::string_view id) {
+  const auto found = std::ranges::find(deliveries, id, &service::Delivery::id);
+  return found == deliveries.end() ? nullptr : &*found;
+}
+
+// The delivery's title (with the download's own title as the last choice
+// when `local` is given) and its sender, when it names one.
+void update_labels(session::DownloadSession& download, const service::Delivery& delivery,
+                   const text::LocalDownload* local) {
+  std::optional<std::string> sender;
+  if (delivery.sender) sender = delivery.sender->name;
+  download.update_labels(text::delivery_title(&delivery, local), std::move(sender));
+}
+
+}  // namespace
 
 void Workspace::open_download(const std::string& raw_id) {
   const std::string id = base::to_lower_full(raw_id);
   if (!signed_in() || !is_lowercase_uuid(id)) return;
   list_notice_.reset();
-  if (std::ranges::find(downloads_, id, &DownloadEntry::download_id) == downloads_.end()) {
-    // TODO: the delivery's state and labels to the session, once the
-    // download session lands.
-    downloads_.push_back(DownloadEntry{id, restore_download(id)});
+  const service::Delivery* delivery = incoming_by_id(incoming_deliveries_, id);
+  DownloadEntry* entry = download_by_id(id);
+  if (entry == nullptr) {
+    auto download = restore_download(id);
+    // A download that ended revoked or expired here may be listed again.
+    if (delivery) download->set_remote_state(delivery->state);
+    downloads_.push_back(DownloadEntry{id, std::move(download)});
+    entry = &downloads_.back();
+  }
+  if (delivery) {
+    text::LocalDownload local;
+    local.title = entry->session->title();
+    update_labels(*entry->session, *delivery, &local);
   }
   download_problem_.reset();
   preparing_download_.reset();
   screen_ = ScreenState::with_id(ScreenState::Kind::Download, id);
+}
+
+void Workspace::relabel_downloads() {
+  for (auto& entry : downloads_) {
+    const service::Delivery* delivery = incoming_by_id(incoming_deliveries_, entry.download_id);
+    if (delivery == nullptr || !entry.session) continue;
+    update_labels(*entry.session, *delivery, nullptr);
+    entry.session->set_remote_state(delivery->state);
+  }
 }
 
 std::shared_ptr<session::DownloadSession> Workspace::restore_download(const std::string& id) {
@@ -28,14 +102,92 @@ std::shared_ptr<session::DownloadSession> Workspace::restore_download(const std:
   return download;
 }
 
+DownloadEntry* Workspace::download_by_id(std::string_view id) { return entry_of(downloads_, id); }
+
+DownloadEntry* Workspace::shown_download() {
+  if (screen_.kind != ScreenState::Kind::Download) return nullptr;
+  return entry_of(downloads_, screen_.id);
+}
+
+const DownloadEntry* Workspace::shown_download() const {
+  if (screen_.kind != ScreenState::Kind::Download) return nullptr;
+  return entry_of(downloads_, screen_.id);
+}
+
+void Workspace::download_folder_chosen(std::optional<std::filesystem::path> folder) {
+  if (!folder || preparing_download_) return;
+  DownloadEntry* entry = shown_download();
+  if (entry == nullptr) return;
+  auto request = entry->session->prepare_request(*folder);
+  download_problem_.reset();
+  if (auto* refused = std::get_if<DownloadError>(&request)) {
+    download_problem_ = std::move(*refused);
+    return;
+  }
+  preparing_download_ = entry->download_id;
+  start_call([request = std::move(std::get<session::PrepareRequest>(request))](
+                 service::ServiceClient& client) -> WorkerMessage {
+    return prepare_download(client, request);
+  });
+}
+
 void Workspace::apply(DownloadPrepared&& m) {
   if (preparing_download_ == m.download_id) preparing_download_.reset();
-  std::optional<PrepareFailure> problem;
-  // TODO: a share that is gone marks the download unavailable, and an opened
-  // session goes through the destination rules, once the download session
-  // lands.
-  if (!m.outcome) problem = std::move(m.outcome.error());
+  DownloadEntry* entry = download_by_id(m.download_id);
+  std::optional<DownloadError> problem;
+  if (m.outcome) {
+    if (entry) {
+      auto placed = entry->session->prepare_download_folder(m.folder, *m.outcome);
+      if (auto* refused = std::get_if<DownloadError>(&placed)) problem = std::move(*refused);
+    }
+  } else if (m.outcome.error().kind == DownloadError::Kind::failure &&
+             m.outcome.error().failure.kind == DownloadFailure::Kind::gone) {
+    // The share was revoked or has expired: nothing to show but its state.
+    if (entry) entry->session->mark_unavailable();
+  } else {
+    problem = std::move(m.outcome.error());
+  }
   if (screen_.is(ScreenState::Kind::Download, m.download_id)) download_problem_ = std::move(problem);
+}
+
+void Workspace::resume_existing() { answer_existing_folder(true); }
+
+void Workspace::write_beside() { answer_existing_folder(false); }
+
+void Workspace::answer_existing_folder(bool resume) {
+  DownloadEntry* entry = shown_download();
+  if (entry == nullptr) return;
+  auto answer = resume ? entry->session->resume_existing() : entry->session->write_beside();
+  if (auto* refused = std::get_if<DownloadError>(&answer)) {
+    download_problem_ = std::move(*refused);
+  } else {
+    download_problem_.reset();
+  }
+}
+
+void Workspace::start_download() {
+  download_problem_.reset();
+  DownloadEntry* entry = shown_download();
+  if (entry == nullptr) return;
+  entry->session->start();
+  // A new transfer withdraws a close that was waiting.
+  if (entry->session->busy()) close_pending_ = false;
+}
+
+void Workspace::pause_download() {
+  if (DownloadEntry* entry = shown_download()) entry->session->request_stop();
+}
+
+void Workspace::cancel_download_choice() {
+  if (DownloadEntry* entry = shown_download()) entry->session->cancel_choice();
+}
+
+std::optional<std::filesystem::path> Workspace::download_folder(std::string_view id) const {
+  const DownloadEntry* entry = entry_of(downloads_, id);
+  if (entry == nullptr || !entry->session) return std::nullopt;
+  const session::DownloadSession& download = *entry->session;
+  if (download.state() != session::DownloadState::completed) return std::nullopt;
+  return download.destination();
 }
 
 }  // namespace orvanta::workspace

@@ -1,7 +1,28 @@
+#include "base/src/unicode.h"
+#include "desktop/core/src/session/download_session.h"
+#include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/text/service_error_text.h"
 #include "desktop/core/src/workspace/workspace.h"
 
 namespace orvanta::workspace {
+
+namespace {
+
+// No job (opening or upload run) and no update check of the session runs.
+bool idle(const session::UploadSession& upload) {
+  return !upload.fields().job_running && !upload.fields().update_checking;
+}
+
+// The id of an opened session: the file name of its state database without
+// the extension; none without run options or when the name is not UTF-8.
+std::optional<std::string> opened_session_id(const session::UploadSession& upload) {
+  if (!upload.options()) return std::nullopt;
+  std::string name = upload.options()->state.stem().string();
+  if (!base::is_valid_utf8(name)) return std::nullopt;
+  return name;
+}
+
+}  // namespace
 
 void Workspace::tick() {
   while (auto message = results_.receiver.try_receive()) apply_message(std::move(*message));
@@ -15,10 +36,99 @@ void Workspace::tick() {
     set_language(system_language());
     if (!sign_in_busy_ && !sign_in_error_) sign_in_error_ = words("error.session_expired");
   }
+
+  for (auto& entry : uploads_) entry.session->drain_messages();
+  draft_->drain_messages();
+  for (auto& entry : downloads_) entry.session->drain_events();
+
+  if (draft_->session_record()) {
+    promote_opened_draft();
+  } else if (opening_delivery_ && !delivery_fetch_running_ && idle(*draft_) && !draft_->options()) {
+    // The draft gave up the opening: its notice tells why, on the list.
+    if (requested_delivery_ == opening_delivery_) requested_delivery_.reset();
+    opening_delivery_.reset();
+    list_notice_ = draft_->take_notice();
+  }
+
+  open_queued_delivery();
+  start_facts_reports();
 }
 
-bool Workspace::request_close() { return true; }
+void Workspace::promote_opened_draft() {
+  auto opened = std::exchange(draft_, fresh_draft_session());
+  const auto id = opened_session_id(*opened);
+  auto status = opened->saved_status();
+  // A session that cannot be named or saved, or an upload held already, is
+  // dropped with its lock.
+  if (!id || !status || upload_by_id(*id) != nullptr) return;
 
-bool Workspace::close_ready() const { return close_pending_; }
+  UploadEntry entry{opened, *id, std::move(*status), std::nullopt};
+  if (const auto* delivery = upload_delivery_by_id(*id)) {
+    entry.organization.emplace(delivery->organization.id, delivery->organization.name);
+  }
+  uploads_.insert(uploads_.begin(), std::move(entry));
+  created_deliveries_.insert(*id);
+
+  if (opening_delivery_ == *id) {
+    opening_delivery_.reset();
+    list_notice_.reset();
+    if (requested_delivery_ == *id) {
+      requested_delivery_.reset();
+      screen_ = ScreenState::with_id(ScreenState::Kind::Delivery, *id);
+    } else if (!queued_delivery_ && (screen_.kind == ScreenState::Kind::List ||
+                                     screen_.kind == ScreenState::Kind::NewUpload)) {
+      screen_ = ScreenState::with_id(ScreenState::Kind::Delivery, *id);
+    }
+  }
+
+  // A start made on the new-upload screen goes on in the opened session.
+  if (pending_start_ && pending_start_->delivery_id == *id) {
+    const auto start_request = std::exchange(pending_start_, std::nullopt);
+    opened->set_source_check(start_request->source_check);
+    opened->folder_chosen(start_request->folder);
+    if (screen_.is(ScreenState::Kind::Delivery, *id)) start();
+  }
+}
+
+void Workspace::open_queued_delivery() {
+  if (opening_delivery_ || !idle(*draft_) || draft_->session_record()) return;
+  if (auto id = std::exchange(queued_delivery_, std::nullopt)) {
+    requested_delivery_ = *id;
+    open_delivery(*id);
+  }
+}
+
+bool Workspace::request_close() {
+  bool busy = false;
+  const auto pause = [&busy](session::UploadSession& upload) {
+    if (upload.fields().job_running) {
+      upload.pause();
+      busy = true;
+    } else if (upload.fields().update_checking) {
+      busy = true;
+    }
+  };
+  for (auto& entry : uploads_) pause(*entry.session);
+  pause(*draft_);
+  for (auto& entry : downloads_) {
+    if (!entry.session->busy()) continue;
+    entry.session->request_stop();  // once: a second request changes nothing
+    busy = true;
+  }
+  if (busy) close_pending_ = true;
+  return !busy;
+}
+
+bool Workspace::close_ready() const {
+  if (!close_pending_) return false;
+  if (!idle(*draft_)) return false;
+  for (const auto& entry : uploads_) {
+    if (!idle(*entry.session)) return false;
+  }
+  for (const auto& entry : downloads_) {
+    if (entry.session->busy()) return false;
+  }
+  return true;
+}
 
 }  // namespace orvanta::workspace

@@ -157,6 +157,13 @@ view::View Workspace::build_view() const {
   source.account.create_requests = account_state_.create_counter;
   source.account.client_email = source.client_email;
   source.account.device = client_->device();
+  if (download_problem_) {
+    source.download_problem = view::DownloadProblem{
+        download_problem_->kind == session::DownloadError::Kind::not_enough_space
+            ? std::optional<std::uint64_t>(download_problem_->missing)
+            : std::nullopt,
+        session::download_error_text(*download_problem_)};
+  }
   source.preparing_download = preparing_download_;
   source.transfer_cards = lists.transfer_cards;
   source.row_statuses = lists.row_statuses;

@@ -14,9 +14,9 @@
 #include <variant>
 #include <vector>
 
-#include "base/src/failure.h"
 #include "desktop/core/src/service/records.h"
 #include "desktop/core/src/service/service_error.h"
+#include "desktop/core/src/session/download_failure.h"
 #include "desktop/core/src/text/language.h"
 #include "uploader/src/dcp/facts.h"
 #include "uploader/src/engine/download/records.h"
@@ -37,10 +37,11 @@ struct InvitationAddress {
 using AccountSuccess = std::variant<std::string_view, InvitationAddress>;
 using AccountOutcome = CallResult<AccountSuccess>;
 
-// Why preparing a download failed: the service refused (or no access token
-// could be had), or the engine failed while opening the share's session.
-using PrepareFailure = std::variant<service::ServiceError, base::Failure>;
-using PrepareOutcome = std::expected<engine::DownloadDetails, PrepareFailure>;
+// The share's details once its download session is open at the storage, or
+// why not: a service error (no access token could be had, or the service
+// refused) or, for any other failure of the engine, the transfer failure it
+// stands for.
+using PrepareOutcome = std::expected<engine::DownloadDetails, session::DownloadError>;
 
 struct CodeRequested {
   CallResult<void> result;

@@ -5,9 +5,10 @@
 #include <system_error>
 
 #include "base/src/unicode.h"
+#include "desktop/core/src/service/delivery_calls.h"
+#include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/state/local_readers.h"
 #include "desktop/core/src/state/session_files.h"
-#include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/text/status_labels.h"
 #include "desktop/core/src/text/translate.h"
 #include "desktop/core/src/workspace/ids.h"
@@ -46,7 +47,8 @@ Workspace::Workspace(WorkspaceSetup& setup)
       jobs_(setup.jobs ? std::move(setup.jobs) : std::make_shared<DetachedJobRunner>()),
       system_language_(std::move(setup.system_language)),
       clock_(setup.clock ? setup.clock : &base::system_clock()),
-      post_facts_(std::move(setup.post_facts)),
+      post_facts_(setup.post_facts ? std::move(setup.post_facts)
+                                   : FactsPoster(service::send_facts)),
       session_environment_(std::move(setup.session_environment)) {
   busy_ = std::make_shared<state::BusyGuard>();
   if (setup.make_update_checker) update_checker_ = setup.make_update_checker(busy_);

@@ -178,7 +178,7 @@ struct WorkspaceSetup {
   // updater settings; empty: no checker (the built-in configuration).
   std::function<std::shared_ptr<updater::UpdateChecker>(std::shared_ptr<state::BusyGuard>)>
       make_update_checker;
-  // The post of a delivery's facts.
+  // The post of a delivery's facts; empty: service::send_facts.
   FactsPoster post_facts;
   // What every transfer session reaches outside itself: the engine, the
   // artwork fetch, the clocks. The default is the product's own.
@@ -253,6 +253,29 @@ class Workspace {
 
   // ---- downloads (downloads.cpp)
   void open_download(const std::string& id);
+  // The download folder picked on the download screen (none after a
+  // cancel); the shell hands it on only while that screen is still shown.
+  // Starts the preparation of the shown download with it.
+  void download_folder_chosen(std::optional<std::filesystem::path> folder);
+  // The two answers to the existing-folder question of the shown download.
+  void resume_existing();
+  void write_beside();
+  void start_download();
+  // Stops the shown download's run, once; nothing when none runs.
+  void pause_download();
+  // Drops the existing-folder question of the shown download, if any.
+  void cancel_download_choice();
+  DownloadEntry* download_by_id(std::string_view id);
+  // The entry of the download screen shown, if any.
+  DownloadEntry* shown_download();
+  const DownloadEntry* shown_download() const;
+  // The folder of a completed download, to show in the file manager; none
+  // for an unknown id and for a download that has not completed.
+  std::optional<std::filesystem::path> download_folder(std::string_view id) const;
+  // The refusal shown on the download screen, if any.
+  const std::optional<session::DownloadError>& download_problem() const {
+    return download_problem_;
+  }
 
   // ---- account (account.cpp)
   void load_account();
@@ -439,6 +462,10 @@ class Workspace {
   void apply_account_message(WorkerMessage&& message);
   void apply_sign_in_result(const CallResult<void>& result);
   void start_facts_reports();
+  // tick steps (tick.cpp): the opened draft becomes an upload; a queued
+  // delivery opens once the draft is idle.
+  void promote_opened_draft();
+  void open_queued_delivery();
 
   // start-up (workspace.cpp)
   void restore_transfers();
@@ -449,6 +476,11 @@ class Workspace {
       const std::filesystem::path& base_path);
   // The session of a saved download (downloads.cpp).
   std::shared_ptr<session::DownloadSession> restore_download(const std::string& id);
+  // resume_existing (true) and write_beside (false).
+  void answer_existing_folder(bool resume);
+  // The labels and the service's state of every download that the incoming
+  // list holds.
+  void relabel_downloads();
 
   // Starts one service call on a job thread; its message goes to the result
   // channel (deliveries.cpp).
@@ -509,7 +541,7 @@ class Workspace {
   std::vector<UploadEntry> uploads_;
   std::vector<DownloadEntry> downloads_;
   std::set<std::string> created_deliveries_;
-  std::optional<PrepareFailure> download_problem_;
+  std::optional<session::DownloadError> download_problem_;
   std::optional<std::string> preparing_download_;
 
   // ---- opening, creating and starting uploads

@@ -288,6 +288,7 @@ TEST_F(DownloadSessionTest, WorkerEnds) {
   last_options_.reset();
   run(*s);
   EXPECT_FALSE(last_options_);
+  EXPECT_EQ(busy_->holders(), 0u) << "a run without a token gives its holding back";
   EXPECT_EQ(s->failure(), DownloadFailure::service_error(ServiceError::of(ServiceError::Kind::Unauthorized)));
   EXPECT_EQ(s->error_text(), text::service_error_text(ServiceError::of(ServiceError::Kind::Unauthorized)));
 }

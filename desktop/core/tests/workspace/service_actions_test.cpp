@@ -6,33 +6,17 @@
 #include <sstream>
 
 #include "desktop/core/src/text/translate.h"
-#include "desktop/core/tests/workspace/workspace_harness.h"
-#include "testing/src/reference_service.h"
+#include "desktop/core/tests/workspace/service_sign_in.h"
 
 namespace orvanta::workspace {
 namespace {
 
-constexpr const char* kAlice = "alice@orvanta.example";
 constexpr const char* kDelivery = "cccccccc-0000-4000-8000-00000000000c";
 
-class AgainstTheService : public ::testing::Test {
+class AgainstTheService : public SignedInAtTheService {
  protected:
   void SetUp() override {
-    auto started = testing::ReferenceService::start();
-    ASSERT_TRUE(started) << started.error().full_text();
-    service = std::move(*started);
-    service->add_account({kAlice, "Alice", "en"});
-    h = std::make_unique<WorkspaceHarness>(
-        HarnessOptions{.service_url = service->central_url(), .system_language = text::Language::en});
-    h->start();
-    h->act([](Workspace& w) { w.sign_in(kAlice); });
-    h->settle();
-    const auto code = service->sign_in_code(kAlice);
-    ASSERT_TRUE(code);
-    h->act([&](Workspace& w) { w.verify_code(*code); });
-    h->settle();  // signed in: the lists are asked for
-    h->settle();
-    ASSERT_TRUE(h->act([](Workspace& w) { return w.client().is_signed_in(); }));
+    ASSERT_NO_FATAL_FAILURE(SignedInAtTheService::SetUp());
     organization = service->personal_organization(kAlice);
   }
 
@@ -53,8 +37,6 @@ class AgainstTheService : public ::testing::Test {
     return out.str();
   }
 
-  std::unique_ptr<testing::ReferenceService> service;
-  std::unique_ptr<WorkspaceHarness> h;
   std::string organization;
 };
 

@@ -88,6 +88,13 @@ class WorkspaceTestAccess {
   auto& pending_start() { return w_.pending_start_; }
   auto& deliveries_loaded() { return w_.deliveries_loaded_; }
   auto& authorizations_loaded() { return w_.authorizations_loaded_; }
+  auto& draft() { return w_.draft_; }
+  auto& requested_delivery() { return w_.requested_delivery_; }
+  auto& queued_delivery() { return w_.queued_delivery_; }
+  auto& created_deliveries() { return w_.created_deliveries_; }
+  auto& close_pending() { return w_.close_pending_; }
+  auto& delivery_fetch_running() { return w_.delivery_fetch_running_; }
+  auto& preparing_download() { return w_.preparing_download_; }
   const ResultSender& results() { return w_.results_.sender; }
   service::ServiceClient& client() { return *w_.client_; }
 
@@ -101,6 +108,9 @@ struct HarnessOptions {
   // The sessions' engine, artwork fetch and clocks; the default is the real
   // engine (against the reference service when one runs).
   session::SessionEnvironment session_environment = {};
+  // Makes the update checker; empty: none, as in the built-in configuration.
+  std::function<std::shared_ptr<updater::UpdateChecker>(std::shared_ptr<state::BusyGuard>)>
+      make_update_checker = {};
 };
 
 class WorkspaceHarness {
@@ -118,13 +128,16 @@ class WorkspaceHarness {
     setup.config.service_url = options_.service_url;
     setup.config.version = "1.1.1";
     setup.config.allow_http = true;
-    setup.wake = std::make_shared<const std::function<void()>>([this] { ++wakes; });
+    // Session jobs run on detached threads and may wake after the harness
+    // is gone: the counter outlives it.
+    setup.wake = std::make_shared<const std::function<void()>>([wakes = wakes] { ++*wakes; });
     setup.secrets = secrets;
     setup.jobs = jobs;
     const auto language = options_.system_language;
     setup.system_language = [language] { return language; };
     setup.post_facts = post_facts;
     setup.session_environment = options_.session_environment;
+    setup.make_update_checker = options_.make_update_checker;
     std::lock_guard lock(host);
     workspace = Workspace::create(std::move(setup));
   }
@@ -146,7 +159,7 @@ class WorkspaceHarness {
   std::shared_ptr<platform::MemorySecretStore> secrets =
       std::make_shared<platform::MemorySecretStore>();
   std::shared_ptr<TrackedJobRunner> jobs = std::make_shared<TrackedJobRunner>();
-  std::atomic<int> wakes{0};
+  std::shared_ptr<std::atomic<int>> wakes = std::make_shared<std::atomic<int>>(0);
   std::mutex host;
   FactsPoster post_facts;
   std::unique_ptr<Workspace> workspace;

@@ -1,0 +1,164 @@
+// Closing the window: nothing running closes at once; running uploads pause,
+// running downloads stop and update checks are waited for, and the window
+// may close once they have all ended. A new transfer withdraws the close.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "desktop/core/src/session/download_session.h"
+#include "desktop/core/src/session/upload_session.h"
+#include "desktop/core/src/state/saved_download.h"
+#include "desktop/core/tests/workspace/scripted_engine.h"
+#include "desktop/updater/src/update_checker.h"
+
+namespace orvanta::workspace {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUpload = "0f8fad5b-d9cb-469f-a165-70867728950e";
+constexpr const char* kDownload = "7c1d2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f";
+
+class Closing : public ::testing::Test {
+ protected:
+  void start(HarnessOptions options = {}) {
+    options.system_language = text::Language::en;
+    options.session_environment = engine.environment();
+    h = std::make_unique<WorkspaceHarness>(std::move(options));
+    prepare(*h);
+    h->start();
+    h->settle();
+  }
+
+  bool request_close() {
+    return h->act([](Workspace& w) { return w.request_close(); });
+  }
+  bool close_ready() {
+    return h->act([](Workspace& w) { return w.close_ready(); });
+  }
+  WorkspaceTestAccess s() { return h->state(); }
+
+  // An upload opened through the draft and started with a folder.
+  session::UploadSession& running_upload() {
+    auto s = h->state();
+    s.opening_delivery() = kUpload;
+    h->act([](Workspace& w) { w.apply_message(DeliveryOpened{kUpload, engine::Grant{}}); });
+    EXPECT_TRUE(tick_until(*h, [&] { return !s.uploads().empty(); }));
+    auto& upload = *s.uploads().at(0).session;
+    fs::create_directories(h->data / "DCP");
+    h->act([&](Workspace&) {
+      upload.folder_chosen(h->data / "DCP");
+      upload.start();
+    });
+    EXPECT_TRUE(upload.fields().job_running);
+    return upload;
+  }
+
+  ScriptedEngine engine;
+  std::function<void(WorkspaceHarness&)> prepare = [](WorkspaceHarness&) {};
+  std::unique_ptr<WorkspaceHarness> h;
+};
+
+TEST_F(Closing, NothingRunningClosesAtOnce) {
+  start();
+  EXPECT_TRUE(request_close());
+  EXPECT_FALSE(s().close_pending());
+  EXPECT_FALSE(close_ready());
+}
+
+TEST_F(Closing, ARunningUploadIsPausedAndTheCloseIsReadyWhenItStopped) {
+  start();
+  auto& upload = running_upload();
+  EXPECT_FALSE(request_close());
+  EXPECT_TRUE(upload.fields().pausing);
+  EXPECT_TRUE(s().close_pending());
+  EXPECT_FALSE(close_ready());
+  EXPECT_FALSE(request_close());  // asked again: still waiting
+
+  ASSERT_TRUE(tick_until(*h, [&] { return !upload.fields().job_running; }));
+  EXPECT_EQ(upload.fields().phase, session::UploadPhase::paused);
+  EXPECT_TRUE(close_ready());
+  EXPECT_TRUE(request_close());
+  EXPECT_EQ(engine.uploads(), 1);
+}
+
+TEST_F(Closing, TheDraftsOpeningIsWaitedFor) {
+  start();
+  auto s = this->s();
+  s.opening_delivery() = kUpload;
+  h->act([](Workspace& w) { w.apply_message(DeliveryOpened{kUpload, engine::Grant{}}); });
+  EXPECT_FALSE(request_close());
+  EXPECT_FALSE(close_ready());
+  ASSERT_TRUE(tick_until(*h, [&] { return !s.uploads().empty(); }));
+  // The pause asked during the opening ended with it.
+  EXPECT_FALSE(s.uploads()[0].session->fields().pausing);
+  EXPECT_TRUE(close_ready());
+}
+
+TEST_F(Closing, ARunningDownloadIsStoppedAndTheCloseIsReadyWhenItEnded) {
+  prepare = [](WorkspaceHarness& harness) {
+    state::SavedDownload record;
+    record.title = "Film";
+    record.destination = harness.data / "received" / "Film_FTR";
+    record.total_bytes = 100;
+    record.status = state::DownloadStatus::paused;
+    fs::create_directories(record.destination);
+    const auto database = harness.data / (std::string(kDownload) + ".download.sqlite");
+    ASSERT_TRUE(state::write_saved_download(database, record));
+  };
+  start();
+  ASSERT_EQ(s().downloads().size(), 1u);
+  auto& download = *s().downloads()[0].session;
+  h->act([&](Workspace&) {
+    download.set_token_source([]() -> service::ServiceResult<std::string> { return "token"; });
+    download.start();
+  });
+  ASSERT_TRUE(download.busy());
+
+  EXPECT_FALSE(request_close());
+  EXPECT_TRUE(download.stopping());
+  EXPECT_FALSE(close_ready());
+  ASSERT_TRUE(tick_until(*h, [&] { return !download.busy(); }));
+  EXPECT_TRUE(close_ready());
+  EXPECT_TRUE(request_close());
+  EXPECT_EQ(engine.downloads(), 1);
+}
+
+TEST_F(Closing, AnUpdateCheckIsWaitedFor) {
+  start({.make_update_checker = [](std::shared_ptr<state::BusyGuard> busy) {
+    // The feed is not reachable over plain http: the check fails at once.
+    updater::UpdaterSettings settings{"http://127.0.0.1:9/releases", "key",
+                                      *updater::parse_version("1.1.1")};
+    return std::make_shared<updater::UpdateChecker>(std::move(settings), std::move(busy));
+  }});
+  auto s = this->s();
+  h->act([&](Workspace&) { s.draft()->check_updates(); });
+  ASSERT_TRUE(s.draft()->fields().update_checking);
+  EXPECT_FALSE(request_close());
+  EXPECT_FALSE(s.draft()->fields().pausing);
+  EXPECT_FALSE(close_ready());
+  ASSERT_TRUE(tick_until(*h, [&] { return !s.draft()->fields().update_checking; }));
+  EXPECT_TRUE(close_ready());
+}
+
+TEST_F(Closing, OpeningADeliveryWithdrawsAWaitingClose) {
+  start();
+  auto s = this->s();
+  s.close_pending() = true;
+  s.opening_delivery() = kUpload;
+  h->act([](Workspace& w) { w.apply_message(DeliveryOpened{kUpload, engine::Grant{}}); });
+  EXPECT_TRUE(s.draft()->fields().job_running);
+  EXPECT_FALSE(s.close_pending());
+  ASSERT_TRUE(tick_until(*h, [&] { return !s.uploads().empty(); }));
+  EXPECT_FALSE(close_ready());
+
+  // A draft that refuses the opening starts nothing and withdraws nothing.
+  s.close_pending() = true;
+  s.opening_delivery() = kUpload;  // its lock is held by the upload above
+  h->act([](Workspace& w) { w.apply_message(DeliveryOpened{kUpload, engine::Grant{}}); });
+  EXPECT_FALSE(s.draft()->fields().job_running);
+  EXPECT_TRUE(s.close_pending());
+}
+
+}  // namespace
+}  // namespace orvanta::workspace

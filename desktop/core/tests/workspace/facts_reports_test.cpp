@@ -1,0 +1,204 @@
+// The tick's reports of DCP facts: which uploads are reported, retries on
+// short waits, a failed report sent again after a refresh, and a newer
+// report that ends the retries of an older one. The service's post is
+// scripted.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "desktop/core/src/session/upload_session.h"
+#include "desktop/core/src/state/saved_status.h"
+#include "desktop/core/tests/session/session_test_support.h"
+#include "desktop/core/tests/workspace/workspace_harness.h"
+
+namespace orvanta::workspace {
+namespace {
+
+using namespace std::chrono_literals;
+using service::ServiceError;
+
+constexpr const char* kUpload = "0f8fad5b-d9cb-469f-a165-70867728950e";
+
+dcp::DcpFacts facts_titled(std::string title) {
+  dcp::DcpFacts facts;
+  facts.kind = "feature";
+  facts.title = std::move(title);
+  return facts;
+}
+
+CallResult<void> refused(ServiceError::Kind kind) {
+  return std::unexpected(ServiceError::of(kind));
+}
+CallResult<void> network() {
+  return std::unexpected(ServiceError::network(service::NetworkIssue::Unreachable));
+}
+
+// Answers each post from a script (success once it runs out) and records
+// what was posted.
+class ScriptedPoster {
+ public:
+  FactsPoster poster() {
+    return [this](service::ServiceClient&, std::string_view id,
+                  const dcp::DcpFacts& facts) -> CallResult<void> {
+      std::lock_guard lock(mutex_);
+      posts_.emplace_back(std::string(id), facts);
+      if (answers_.empty()) return {};
+      auto answer = std::move(answers_.front());
+      answers_.pop_front();
+      return answer;
+    };
+  }
+  void answer(std::vector<CallResult<void>> answers) {
+    std::lock_guard lock(mutex_);
+    answers_.insert(answers_.end(), answers.begin(), answers.end());
+  }
+  std::vector<std::pair<std::string, dcp::DcpFacts>> posts() const {
+    std::lock_guard lock(mutex_);
+    return posts_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<CallResult<void>> answers_;
+  std::vector<std::pair<std::string, dcp::DcpFacts>> posts_;
+};
+
+// A workspace signed in from the start with one restored upload whose
+// status file holds `facts`, listed under an authorisation; reports retry
+// after 1 ms.
+struct FactsBench {
+  explicit FactsBench(const dcp::DcpFacts& facts) : s(started(h, poster, facts)) {
+    service::Delivery delivery;
+    delivery.id = kUpload;
+    delivery.authorization_id = "auth";
+    s.upload_deliveries() = {delivery};
+    s.facts_retry_delays() = {1ms, 1ms, 1ms};
+  }
+
+  static Workspace& started(WorkspaceHarness& h, ScriptedPoster& poster,
+                            const dcp::DcpFacts& facts) {
+    const auto base = Workspace::session_base_path(h.data.path(), kUpload);
+    session::test::write_saved_session(base);
+    state::SavedStatus status;
+    status.recipient = "Cinema";
+    status.facts = facts;
+    EXPECT_TRUE(state::write_saved_status(base, status));
+    EXPECT_TRUE(h.secrets->set("refresh_token", "t"));
+    h.post_facts = poster.poster();
+    h.start();
+    h.settle();  // the first refresh fails: no service
+    return *h.workspace;
+  }
+
+  ScriptedPoster poster;
+  WorkspaceHarness h{{.system_language = text::Language::en}};
+  WorkspaceTestAccess s;
+};
+
+TEST(FactsReports, WhichUploadsAreReported) {
+  const auto facts = facts_titled("Film");
+  struct Case {
+    const char* name;
+    std::function<void(WorkspaceTestAccess&)> change;
+    bool reported;
+  } cases[] = {
+      {"listed under an authorisation", [](WorkspaceTestAccess&) {}, true},
+      {"listed without an authorisation",
+       [](WorkspaceTestAccess& s) { s.upload_deliveries()[0].authorization_id.reset(); }, false},
+      {"not listed", [](WorkspaceTestAccess& s) { s.upload_deliveries().clear(); }, false},
+      {"reported already", [facts](WorkspaceTestAccess& s) { s.reported_facts()[kUpload] = facts; },
+       false},
+      {"reported with other facts",
+       [](WorkspaceTestAccess& s) { s.reported_facts()[kUpload] = facts_titled("Other"); }, true},
+      {"signed out", [](WorkspaceTestAccess& s) { s.client().end_session(); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FactsBench bench(facts);
+    auto& s = bench.s;
+    ASSERT_EQ(s.uploads().size(), 1u);
+    c.change(s);
+    bench.h.settle();  // starts the reports
+    bench.h.settle();  // applies their outcome
+    const auto posts = bench.poster.posts();
+    if (c.reported) {
+      ASSERT_EQ(posts.size(), 1u);
+      EXPECT_EQ(posts[0].first, kUpload);
+      EXPECT_EQ(posts[0].second, facts);
+      EXPECT_EQ(s.reported_facts().at(kUpload), facts);
+    } else {
+      EXPECT_TRUE(posts.empty());
+    }
+    // Nothing is reported twice while the facts stay the same.
+    bench.h.settle();
+    EXPECT_EQ(bench.poster.posts().size(), posts.size());
+  }
+}
+
+TEST(FactsReports, AnUploadWithoutFactsIsNotReported) {
+  FactsBench b(dcp::DcpFacts{});
+  b.h.settle();
+  b.h.settle();
+  EXPECT_TRUE(b.poster.posts().empty());
+  EXPECT_TRUE(b.s.reported_facts().empty());
+}
+
+TEST(FactsReports, RetriesOnShortWaitsAndAFailedReportIsSentAgainAfterARefresh) {
+  FactsBench b(facts_titled("Film"));
+  auto& [poster, h, s] = b;
+  poster.answer({network(), network(), network(), network()});
+  h.settle();
+  h.settle();
+  EXPECT_EQ(poster.posts().size(), 4u);
+  EXPECT_EQ(s.failed_facts_reports(), std::set<std::string>{kUpload});
+
+  // Nothing more until the lists are refreshed.
+  h.settle();
+  EXPECT_EQ(poster.posts().size(), 4u);
+  h.act([](Workspace& w) { w.refresh(); });
+  EXPECT_TRUE(s.failed_facts_reports().empty());
+  h.settle();
+  h.settle();
+  EXPECT_EQ(poster.posts().size(), 5u);
+  EXPECT_TRUE(s.failed_facts_reports().empty());
+  EXPECT_EQ(s.reported_facts().at(kUpload), facts_titled("Film"));
+}
+
+TEST(FactsReports, AFinalRefusalIsNotRemembered) {
+  FactsBench b(facts_titled("Film"));
+  b.poster.answer({refused(ServiceError::Kind::NoAccess)});
+  b.h.settle();
+  b.h.settle();
+  EXPECT_EQ(b.poster.posts().size(), 1u);
+  EXPECT_TRUE(b.s.failed_facts_reports().empty());
+}
+
+TEST(FactsReports, ANewerReportEndsTheRetriesOfTheOlderOne) {
+  FactsBench b(facts_titled("First"));
+  auto& [poster, h, s] = b;
+  s.facts_retry_delays() = {300ms, 300ms, 300ms};
+  poster.answer({network()});
+  h.act([](Workspace& w) { w.tick(); });  // the first report fails and waits
+  while (poster.posts().empty()) std::this_thread::sleep_for(1ms);
+
+  // The facts change during the wait: a second report starts at once.
+  h.act([&](Workspace& w) {
+    s.uploads()[0].session->apply_progress(
+        engine::TransferEvent{engine::TransferEvent::FactsReady{facts_titled("Second")}});
+    w.tick();
+  });
+  h.settle();  // both jobs end; their outcomes are applied
+  const auto posts = poster.posts();
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0].second, facts_titled("First"));
+  EXPECT_EQ(posts[1].second, facts_titled("Second"));
+  EXPECT_EQ(s.reported_facts().at(kUpload), facts_titled("Second"));
+  // The older report's failure concerns facts no longer recorded.
+  EXPECT_TRUE(s.failed_facts_reports().empty());
+}
+
+}  // namespace
+}  // namespace orvanta::workspace
