@@ -3,7 +3,9 @@
 // the view built from them, over uploads restored from a data folder.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "base/src/siphash.h"
@@ -65,10 +67,16 @@ void without_film(engine::SavedSession& session) { session.context.film.reset();
 // restored uploads count as known.
 class ListRows : public ::testing::Test {
  protected:
-  static HarnessOptions options() {
+  // The sessions' image fetches answer the PNG, once `hold` is false.
+  static HarnessOptions options(std::shared_ptr<std::atomic<bool>> hold = {}) {
     HarnessOptions o;
     o.system_language = text::Language::en;
-    o.session_environment.fetch_artwork = [](std::string_view, bool) -> std::optional<std::string> {
+    o.session_environment.fetch_artwork = [hold](std::string_view,
+                                                 bool) -> std::optional<std::string> {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (hold && *hold && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
       return kPng;
     };
     return o;
@@ -117,7 +125,8 @@ class ListRows : public ::testing::Test {
     FAIL() << "the poster of " << id << " never arrived";
   }
 
-  WorkspaceHarness h{options()};
+  std::shared_ptr<std::atomic<bool>> hold_images = std::make_shared<std::atomic<bool>>(false);
+  WorkspaceHarness h{options(hold_images)};
 };
 
 // ---- order
@@ -429,8 +438,11 @@ TEST_F(ListRows, TheShownUploadKeysItsImagesByItsIdAndItsOpening) {
        {std::nullopt, [](engine::SavedSession& session) {
           session.context.poster_url = "https://img.example/poster.png";
         }});
+  *hold_images = true;
   start();
   const auto no_poster = h.act([](Workspace& w) { return w.published_artwork(); });
+  EXPECT_EQ(card_of(kA).poster_key, std::nullopt);
+  *hold_images = false;
   wait_for_poster(kA);
   const std::string key = std::string(kA) + "/0";
   EXPECT_EQ(card_of(kA).poster_key, std::optional(key));
