@@ -198,7 +198,7 @@ void handle_authorization_change(Exchange& exchange) {
     ++authorization->used;
     ++authorization->in_progress;
     CentralDelivery delivery;
-    delivery.id = call.directory.new_id("delivery");
+    delivery.id = call.directory.new_uuid("delivery");
     delivery.organization_id = authorization->organization_id;
     delivery.authorization_id = authorization->id;
     delivery.partner_name = authorization->partner_name;
@@ -310,7 +310,7 @@ void handle_shares(Exchange& exchange) {
         failed.push_back(email.is_string() ? email.get<std::string>() : email.dump());
         continue;
       }
-      DcpShare share{directory.new_id("download"),
+      DcpShare share{directory.new_uuid("download"),
                      dcp->id,
                      email.get<std::string>(),
                      "pending",
@@ -332,7 +332,7 @@ std::string ReferenceService::add_authorization(AuthorizationSetup setup) {
   reference::Directory& directory = state_->directory;
   reference::CentralAuthorization a;
   static_cast<AuthorizationSetup&>(a) = std::move(setup);
-  a.id = directory.new_id("authorization");
+  a.id = directory.new_uuid("authorization");
   const std::string id = a.id;
   directory.authorizations[id] = std::move(a);
   return id;
@@ -343,7 +343,7 @@ std::string ReferenceService::add_central_delivery(CentralDeliverySetup setup) {
   reference::Directory& directory = state_->directory;
   reference::CentralDelivery d;
   static_cast<CentralDeliverySetup&>(d) = std::move(setup);
-  if (d.id.empty()) d.id = directory.new_id("delivery");
+  if (d.id.empty()) d.id = directory.new_uuid("delivery");
   const std::string id = d.id;
   directory.deliveries[id] = std::move(d);
   return id;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -72,6 +73,19 @@ struct Directory {
 
   std::string new_id(const char* prefix) {
     return prefix + std::string("-") + std::to_string(next++);
+  }
+  // An id of the form the service gives deliveries, authorisations and
+  // shares: a lowercase UUID, the kind in its first group and the counter in
+  // its last, so that ids of different kinds never meet.
+  std::string new_uuid(const char* kind) {
+    std::uint32_t first = 2166136261u;
+    for (const char* c = kind; *c != '\0'; ++c) {
+      first = (first ^ static_cast<unsigned char>(*c)) * 16777619u;
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012llx", first,
+                  static_cast<unsigned long long>(next++));
+    return text;
   }
 };
 

@@ -192,6 +192,8 @@ class UploadSession {
   void set_logo_url(std::optional<std::string> url);
   void set_size_limit(std::optional<text::SizeLimit> limit) { size_limit_ = std::move(limit); }
   void set_source_check(bool on) { source_check_ = on; }
+  // Forgets the update offer the footer shows.
+  void dismiss_offer() { fields_.update_offer.reset(); }
   // Closes the lock (the workspace forgets the upload).
   void release_lock() { lock_.reset(); }
 

@@ -74,10 +74,10 @@ void Workspace::open_delivery(const std::string& raw_id) {
       return;
     }
   }
-  // One opening at a time; a second request is not queued.
-  // TODO: also while the draft session runs or checks for updates, once the
-  // upload session lands.
-  if (opening_delivery_) {
+  // One opening at a time, into an idle draft; a second request is not
+  // queued.
+  const auto& draft = draft_->fields();
+  if (opening_delivery_ || draft.job_running || draft.update_checking) {
     list_notice_ = Notice{NoticeTone::info, words("list.opening")};
     return;
   }
@@ -91,8 +91,27 @@ void Workspace::open_delivery(const std::string& raw_id) {
 
 void Workspace::open_transfer(const std::string& id) {
   list_notice_.reset();
-  if (!delivery_is_known(id) || upload_by_id(id) == nullptr) return;
+  if (!delivery_is_known(id) || !reopen_upload_session(id)) return;
   screen_ = ScreenState::with_id(ScreenState::Kind::Delivery, id);
+}
+
+bool Workspace::reopen_upload_session(std::string_view id) {
+  auto* entry = upload_by_id(id);
+  if (entry == nullptr) return false;
+  if (!entry->session) entry->session = fresh_draft_session();
+  auto& upload = *entry->session;
+  if (upload.session_record()) return true;
+  if (upload.fields().job_running || upload.fields().update_checking) return false;
+  switch (upload.restore(id)) {
+    case session::RestoreResult::restored:
+      return true;
+    case session::RestoreResult::held_elsewhere:
+      list_notice_ = Notice{NoticeTone::warning, words("list.held_elsewhere")};
+      return false;
+    case session::RestoreResult::unreadable:
+      break;
+  }
+  return false;
 }
 
 void Workspace::back_to_list() {
@@ -191,7 +210,8 @@ void Workspace::apply(DeliveriesLoaded&& m) {
   for (auto& delivery : *m.result) {
     delivery.id = base::to_lower_full(delivery.id);
     // An archive change not yet confirmed wins over the list.
-    if (const auto pending = pending_archive_.find(delivery.id); pending != pending_archive_.end()) {
+    if (const auto pending = pending_archive_.find(delivery.id);
+        pending != pending_archive_.end()) {
       delivery.archived = pending->second;
     }
     (delivery.direction == service::Direction::download ? incoming : uploads)
@@ -261,7 +281,7 @@ void Workspace::apply(DeliveryOpened&& m) {
   const bool upload_gone = error.kind == service::ServiceError::Kind::DeliveryUnavailable &&
                            delivery_known(m.delivery_id).has_value();
   list_notice_ = Notice{NoticeTone::error, upload_gone ? words("error.upload_unavailable")
-                                                        : text::service_error_text(error)};
+                                                       : text::service_error_text(error)};
 }
 
 }  // namespace orvanta::workspace

@@ -6,10 +6,11 @@
 #include "desktop/core/src/service/delivery_calls.h"
 #include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/state/session_files.h"
+#include "desktop/core/src/text/dcp_text.h"
 #include "desktop/core/src/text/service_error_text.h"
-#include "platform/src/atomic_file.h"
 #include "desktop/core/src/workspace/ids.h"
 #include "desktop/core/src/workspace/workspace.h"
+#include "platform/src/atomic_file.h"
 
 namespace orvanta::workspace {
 
@@ -29,12 +30,64 @@ bool accepts_new_upload(const service::Authorization& authorization) {
   return authorization.state == "active" && authorization.in_progress < authorization.remaining;
 }
 
-// The local upload has not left its starting point: nothing sent, never
-// started. TODO: read "never started" and "running" from the upload session
-// once it lands; until then the status the entry holds decides.
+using session::StepState;
+using session::UploadSession;
+
+bool running(const UploadSession& upload) { return upload.fields().job_running; }
+
+// A worker or an update check of the session runs.
+bool busy(const UploadSession& upload) {
+  return upload.fields().job_running || upload.fields().update_checking;
+}
+
+bool refused_at_arrival(const UploadSession& upload) {
+  return upload.fields().arrival_step == StepState::failed;
+}
+
+bool has_folder(const UploadSession& upload) {
+  return upload.options() && !upload.options()->folder.empty();
+}
+
+// Nothing keeps the session from starting a run: no job or update check,
+// not received or refused, a folder chosen.
+bool startable(const UploadSession& upload) {
+  const auto& f = upload.fields();
+  return !busy(upload) && !f.received && !refused_at_arrival(upload) && !f.refused_before_upload &&
+         has_folder(upload);
+}
+
+// The status of an entry: its session's once the session holds its record,
+// else the one read at start-up.
+state::UploadStatus status_of(const UploadEntry& entry) {
+  if (entry.session) {
+    if (auto status = entry.session->upload_status()) return *status;
+  }
+  return entry.saved_status.status;
+}
+
+std::uint64_t sent_bytes(const UploadEntry& entry) {
+  if (entry.session && entry.session->session_record()) {
+    return entry.session->fields().completed_bytes;
+  }
+  return entry.saved_status.completed_bytes;
+}
+
+bool never_started(const UploadEntry& entry) {
+  return !entry.session || (!entry.session->fields().started && !running(*entry.session));
+}
+
+// The local upload has not left its starting point: not started, nothing
+// sent, never begun and no worker running.
 bool untouched(const UploadEntry& entry) {
-  return entry.saved_status.status == state::UploadStatus::not_started &&
-         entry.saved_status.completed_bytes == 0;
+  return status_of(entry) == state::UploadStatus::not_started && sent_bytes(entry) == 0 &&
+         never_started(entry);
+}
+
+// The size limit a session checks the DCP against before sending it.
+std::optional<text::SizeLimit> size_limit_of(const service::Delivery& delivery) {
+  const auto bytes = Workspace::delivery_size_limit(delivery);
+  if (!bytes) return std::nullopt;
+  return text::SizeLimit{*bytes, delivery.dcp_kind, delivery.authorization_id.has_value()};
 }
 
 }  // namespace
@@ -67,6 +120,32 @@ const UploadEntry* Workspace::shown_upload() const {
   }
   return nullptr;
 }
+
+session::UploadSession& Workspace::shown_session() const {
+  const auto* entry = shown_upload();
+  return entry != nullptr && entry->session ? *entry->session : *draft_;
+}
+
+void Workspace::set_source_check(bool enabled) {
+  if (screen_.kind == ScreenState::Kind::NewUpload) {
+    const auto found = upload_drafts_.find(screen_.id);
+    if (!creating_delivery_ && found != upload_drafts_.end()) found->second.source_check = enabled;
+    return;
+  }
+  const auto* entry = shown_upload();
+  if (entry == nullptr || !entry->session) return;
+  auto& upload = *entry->session;
+  if (busy(upload) || upload.fields().started || upload.fields().received) return;
+  upload.set_source_check(enabled);
+}
+
+void Workspace::pause() {
+  const auto* entry = shown_upload();
+  // The session raises its pause flag once per run, and only while it runs.
+  if (entry != nullptr && entry->session) entry->session->pause();
+}
+
+void Workspace::dismiss_offer() { shown_session().dismiss_offer(); }
 
 void Workspace::new_upload(const std::string& raw_id) {
   const std::string id = clean_id(raw_id);
@@ -129,8 +208,11 @@ void Workspace::save_delivery_text(const std::string& typed, bool title) {
     return;
   }
   const auto* entry = shown_upload();
+  if (entry == nullptr) return;
   // A title is fixed once the upload has begun.
-  if (entry == nullptr || (title && !untouched(*entry))) return;
+  if (title && (!never_started(*entry) || (entry->session && entry->session->fields().received))) {
+    return;
+  }
   const auto* delivery = upload_delivery_by_id(entry->delivery_id);
   if (delivery == nullptr || !delivery->authorization_id) return;
   std::string trimmed(base::trim_white_space(typed));
@@ -172,15 +254,40 @@ void Workspace::start() {
     if (found == upload_drafts_.end() || !found->second.folder) return;
     if (creating_delivery_ || pending_start_) return;
     const auto& form = found->second;
-    pending_start_ = PendingStart{*form.folder, form.source_check, std::nullopt, screen_.id,
-                                  std::nullopt};
+    pending_start_ =
+        PendingStart{*form.folder, form.source_check, std::nullopt, screen_.id, std::nullopt};
     const std::string authorization_id = screen_.id;
     validate_note_title(authorization_id, form.note, form.title);
     if (!creating_delivery_) pending_start_.reset();
     return;
   }
-  // TODO: the delivery screen's start (size limit, re-read of the grant,
-  // UploadSession::start) once the upload session lands.
+  if (screen_.kind == ScreenState::Kind::Delivery) start_delivery(screen_.id);
+  // Starting anew withdraws a close that waited for the transfers to stop.
+  const auto* shown = shown_upload();
+  if (shown != nullptr && shown->session && running(*shown->session) &&
+      !shown->session->fields().pausing) {
+    close_pending_ = false;
+  }
+}
+
+void Workspace::start_delivery(const std::string& id) {
+  auto* entry = upload_by_id(id);
+  UploadSession* upload = entry != nullptr ? entry->session.get() : nullptr;
+  const auto* delivery = upload_delivery_by_id(id);
+  if (delivery != nullptr && upload != nullptr) upload->set_size_limit(size_limit_of(*delivery));
+  if (delivery != nullptr && delivery->authorization_id) {
+    // The grant is read again first: the authorisation may have been
+    // withdrawn since the upload was opened. DeliveryReread starts the run.
+    if (upload == nullptr || !startable(*upload) || reread_before_start_) return;
+    reread_before_start_ = id;
+    start_call([id](service::ServiceClient& c) -> WorkerMessage {
+      auto grant = service::request_delivery_grant(c, id);
+      if (!grant) return DeliveryReread{id, std::unexpected(std::move(grant.error()))};
+      return DeliveryReread{id, {}};
+    });
+    return;
+  }
+  if (upload != nullptr) upload->start();
 }
 
 bool Workspace::can_abandon(std::string_view id) const {
@@ -189,9 +296,11 @@ bool Workspace::can_abandon(std::string_view id) const {
   if (delivery->state != "pending" && delivery->state != "abandoning") return false;
   for (const auto& entry : uploads_) {
     if (entry.delivery_id != id) continue;
-    // TODO: a pausing session refuses too, once the upload session lands.
+    if (entry.session && entry.session->fields().pausing) return false;
+    // An upload whose record could not be had yet has nothing under way.
+    if (entry.session && !entry.session->session_record()) return true;
     using S = state::UploadStatus;
-    const auto status = entry.saved_status.status;
+    const auto status = status_of(entry);
     return status == S::not_started || status == S::paused || status == S::interrupted;
   }
   return true;
@@ -216,6 +325,55 @@ void Workspace::abandon_upload(const std::string& raw_id, bool confirmed) {
   });
 }
 
+bool Workspace::upload_resend_state(std::string_view id) const {
+  const auto entry = std::ranges::find(uploads_, id, &UploadEntry::delivery_id);
+  if (entry == uploads_.end() || !entry->session) return false;
+  const auto& upload = *entry->session;
+  if (creating_delivery_ || pending_start_ || opening_delivery_) return false;
+  if (!refused_at_arrival(upload) || !has_folder(upload) || busy(upload)) return false;
+  if (const auto again = sent_again_.find(std::string(id)); again != sent_again_.end()) {
+    // The delivery made to send it again waits, unless it was started here.
+    const bool started_here =
+        std::ranges::find(uploads_, again->second, &UploadEntry::delivery_id) != uploads_.end();
+    return !started_here && upload_delivery_by_id(again->second) != nullptr;
+  }
+  const auto* delivery = upload_delivery_by_id(id);
+  if (delivery == nullptr || !delivery->authorization_id) return false;
+  const auto authorization =
+      std::ranges::find(authorizations_, *delivery->authorization_id, &service::Authorization::id);
+  return authorization != authorizations_.end() && accepts_new_upload(*authorization);
+}
+
+void Workspace::send_again(const std::string& raw_id) {
+  const std::string id = clean_id(raw_id);
+  if (!upload_resend_state(id)) return;
+  const auto& upload = *upload_by_id(id)->session;
+  const auto* delivery = upload_delivery_by_id(id);
+  const std::filesystem::path folder = upload.options()->folder;
+  const bool source_check = upload.source_check();
+  list_notice_.reset();
+
+  if (const auto again = sent_again_.find(id); again != sent_again_.end()) {
+    // The delivery made for it earlier is opened and started.
+    const std::string target = again->second;
+    pending_start_ = PendingStart{folder, source_check, id, std::nullopt, target};
+    requested_delivery_ = target;
+    open_delivery(target);
+    if (opening_delivery_ != target) pending_start_.reset();
+    return;
+  }
+  // upload_resend_state found the delivery with its authorisation.
+  const std::string authorization_id = *delivery->authorization_id;
+  const std::string note = delivery->sender_note.value_or("");
+  const std::string title = delivery->title.value_or("");
+  pending_start_ = PendingStart{folder, source_check, id, std::nullopt, std::nullopt};
+  validate_note_title(authorization_id, note, title);
+  if (creating_delivery_) return;
+  pending_start_.reset();
+  // The refusal is shown where the person pressed the button: on the list.
+  list_notice_ = std::exchange(upload_notice_, std::nullopt);
+}
+
 void Workspace::save_sent_again() {
   std::string json = "{";
   for (const auto& [refused, created] : sent_again_) {  // std::map: ascending bytes
@@ -234,13 +392,16 @@ void Workspace::forget_upload(const std::string& id) {
   list_notice_.reset();
   const auto entry = std::ranges::find(uploads_, id, &UploadEntry::delivery_id);
   if (entry == uploads_.end()) return;
+  // Nothing is deleted under a running worker, nor while another copy of
+  // the program holds the upload.
+  if (entry->session && running(*entry->session)) return;
+  if (!reopen_upload_session(id)) return;
   // The id names files of the data folder: only an id of the files' own form
   // is used as a prefix.
   const bool deletable = is_lowercase_uuid(id);
-  // TODO: keep everything while the session runs or its record cannot be had
-  // (reopen_upload_session), once the upload session lands.
-  auto session = std::move(entry->session);
-  uploads_.erase(entry);
+  const auto found = std::ranges::find(uploads_, id, &UploadEntry::delivery_id);
+  auto session = std::move(found->session);
+  uploads_.erase(found);
   if (deletable) {
     const std::string prefix = id + ".";
     const std::string lock_name = id + ".lock";
@@ -256,12 +417,14 @@ void Workspace::forget_upload(const std::string& id) {
     }
     state::clear_last_session_pointer(data_dir_, id);
   }
-  session.reset();  // releases the session's lock
+  if (session) session->release_lock();
+  session.reset();
   if (deletable) {
     std::error_code ignored;
     std::filesystem::remove(data_dir_ / (id + ".lock"), ignored);
   }
-  if (screen_.is(ScreenState::Kind::Delivery, id)) screen_ = ScreenState::of(ScreenState::Kind::List);
+  if (screen_.is(ScreenState::Kind::Delivery, id))
+    screen_ = ScreenState::of(ScreenState::Kind::List);
 }
 
 std::shared_ptr<session::UploadSession> Workspace::fresh_draft_session() {
@@ -309,8 +472,7 @@ void Workspace::apply(UploadCreated&& m) {
     upload_deliveries_.push_back(std::move(delivery));
   }
   refresh();
-  // TODO: queue it too while the draft session runs or checks for updates.
-  if (opening_delivery_) {
+  if (opening_delivery_ || busy(*draft_)) {
     queued_delivery_ = id;
   } else {
     requested_delivery_ = id;
@@ -350,8 +512,8 @@ void Workspace::apply(NoteSaved&& m) {
 }
 
 void Workspace::apply(TitleSaved&& m) {
-  apply_saved_text(m.delivery_id, m.title, m.result, upload_deliveries_,
-                   &service::Delivery::title, list_notice_);
+  apply_saved_text(m.delivery_id, m.title, m.result, upload_deliveries_, &service::Delivery::title,
+                   list_notice_);
 }
 
 void Workspace::apply(Abandoned&& m) {
@@ -362,8 +524,13 @@ void Workspace::apply(Abandoned&& m) {
   };
   if (m.result) {
     if (auto* d = delivery()) d->state = "abandoned";
-    // TODO: a running upload is paused instead, once the upload session lands.
-    if (upload_by_id(m.delivery_id) != nullptr) forget_upload(m.delivery_id);
+    // A running upload is paused; an idle one is forgotten with its files.
+    if (auto* entry = upload_by_id(m.delivery_id);
+        entry != nullptr && entry->session && running(*entry->session)) {
+      entry->session->pause();
+    } else if (entry != nullptr) {
+      forget_upload(m.delivery_id);
+    }
     if (screen_.is(ScreenState::Kind::Delivery, m.delivery_id)) {
       screen_ = ScreenState::of(ScreenState::Kind::List);
     }
@@ -389,7 +556,35 @@ void Workspace::apply(Abandoned&& m) {
 void Workspace::apply(DeliveryReread&& m) {
   if (reread_before_start_ != m.delivery_id) return;
   reread_before_start_.reset();
-  // TODO: start or refuse the upload session, once it lands.
+  std::optional<std::string> refusal;
+  if (!m.result) {
+    using K = service::ServiceError::Kind;
+    const auto& error = m.result.error();
+    switch (error.kind) {
+      case K::Unauthorized:
+        return;
+      case K::Network:
+        break;  // the run waits for the network itself
+      case K::AuthorizationUnavailable:
+        refusal = words("error.authorization_unavailable");
+        break;
+      case K::DeliveryUnavailable:
+        refusal = words("error.upload_unavailable");
+        break;
+      default:
+        refusal = text::service_error_text(error);
+        break;
+    }
+  }
+  auto* entry = upload_by_id(m.delivery_id);
+  if (entry == nullptr || !entry->session) return;
+  auto& upload = *entry->session;
+  if (refusal) {
+    upload.set_error_notice(std::move(*refusal));
+    return;
+  }
+  upload.start();
+  if (running(upload) && !upload.fields().pausing) close_pending_ = false;
 }
 
 }  // namespace orvanta::workspace

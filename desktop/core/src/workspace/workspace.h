@@ -296,6 +296,11 @@ class Workspace {
   bool delivery_is_known(std::string_view id) const;
   // The title of a sent delivery in rows and on the account screen.
   std::string upload_title(const service::Delivery& delivery) const;
+  // Makes sure the upload of delivery `id` holds its session record,
+  // restoring it from the data folder when it has none and no job runs.
+  // False when there is no such upload or it cannot be had; a lock held by
+  // another copy of the program says "list.held_elsewhere" on the list.
+  bool reopen_upload_session(std::string_view id);
 
   // ---- new uploads (uploads.cpp), continued
   void source_folder_chosen(std::optional<std::filesystem::path> folder);
@@ -312,6 +317,24 @@ class Workspace {
   const UploadDraftInputs* shown_upload_draft() const;
   // The upload of the shown delivery screen, if any.
   const UploadEntry* shown_upload() const;
+  // The session of the shown upload, else the draft: the one whose update
+  // check the footer shows.
+  session::UploadSession& shown_session() const;
+  // The source-check switch of the shown form, or of the shown upload while
+  // it has never started and nothing runs.
+  void set_source_check(bool enabled);
+  // Asks the shown upload's running worker to pause, once.
+  void pause();
+  // Drops the update offer of the shown session.
+  void dismiss_offer();
+  // Whether the upload of delivery `id`, refused at arrival, may be sent
+  // again: it has its folder, nothing runs, no creation, start or opening is
+  // under way, and its authorisation still takes an upload (or the delivery
+  // made to send it again waits, never started here).
+  bool upload_resend_state(std::string_view id) const;
+  // Sends a refused upload's folder again, as a new delivery of the same
+  // authorisation or through the one made earlier for it.
+  void send_again(const std::string& id);
   // The largest DCP size a delivery accepts: its max_bytes, else the limit
   // of its kind (none for `any`).
   static std::optional<std::uint64_t> delivery_size_limit(const service::Delivery& delivery);
@@ -490,6 +513,8 @@ class Workspace {
   void start_account_change(std::function<WorkerMessage(service::ServiceClient&)> call);
   // save_note (title false) and save_title (true).
   void save_delivery_text(const std::string& typed, bool title);
+  // `start` on the delivery screen of `id`.
+  void start_delivery(const std::string& id);
   // Writes pending_revocations.json from the set; failures are ignored.
   void save_pending_revocations();
 

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "desktop/core/src/text/translate.h"
+#include "desktop/core/tests/session/session_test_support.h"
 #include "desktop/core/tests/workspace/signed_in_fixture.h"
 #include "testing/src/temp_dir.h"
 
@@ -164,6 +165,8 @@ TEST_F(Uploads, ForgettingAnUploadDeletesOnlyItsOwnFilesOfTheDataFolder) {
   for (const auto* name : {".sqlite", ".status.json", ".lock", ".journal.sqlite"}) {
     testing::write_file(dir / (id + name), "x");
   }
+  // The saved session that lets the upload be taken up before it is forgotten.
+  session::test::write_saved_session(Workspace::session_base_path(dir, id));
   testing::write_file(dir / ("other-" + id + ".sqlite"), "kept");
   testing::write_file(dir / "last-session", id);
   // A folder named like the upload's files is removed as an entry, never
@@ -171,7 +174,7 @@ TEST_F(Uploads, ForgettingAnUploadDeletesOnlyItsOwnFilesOfTheDataFolder) {
   testing::TempDir outside;
   testing::write_file(outside.path() / "keep.txt", "kept");
   std::filesystem::create_directory_symlink(outside.path(), dir / (id + ".link"));
-  s.uploads().push_back(UploadEntry{nullptr, id, {}, std::nullopt});
+  s.uploads().push_back(UploadEntry{h.workspace->fresh_draft_session(), id, {}, std::nullopt});
   s.screen() = ScreenState::with_id(ScreenState::Kind::Delivery, id);
 
   h.act([&](Workspace& w) { w.forget_upload(id); });

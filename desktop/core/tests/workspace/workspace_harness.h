@@ -86,6 +86,7 @@ class WorkspaceTestAccess {
   auto& confirm_abandon() { return w_.confirm_abandon_; }
   auto& opening_delivery() { return w_.opening_delivery_; }
   auto& pending_start() { return w_.pending_start_; }
+  auto& reread_before_start() { return w_.reread_before_start_; }
   auto& deliveries_loaded() { return w_.deliveries_loaded_; }
   auto& authorizations_loaded() { return w_.authorizations_loaded_; }
   auto& draft() { return w_.draft_; }

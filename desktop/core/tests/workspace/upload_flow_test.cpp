@@ -1,0 +1,181 @@
+// Uploads made through the workspace against the loopback reference service,
+// every request real: a new upload from its form to its arrival, a DCP the
+// recipient refused sent again, and an upload abandoned before it began.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "desktop/core/src/session/upload_session.h"
+#include "desktop/core/src/text/translate.h"
+#include "desktop/core/tests/workspace/workspace_harness.h"
+#include "testing/src/dcp_fixture.h"
+#include "testing/src/reference_service.h"
+#include "testing/src/temp_dir.h"
+#include "uploader/src/engine/state_files.h"
+
+namespace orvanta::workspace {
+namespace {
+
+namespace fs = std::filesystem;
+using state::UploadStatus;
+
+constexpr const char* kAlice = "alice@orvanta.example";
+
+class UploadFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto started = testing::ReferenceService::start();
+    ASSERT_TRUE(started) << started.error().full_text();
+    service = std::move(*started);
+    service->add_account({kAlice, "Alice", "en"});
+    h = std::make_unique<WorkspaceHarness>(HarnessOptions{.service_url = service->central_url(),
+                                                          .system_language = text::Language::en});
+    h->start();
+    h->act([](Workspace& w) { w.sign_in(kAlice); });
+    h->settle();
+    const auto code = service->sign_in_code(kAlice);
+    ASSERT_TRUE(code);
+    h->act([&](Workspace& w) { w.verify_code(*code); });
+    h->settle();
+    testing::AuthorizationSetup authorization;
+    authorization.organization_id = service->personal_organization(kAlice);
+    authorization_id = service->add_authorization(authorization);
+    h->settle();
+    ASSERT_TRUE(h->act([](Workspace& w) { return w.client().is_signed_in(); }));
+  }
+
+  // Ticks, as the publisher would on each wake-up, until `done` holds.
+  bool until(const std::function<bool()>& done,
+             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      h->settle();
+      if (h->act([&](Workspace&) { return done(); })) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  // A small good package; `wrong_hash` makes its packing list disagree with
+  // one of its files, which only the recipient's arrival check sees when
+  // the source check is off.
+  fs::path package(const std::string& name, bool wrong_hash = false) {
+    testing::DcpPackage dcp = testing::sample_dcp();
+    auto& reel = dcp.add_sized("reel1.mxf", 64 * 1024, 'a');
+    if (wrong_hash) reel.declared_hash = "AAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+    dcp.write(dir / name);
+    return dir / name;
+  }
+
+  void refreshed() {
+    h->act([](Workspace& w) { w.refresh(); });
+    h->settle();
+  }
+
+  // The form of the authorisation filled and started.
+  void start_new_upload(const fs::path& folder, bool source_check = true) {
+    refreshed();
+    h->act([&](Workspace& w) {
+      w.new_upload(authorization_id);
+      w.source_folder_chosen(folder);
+      w.set_source_check(source_check);
+      w.save_note("For the first week");
+      w.start();
+    });
+    auto s = h->state();
+    ASSERT_TRUE(s.creating_delivery());
+  }
+
+  // The one upload held here other than `except`, once there is one.
+  const UploadEntry* upload_other_than(const std::string& except = {}) {
+    for (const auto& entry : h->workspace->uploads()) {
+      if (entry.delivery_id != except) return &entry;
+    }
+    return nullptr;
+  }
+
+  static std::optional<UploadStatus> status(const UploadEntry* entry) {
+    if (entry == nullptr || !entry->session) return std::nullopt;
+    return entry->session->upload_status();
+  }
+
+  testing::TempDir dir;
+  std::unique_ptr<testing::ReferenceService> service;
+  std::unique_ptr<WorkspaceHarness> h;
+  std::string authorization_id;
+};
+
+TEST_F(UploadFlow, ANewUploadGoesFromItsFormToItsArrival) {
+  start_new_upload(package("Film_FTR"));
+  ASSERT_TRUE(until([&] { return status(upload_other_than()) == UploadStatus::received; }))
+      << (upload_other_than() && upload_other_than()->session->fields().notice
+              ? upload_other_than()->session->fields().notice->text
+              : "no upload");
+  const auto* entry = upload_other_than();
+  auto s = h->state();
+  EXPECT_EQ(s.screen(), ScreenState::with_id(ScreenState::Kind::Delivery, entry->delivery_id));
+  EXPECT_TRUE(s.upload_drafts().empty());
+  EXPECT_FALSE(s.pending_start());
+  // The start of a listed delivery read its grant again first.
+  EXPECT_EQ(service->requests_to(testing::Endpoint::grant).size(), 2u);
+  const auto* delivery = h->workspace->upload_delivery_by_id(entry->delivery_id);
+  ASSERT_NE(delivery, nullptr);
+  EXPECT_EQ(delivery->sender_note, std::optional<std::string>("For the first week"));
+  // Received: nothing to send again, nothing to abandon.
+  EXPECT_FALSE(h->workspace->upload_resend_state(entry->delivery_id));
+  EXPECT_FALSE(h->workspace->can_abandon(entry->delivery_id));
+}
+
+TEST_F(UploadFlow, ADcpRefusedAtArrivalIsSentAgainAsANewDeliveryAndArrives) {
+  start_new_upload(package("Broken_FTR", true), false);
+  ASSERT_TRUE(until([&] {
+    return status(upload_other_than()) == UploadStatus::refused &&
+           !upload_other_than()->session->fields().job_running;
+  }));
+  const auto& f = upload_other_than()->session->fields();
+  EXPECT_EQ(f.arrival_step, session::StepState::failed) << f.status_text;
+  const std::string refused = upload_other_than()->delivery_id;
+  ASSERT_TRUE(h->workspace->upload_resend_state(refused));
+
+  // The same folder, mended, goes out again under the same authorisation.
+  package("Broken_FTR");
+  h->act([](Workspace& w) { w.back_to_list(); });
+  h->settle();
+  h->act([&](Workspace& w) { w.send_again(refused); });
+  auto s = h->state();
+  ASSERT_TRUE(s.creating_delivery());
+  ASSERT_TRUE(until([&] { return status(upload_other_than(refused)) == UploadStatus::received; }))
+      << (upload_other_than(refused) && upload_other_than(refused)->session->fields().notice
+              ? upload_other_than(refused)->session->fields().notice->text
+              : "no second upload");
+  const std::string sent = upload_other_than(refused)->delivery_id;
+  EXPECT_EQ(s.sent_again(), (std::map<std::string, std::string>{{refused, sent}}));
+  EXPECT_EQ(s.screen(), ScreenState::with_id(ScreenState::Kind::Delivery, sent));
+  EXPECT_FALSE(h->workspace->upload_resend_state(refused));
+}
+
+TEST_F(UploadFlow, AnUploadAbandonedBeforeItBeganLeavesNoFiles) {
+  // Created and opened, never started: the folder is chosen on its screen.
+  refreshed();
+  h->act([&](Workspace& w) { w.validate_note_title(authorization_id, "", ""); });
+  ASSERT_TRUE(until([&] { return upload_other_than() != nullptr; }));
+  const std::string id = upload_other_than()->delivery_id;
+  ASSERT_TRUE(until([&] { return h->workspace->can_abandon(id); }));
+
+  h->act([&](Workspace& w) { w.abandon_upload(id, false); });
+  auto s = h->state();
+  EXPECT_EQ(s.confirm_abandon(), std::optional<std::string>(id));
+  h->act([&](Workspace& w) { w.abandon_upload(id, true); });
+  ASSERT_TRUE(until([&] { return h->workspace->uploads().empty(); }));
+  EXPECT_EQ(
+      s.list_notice(),
+      (Notice{NoticeTone::info, text::translate(text::Language::en, "authorization.abandoned")}));
+  for (const auto& entry : fs::directory_iterator(h->data.path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(id)) << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::workspace
