@@ -188,6 +188,7 @@ view::UploadCard Workspace::list_row(const ListRow& row) const {
       }
     }
     card.tags = text::dcp_tags(saved.facts, saved.total_bytes);
+    if (upload_resend_state(card.id)) card.send_again = words("refused.send_again");
   } else {
     const text::StatusLabel label = row.status
                                         ? text::upload_status_label(*row.status, false, 0, false)

@@ -88,7 +88,7 @@ view::View Workspace::build_view() const {
   for (const auto& entry : uploads_) {
     if (!entry.session) continue;
     uploads.push_back({entry.delivery_id, view::upload_state(*entry.session, release),
-                       facts_title(entry), false});
+                       facts_title(entry), upload_resend_state(entry.delivery_id)});
   }
   std::vector<view::DownloadEntryInput> downloads;
   downloads.reserve(downloads_.size());
