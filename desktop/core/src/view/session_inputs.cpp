@@ -52,13 +52,19 @@ UploadState upload_state(const session::UploadSession& session, const ReleaseInf
   return s;
 }
 
+text::LocalDownload local_download(const session::DownloadSession& session) {
+  text::LocalDownload local;
+  local.state = session.state();
+  local.bytes = session.bytes();
+  local.total_bytes = session.total_bytes();
+  local.verification = session.verification();
+  local.title = session.title();
+  return local;
+}
+
 DownloadInput download_input(const session::DownloadSession& session) {
   DownloadInput d;
-  d.local.state = session.state();
-  d.local.bytes = session.bytes();
-  d.local.total_bytes = session.total_bytes();
-  d.local.verification = session.verification();
-  d.local.title = session.title();
+  d.local = local_download(session);
   d.running = session.busy();
   d.network_issue = session.waiting_cause();
   d.destination = session.destination();

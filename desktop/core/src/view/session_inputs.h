@@ -11,6 +11,9 @@ namespace orvanta::view {
 // configuration's (the session keeps no environment).
 UploadState upload_state(const session::UploadSession& session, const ReleaseInfo& release);
 
+// What the reception labels read of `session`.
+text::LocalDownload local_download(const session::DownloadSession& session);
+
 // What the download screen and the receptions show of `session`.
 DownloadInput download_input(const session::DownloadSession& session);
 

@@ -2,8 +2,13 @@
 
 #include "base/src/unicode.h"
 #include "desktop/core/src/service/delivery_calls.h"
+#include "desktop/core/src/session/download_session.h"
 #include "desktop/core/src/text/service_error_text.h"
+#include "desktop/core/src/text/status_labels.h"
+#include "desktop/core/src/text/translate.h"
+#include "desktop/core/src/view/session_inputs.h"
 #include "desktop/core/src/workspace/ids.h"
+#include "desktop/core/src/workspace/list_rows.h"
 #include "desktop/core/src/workspace/workspace.h"
 
 namespace orvanta::workspace {
@@ -36,6 +41,52 @@ void Workspace::open_archives() {
   if (!signed_in()) return;
   list_notice_.reset();
   screen_ = ScreenState::of(ScreenState::Kind::Archives);
+}
+
+std::vector<view::ArchiveRow> Workspace::archive_rows() const {
+  std::vector<view::ArchiveRow> rows;
+  if (!signed_in()) return rows;
+  for (const ListRow& row : delivery_rows(true)) {
+    view::UploadCard card = list_row(row);
+    view::ArchiveRow archived;
+    archived.id = std::move(card.id);
+    archived.direction = Tab::uploads;
+    archived.title = std::move(card.title);
+    archived.detail = std::move(card.recipient);
+    if (row.organization) {
+      archived.organization_id = row.organization->first;
+      archived.organization = row.organization->second;
+    }
+    archived.status_label = std::move(card.status_label);
+    archived.tone = card.tone;
+    archived.busy = pending_archive_.contains(archived.id);
+    rows.push_back(std::move(archived));
+  }
+  for (const auto& delivery : incoming_deliveries_) {
+    if (!delivery.archived) continue;
+    const auto entry = std::ranges::find(downloads_, delivery.id, &DownloadEntry::download_id);
+    std::optional<text::LocalDownload> local;
+    if (entry != downloads_.end() && entry->session) {
+      local = view::local_download(*entry->session);
+    }
+    const text::LocalDownload* download = local ? &*local : nullptr;
+    view::ArchiveRow archived;
+    archived.id = delivery.id;
+    archived.direction = Tab::downloads;
+    archived.title = text::delivery_title(&delivery, download);
+    archived.detail = text::translate(
+        language_, "ui.reception.from",
+        {{"sender", delivery.sender ? delivery.sender->name : delivery.partner.name}});
+    archived.organization_id = delivery.organization.id;
+    archived.organization = delivery.organization.name;
+    const text::ReceptionLabel label =
+        text::reception_status_label(text::reception_badge(&delivery, download));
+    archived.status_label = label.text;
+    archived.tone = label.tone;
+    archived.busy = pending_archive_.contains(archived.id);
+    rows.push_back(std::move(archived));
+  }
+  return rows;
 }
 
 void Workspace::apply(ArchiveSet&& m) {

@@ -2,6 +2,7 @@
 
 #include "base/src/siphash.h"
 #include "desktop/core/src/service/artwork.h"
+#include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/workspace/workspace.h"
 
 namespace orvanta::workspace {
@@ -11,14 +12,45 @@ namespace {
 // The page holds numbers exactly up to 2^53.
 constexpr std::uint64_t kKeyMask = (std::uint64_t{1} << 53) - 1;
 
+// The session of an uploads entry, if any.
+const session::UploadSession* session_of(const UploadEntry* entry) {
+  return entry != nullptr ? entry->session.get() : nullptr;
+}
+
+// The poster thumbnail an upload offers the list rows: "<id>/<request
+// generation>" and the image.
+std::optional<view::ArtworkImage> upload_poster(const UploadEntry& entry) {
+  if (!entry.session) return std::nullopt;
+  auto source = entry.session->poster_source(entry.delivery_id);
+  if (!source) return std::nullopt;
+  return view::ArtworkImage{std::move(source->first), std::move(source->second)};
+}
+
+void add_thumbnail_key(base::SipHash13& hash, const std::optional<view::ArtworkImage>& image) {
+  if (!image) {
+    hash.add_u64(0);
+    return;
+  }
+  hash.add_u64(1);
+  hash.add(image->key);
+  hash.add_byte(0xFF);
+}
+
 }  // namespace
 
+// Every list-like screen shares the key of "list"; the delivery screen's
+// changes with the upload shown and with each opening of its session.
 std::uint64_t Workspace::screen_key() const {
   base::SipHash13 hash;
-  // TODO: the shown upload's id and its session's request generation on the
-  // delivery screen, once the upload session lands.
-  hash.add("list");
-  hash.add_byte(0xFF);
+  const UploadEntry* shown = shown_upload();
+  if (const auto* session = session_of(shown)) {
+    hash.add(shown->delivery_id);
+    hash.add_byte(0xFF);
+    hash.add_u64(session->fields().request_generation);
+  } else {
+    hash.add("list");
+    hash.add_byte(0xFF);
+  }
   return hash.finish() & kKeyMask;
 }
 
@@ -33,10 +65,17 @@ std::optional<view::ArtworkImage> Workspace::reception_poster(std::string_view i
 view::Artwork Workspace::artwork() const {
   view::Artwork artwork;
   artwork.generation = screen_key();
-  // TODO: the shown upload's logo, poster and distributor logo, and the
-  // uploads' poster thumbnails, once the upload session lands.
+  if (const auto* session = session_of(shown_upload()); session && session->session_record()) {
+    artwork.logo = session->fields().logo;
+    artwork.poster = session->fields().poster;
+    artwork.distributor_logo = session->fields().distributor_logo;
+  }
+  for (const auto& entry : uploads_) {
+    if (auto poster = upload_poster(entry)) artwork.thumbnails.push_back(std::move(*poster));
+  }
   for (const auto& delivery : incoming_deliveries_) {
-    if (auto poster = reception_poster(delivery.id)) artwork.thumbnails.push_back(std::move(*poster));
+    if (auto poster = reception_poster(delivery.id))
+      artwork.thumbnails.push_back(std::move(*poster));
   }
   return artwork;
 }
@@ -44,16 +83,15 @@ view::Artwork Workspace::artwork() const {
 std::uint64_t Workspace::published_artwork() const {
   base::SipHash13 hash;
   hash.add_u64(screen_key());
-  hash.add_u64(0);  // no upload shown
-  for (std::size_t i = 0; i < uploads_.size(); ++i) hash.add_u64(0);
+  if (const auto* session = session_of(shown_upload())) {
+    hash.add_u64(1);
+    hash.add_u64(session->fields().artwork_generation);
+  } else {
+    hash.add_u64(0);
+  }
+  for (const auto& entry : uploads_) add_thumbnail_key(hash, upload_poster(entry));
   for (const auto& delivery : incoming_deliveries_) {
-    if (const auto poster = reception_poster(delivery.id)) {
-      hash.add_u64(1);
-      hash.add(poster->key);
-      hash.add_byte(0xFF);
-    } else {
-      hash.add_u64(0);
-    }
+    add_thumbnail_key(hash, reception_poster(delivery.id));
   }
   return hash.finish();
 }

@@ -1,9 +1,11 @@
 #include <ranges>
+#include <span>
 
 #include "desktop/core/src/session/download_session.h"
 #include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/view/build_view.h"
 #include "desktop/core/src/view/session_inputs.h"
+#include "desktop/core/src/workspace/list_rows.h"
 #include "desktop/core/src/workspace/workspace.h"
 
 namespace orvanta::workspace {
@@ -21,6 +23,51 @@ view::ScreenKind view_screen_kind(ScreenState::Kind kind) {
     case ScreenState::Kind::Archives: return view::ScreenKind::archives;
   }
   return view::ScreenKind::sign_in;
+}
+
+// The DCP title of an upload's status, when it has one.
+std::optional<std::string> facts_title(const UploadEntry& entry) {
+  const session::StatusSnapshot snapshot =
+      entry.session->status_snapshot(entry.delivery_id, entry.saved_status);
+  if (!snapshot.saved || snapshot.saved->facts.title.empty()) return std::nullopt;
+  return snapshot.saved->facts.title;
+}
+
+// What the list pipeline gives the view builder. The row statuses point
+// into `rows`, the reception sources into the workspace and `downloads`.
+struct ListInputs {
+  std::vector<ListRow> rows;
+  std::vector<text::UploadRowStatus> row_statuses;
+  std::vector<view::TransferCardInput> transfer_cards;
+  std::vector<view::ReceptionInput> reception_sources;
+  std::vector<view::ArchiveRow> archive_rows;
+};
+
+ListInputs list_inputs(const Workspace& w, std::span<const view::DownloadEntryInput> downloads) {
+  ListInputs lists;
+  lists.rows = w.delivery_rows(false);
+  lists.row_statuses.reserve(lists.rows.size());
+  for (const ListRow& row : lists.rows) {
+    std::optional<std::string_view> authorization;
+    if (row.authorization_id) authorization = *row.authorization_id;
+    lists.row_statuses.push_back({authorization, row.status});
+  }
+  lists.transfer_cards = w.transfer_cards();
+  for (const ReceptionSource& source : w.transfer_summary()) {
+    const view::DownloadInput* download = nullptr;
+    for (const auto& entry : downloads) {
+      if (entry.id == source.id) {
+        download = &entry.session;
+        break;
+      }
+    }
+    std::optional<std::string> poster_key;
+    if (auto poster = w.reception_poster(source.id)) poster_key = std::move(poster->key);
+    lists.reception_sources.push_back(
+        {source.id, source.delivery, download, w.can_archive(source.id), std::move(poster_key)});
+  }
+  lists.archive_rows = w.archive_rows();
+  return lists;
 }
 
 }  // namespace
@@ -41,7 +88,7 @@ view::View Workspace::build_view() const {
   for (const auto& entry : uploads_) {
     if (!entry.session) continue;
     uploads.push_back({entry.delivery_id, view::upload_state(*entry.session, release),
-                       std::nullopt, false});
+                       facts_title(entry), upload_resend_state(entry.delivery_id)});
   }
   std::vector<view::DownloadEntryInput> downloads;
   downloads.reserve(downloads_.size());
@@ -49,6 +96,7 @@ view::View Workspace::build_view() const {
     if (!entry.session) continue;
     downloads.push_back({entry.download_id, view::download_input(*entry.session)});
   }
+  const ListInputs lists = list_inputs(*this, downloads);
   std::vector<std::string> upload_titles;
   upload_titles.reserve(upload_deliveries_.size());
   for (const auto& delivery : upload_deliveries_) upload_titles.push_back(upload_title(delivery));
@@ -117,6 +165,10 @@ view::View Workspace::build_view() const {
         session::download_error_text(*download_problem_)};
   }
   source.preparing_download = preparing_download_;
+  source.transfer_cards = lists.transfer_cards;
+  source.row_statuses = lists.row_statuses;
+  source.reception_sources = lists.reception_sources;
+  source.archive_rows = lists.archive_rows;
   return view::build_view(source);
 }
 

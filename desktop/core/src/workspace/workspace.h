@@ -75,6 +75,9 @@ class DownloadSession;
 namespace orvanta::updater {
 class UpdateChecker;
 }
+namespace orvanta::view {
+struct TransferCardInput;
+}
 
 namespace orvanta::workspace {
 
@@ -181,6 +184,10 @@ struct WorkspaceSetup {
   // artwork fetch, the clocks. The default is the product's own.
   session::SessionEnvironment session_environment = {};
 };
+
+// The rows of the lists and the sources of the receptions (list_rows.h).
+struct ListRow;
+struct ReceptionSource;
 
 class Workspace {
  public:
@@ -374,6 +381,22 @@ class Workspace {
   static void sort_organizations(std::vector<service::Organization>& organizations);
   // The cards in their order, each batch gathered where it first appears.
   static std::vector<view::ReceptionCard> group_receptions(std::vector<view::ReceptionCard> cards);
+  // Whether an uploads entry belongs in the uploads list (archived false) or
+  // in the archives: its delivery is known and archived as asked.
+  bool upload_row_visible(const UploadEntry& entry, bool archived) const;
+  // The rows of the uploads list (archived false) or of the archives,
+  // unfiltered and unsorted: the visible uploads entries in their order,
+  // then the listed deliveries that have no uploads entry.
+  std::vector<ListRow> delivery_rows(bool archived) const;
+  // The card of one row, in the current language.
+  view::UploadCard list_row(const ListRow& row) const;
+  // The uploads tab: the rows that pass the filter, the upload rows ordered
+  // and before the delivery rows, each card with its row's authorisation.
+  std::vector<view::TransferCardInput> transfer_cards() const;
+  // The receptions, unfiltered: the incoming deliveries not archived, then,
+  // before the first list of a run without a fresh sign-in, the downloads
+  // that no incoming delivery names. Empty when signed out.
+  std::vector<ReceptionSource> transfer_summary() const;
 
   // ---- archives (archives.cpp)
   void archive(const std::string& id, bool archived);
@@ -381,6 +404,9 @@ class Workspace {
   // first; false when neither list has it.
   bool set_archived(std::string_view id, bool archived);
   void open_archives();
+  // The archives screen's rows: archived uploads, then archived receptions;
+  // empty when signed out.
+  std::vector<view::ArchiveRow> archive_rows() const;
 
   // ---- artwork (artwork.cpp), continued
   // The key of the current screen, below 2^53: Artwork.generation and the

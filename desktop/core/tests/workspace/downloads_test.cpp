@@ -426,5 +426,20 @@ TEST_F(Downloads, TheViewShowsTheProblemInWords) {
   EXPECT_EQ(card->missing_bytes, std::optional<std::uint64_t>(101));
 }
 
+TEST_F(Downloads, AReceptionCannotBeArchivedWhileItsDownloadRuns) {
+  PreparedRun running(run_until_stopped());
+  running.h.state().incoming_deliveries() = {incoming(kA, "Film", std::nullopt)};
+  const auto archivable = [&] {
+    return running.h.act([](Workspace& w) { return w.can_archive(kA); });
+  };
+  EXPECT_TRUE(archivable());
+  running.h.act([](Workspace& w) { w.start_download(); });
+  ASSERT_TRUE(running.download().busy());
+  EXPECT_FALSE(archivable());
+  running.h.act([](Workspace& w) { w.pause_download(); });
+  ASSERT_TRUE(running.run_ended());
+  EXPECT_TRUE(archivable());
+}
+
 }  // namespace
 }  // namespace orvanta::workspace

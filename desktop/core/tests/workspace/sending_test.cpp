@@ -11,6 +11,7 @@
 #include "desktop/core/src/state/session_files.h"
 #include "desktop/core/src/text/service_error_text.h"
 #include "desktop/core/src/text/translate.h"
+#include "desktop/core/src/view/build_view.h"
 #include "desktop/core/tests/session/session_test_support.h"
 #include "desktop/core/tests/workspace/workspace_harness.h"
 #include "testing/src/temp_dir.h"
@@ -302,6 +303,24 @@ TEST_F(Sending, WhetherARefusedUploadMayBeSentAgain) {
     c.change(s);
     EXPECT_EQ(h.workspace->upload_resend_state(kDel), c.allowed);
   }
+}
+
+TEST_F(Sending, TheRowAndTheRefusedCardOfferToSendAgainWhileItIsAllowed) {
+  refused_at_arrival();
+  show(kDel);
+  const auto offered = [&] {
+    const auto cards = h.act([](Workspace& w) { return w.transfer_cards(); });
+    EXPECT_EQ(cards.size(), 1u);
+    const view::View v = h.act([](Workspace& w) { return w.build_view(); });
+    const auto* refused = std::get_if<view::RefusedCard>(&v.card);
+    EXPECT_NE(refused, nullptr);
+    return std::pair{cards.empty() ? std::nullopt : cards[0].card.send_again,
+                     refused != nullptr && refused->can_send_again};
+  };
+  const std::string caption = text::translate(text::Language::en, "refused.send_again");
+  EXPECT_EQ(offered(), std::pair(std::optional(caption), true));
+  s.authorizations()[0].in_progress = 3;
+  EXPECT_EQ(offered(), std::pair(std::optional<std::string>(), false));
 }
 
 TEST_F(Sending, OnlyAnUploadRefusedAtArrivalWithItsFolderMayBeSentAgain) {

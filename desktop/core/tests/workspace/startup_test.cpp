@@ -11,6 +11,7 @@
 #include "desktop/core/src/text/language.h"
 #include "desktop/core/src/text/translate.h"
 #include "desktop/core/src/workspace/startup_scan.h"
+#include "desktop/core/tests/workspace/saved_uploads.h"
 #include "desktop/core/tests/workspace/workspace_harness.h"
 #include "uploader/src/engine/upload/session_resolution.h"
 
@@ -62,42 +63,6 @@ TEST(StartupScan, SkipsNamesThatAreNotUtf8AndAMissingFolder) {
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].id, kA);
   EXPECT_TRUE(scan_data_folder(dir / "missing").empty());
-}
-
-// A saved upload as the engine and the session leave it: the session file,
-// and optionally the started marker and a status file.
-struct SavedUpload {
-  std::string id;
-  std::optional<state::UploadStatus> status;  // a status file with this status
-  std::string status_bytes;                   // else these bytes, when not empty
-  bool started = false;
-  std::uint64_t updated_at = 0;
-  std::optional<std::int64_t> modified;  // the session file's time, Unix seconds
-};
-
-void save_upload(const fs::path& data, const SavedUpload& upload) {
-  const auto base = Workspace::session_base_path(data, upload.id);
-  engine::SavedSession session;
-  session.central_url = "https://central.example";
-  session.delivery_id = upload.id;
-  session.company.name = "Cinema Nord";
-  session.context.film = "Film " + upload.id.substr(0, 1);
-  const auto session_file = state::companion_path(base, "session.json");
-  write_file(session_file, engine::saved_session_json(session));
-  if (upload.modified) {
-    const auto at = std::chrono::system_clock::time_point(std::chrono::seconds(*upload.modified));
-    fs::last_write_time(session_file, std::chrono::file_clock::from_sys(at));
-  }
-  if (upload.started) write_file(state::companion_path(base, "started"), "");
-  if (upload.status) {
-    state::SavedStatus status;
-    status.recipient = "Someone";
-    status.status = *upload.status;
-    status.updated_at = upload.updated_at;
-    ASSERT_TRUE(state::write_saved_status(base, status));
-  } else if (!upload.status_bytes.empty()) {
-    write_file(state::companion_path(base, "status.json"), upload.status_bytes);
-  }
 }
 
 TEST(Startup, AnEmptyDataFolderRestoresNothing) {
