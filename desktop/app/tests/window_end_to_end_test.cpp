@@ -37,12 +37,6 @@ using orvanta::testing::Endpoint;
 using orvanta::testing::ReferenceService;
 using orvanta::testing::TempDir;
 
-// The window does not list the uploads and receptions yet: until it does, the
-// path runs without sending and downloading, and the kill-mid-upload test
-// says so instead of passing.
-constexpr bool kTransfersWired = false;
-constexpr const char* kNoTransfers = "the window does not list the uploads and receptions yet";
-
 constexpr const char* kAccount = "demo@orvanta.test";
 constexpr const char* kAccountName = "Camille Martin";
 constexpr const char* kDeliveryFilm = "Les Heures claires";
@@ -261,7 +255,8 @@ class EndToEndTest : public ::testing::Test {
     program.page(
         "await click('Choose a folder'); await until(() => control('Check and send') "
         "|| control('Send'), 'the start control'); (control('Check and send') || "
-        "control('Send')).click();");
+        "control('Send')).click(); await until(() => !control('Check and send') && "
+        "!control('Send'), 'the upload to start');");
   }
 
   bool wait_for(const std::function<bool()>& condition, std::chrono::seconds limit) {
@@ -301,41 +296,39 @@ TEST_F(EndToEndTest, SignInSendDownloadShareAndSignOut) {
   sign_in(*program);
   program->screenshot("2-signed-in");
 
-  if (kTransfersWired) {
-    const std::filesystem::path dcp = dir_ / "DCP to send";
-    orvanta::testing::write_demo_dcp(dcp, "Les Heures claires · feature", 1024 * 1024);
-    start_upload(*program, dcp);
-    const std::string delivery = seed_.deliveries.at(0).delivery_id;
-    program->screenshot("3-sending");
-    EXPECT_TRUE(wait_for([&] { return service_->delivery_state(delivery) == "received"; },
-                         std::chrono::seconds(120)))
-        << service_->delivery_state(delivery);
-    program->page("await see('Transfer complete');");
-    program->screenshot("4-received");
-    program->page("await click('Back');");
+  const std::filesystem::path dcp = dir_ / "DCP to send";
+  orvanta::testing::write_demo_dcp(dcp, "Les Heures claires · feature", 1024 * 1024);
+  start_upload(*program, dcp);
+  const std::string delivery = seed_.deliveries.at(0).delivery_id;
+  program->screenshot("3-sending");
+  EXPECT_TRUE(wait_for([&] { return service_->delivery_state(delivery) == "received"; },
+                       std::chrono::seconds(120)))
+      << service_->delivery_state(delivery);
+  program->page("await see('Transfer complete');");
+  program->screenshot("4-received");
+  program->page("await click('Back');");
 
-    const std::filesystem::path destination = dir_ / "downloads";
-    std::filesystem::create_directories(destination);
-    program->page("await clickTab('Downloads'); await clickRow(" + js_text(kShareFilm) + ");");
-    program->pick(destination);
-    program->page(
-        "await click('Choose a folder'); await click('Download'); "
-        "await see('Download complete', 120000);");
-    program->screenshot("5-downloaded");
-    const std::filesystem::path shared = seed_.shares.at(0).dcp_folder;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(shared)) {
-      if (!entry.is_regular_file()) continue;
-      const auto relative = std::filesystem::relative(entry.path(), shared);
-      std::optional<std::filesystem::path> copy;
-      for (const auto& d : std::filesystem::recursive_directory_iterator(destination)) {
-        if (d.is_regular_file() && d.path().filename() == relative.filename()) copy = d.path();
-      }
-      ASSERT_TRUE(copy.has_value()) << relative;
-      EXPECT_EQ(orvanta::testing::read_file(*copy), orvanta::testing::read_file(entry.path()))
-          << relative;
+  const std::filesystem::path destination = dir_ / "downloads";
+  std::filesystem::create_directories(destination);
+  program->page("await clickTab('Downloads'); await clickRow(" + js_text(kShareFilm) + ");");
+  program->pick(destination);
+  program->page(
+      "await click('Choose a folder'); await click('Download'); "
+      "await see('Download complete', 120000);");
+  program->screenshot("5-downloaded");
+  const std::filesystem::path shared = seed_.shares.at(0).dcp_folder;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(shared)) {
+    if (!entry.is_regular_file()) continue;
+    const auto relative = std::filesystem::relative(entry.path(), shared);
+    std::optional<std::filesystem::path> copy;
+    for (const auto& d : std::filesystem::recursive_directory_iterator(destination)) {
+      if (d.is_regular_file() && d.path().filename() == relative.filename()) copy = d.path();
     }
-    program->page("await click('Back');");
+    ASSERT_TRUE(copy.has_value()) << relative;
+    EXPECT_EQ(orvanta::testing::read_file(*copy), orvanta::testing::read_file(entry.path()))
+        << relative;
   }
+  program->page("await click('Back');");
 
   program->page("await clickTab('DCPs'); await see(" + js_text(kKeptTitle) +
                 "); await click('Share');"
@@ -358,7 +351,6 @@ TEST_F(EndToEndTest, SignInSendDownloadShareAndSignOut) {
 // Killed in the middle of an upload, the program shows it paused at its next
 // start and completes it without sending a stored part again.
 TEST_F(EndToEndTest, AnUploadKilledMidwayResumesWithoutSendingStoredPartsAgain) {
-  if (!kTransfersWired) GTEST_SKIP() << kNoTransfers;
   const std::filesystem::path dcp = dir_ / "DCP to send";
   // 8 parts of the seed's 5 MiB, each held back a little by the storage.
   orvanta::testing::write_demo_dcp(dcp, "Les Heures claires · feature", 40 * 1024 * 1024);
