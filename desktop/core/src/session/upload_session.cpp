@@ -77,7 +77,7 @@ RestoreResult UploadSession::restore(std::string_view id) {
 }
 
 void UploadSession::open(std::string_view id, std::optional<engine::Grant> grant) {
-  if (id.size() != 36 || fields_.job_running || fields_.update_checking || session_) return;
+  if (id.size() != 36 || busy() || session_) return;
   if (!is_lowercase_uuid(id)) return;
   const fs::path base = data_dir_ / (std::string(id) + ".sqlite");
   engine::UploadOptions options = upload_options(base, fs::path(), std::string(id));
@@ -144,8 +144,8 @@ void UploadSession::folder_chosen(const std::optional<fs::path>& folder) {
 }
 
 void UploadSession::start() {
-  if (fields_.job_running || fields_.update_checking || fields_.received ||
-      fields_.arrival_step == StepState::failed || fields_.refused_before_upload || !options_) {
+  if (busy() || fields_.received || fields_.arrival_step == StepState::failed ||
+      fields_.refused_before_upload || !options_) {
     return;
   }
   engine::UploadOptions options = *options_;

@@ -217,6 +217,8 @@ class UploadSession {
   // ---- reading
 
   const UploadFields& fields() const { return fields_; }
+  // A job (opening or upload run) or an update check runs.
+  bool busy() const { return fields_.job_running || fields_.update_checking; }
   std::optional<state::UploadStatus> upload_status() const;
   // `startup_status` is the summary the workspace read at start-up, used
   // while the session has no record.

@@ -64,9 +64,9 @@ std::vector<view::ArchiveRow> Workspace::archive_rows() const {
   }
   for (const auto& delivery : incoming_deliveries_) {
     if (!delivery.archived) continue;
-    const auto entry = std::ranges::find(downloads_, delivery.id, &DownloadEntry::download_id);
+    const DownloadEntry* entry = download_by_id(delivery.id);
     std::optional<text::LocalDownload> local;
-    if (entry != downloads_.end() && entry->session) {
+    if (entry != nullptr && entry->session) {
       local = view::local_download(*entry->session);
     }
     const text::LocalDownload* download = local ? &*local : nullptr;

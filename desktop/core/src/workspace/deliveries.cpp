@@ -76,8 +76,7 @@ void Workspace::open_delivery(const std::string& raw_id) {
   }
   // One opening at a time, into an idle draft; a second request is not
   // queued.
-  const auto& draft = draft_->fields();
-  if (opening_delivery_ || draft.job_running || draft.update_checking) {
+  if (opening_delivery_ || draft_->busy()) {
     list_notice_ = Notice{NoticeTone::info, words("list.opening")};
     return;
   }
@@ -101,7 +100,7 @@ bool Workspace::reopen_upload_session(std::string_view id) {
   if (!entry->session) entry->session = fresh_draft_session();
   auto& upload = *entry->session;
   if (upload.session_record()) return true;
-  if (upload.fields().job_running || upload.fields().update_checking) return false;
+  if (upload.busy()) return false;
   switch (upload.restore(id)) {
     case session::RestoreResult::restored:
       return true;
@@ -182,10 +181,12 @@ bool Workspace::delivery_is_known(std::string_view id) const {
 }
 
 UploadEntry* Workspace::upload_by_id(std::string_view id) {
-  for (auto& entry : uploads_) {
-    if (entry.delivery_id == id) return &entry;
-  }
-  return nullptr;
+  const auto found = std::ranges::find(uploads_, id, &UploadEntry::delivery_id);
+  return found == uploads_.end() ? nullptr : &*found;
+}
+
+const UploadEntry* Workspace::upload_by_id(std::string_view id) const {
+  return const_cast<Workspace*>(this)->upload_by_id(id);
 }
 
 std::string Workspace::upload_title(const service::Delivery& delivery) const {

@@ -104,14 +104,18 @@ std::shared_ptr<session::DownloadSession> Workspace::restore_download(const std:
 
 DownloadEntry* Workspace::download_by_id(std::string_view id) { return entry_of(downloads_, id); }
 
+const DownloadEntry* Workspace::download_by_id(std::string_view id) const {
+  return entry_of(downloads_, id);
+}
+
 DownloadEntry* Workspace::shown_download() {
   if (screen_.kind != ScreenState::Kind::Download) return nullptr;
-  return entry_of(downloads_, screen_.id);
+  return download_by_id(screen_.id);
 }
 
 const DownloadEntry* Workspace::shown_download() const {
   if (screen_.kind != ScreenState::Kind::Download) return nullptr;
-  return entry_of(downloads_, screen_.id);
+  return download_by_id(screen_.id);
 }
 
 void Workspace::download_folder_chosen(std::optional<std::filesystem::path> folder) {
@@ -183,7 +187,7 @@ void Workspace::cancel_download_choice() {
 }
 
 std::optional<std::filesystem::path> Workspace::download_folder(std::string_view id) const {
-  const DownloadEntry* entry = entry_of(downloads_, id);
+  const DownloadEntry* entry = download_by_id(id);
   if (entry == nullptr || !entry->session) return std::nullopt;
   const session::DownloadSession& download = *entry->session;
   if (download.state() != session::DownloadState::completed) return std::nullopt;

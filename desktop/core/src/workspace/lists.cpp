@@ -129,9 +129,7 @@ std::vector<ListRow> Workspace::delivery_rows(bool archived) const {
   }
   for (const auto& delivery : upload_deliveries_) {
     if (delivery.archived != archived) continue;
-    if (std::ranges::find(uploads_, delivery.id, &UploadEntry::delivery_id) != uploads_.end()) {
-      continue;
-    }
+    if (upload_by_id(delivery.id) != nullptr) continue;
     ListRow row;
     row.organization = std::pair{delivery.organization.id, delivery.organization.name};
     row.authorization_id = delivery.authorization_id;
@@ -222,12 +220,9 @@ std::vector<view::TransferCardInput> Workspace::transfer_cards() const {
 std::vector<ReceptionSource> Workspace::transfer_summary() const {
   std::vector<ReceptionSource> sources;
   if (!signed_in()) return sources;
-  const auto download_of = [&](std::string_view id) -> const DownloadEntry* {
-    const auto found = std::ranges::find(downloads_, id, &DownloadEntry::download_id);
-    return found == downloads_.end() ? nullptr : &*found;
-  };
   for (const auto& delivery : incoming_deliveries_) {
-    if (!delivery.archived) sources.push_back({delivery.id, &delivery, download_of(delivery.id)});
+    if (delivery.archived) continue;
+    sources.push_back({delivery.id, &delivery, download_by_id(delivery.id)});
   }
   // Before the first list of a run that began signed in, the downloads
   // found here stand on their own.
@@ -246,8 +241,8 @@ bool Workspace::can_archive(std::string_view id) const {
   const auto incoming = std::ranges::find(incoming_deliveries_, id, &service::Delivery::id);
   if (incoming != incoming_deliveries_.end()) {
     if (incoming->archived) return false;
-    const auto download = std::ranges::find(downloads_, id, &DownloadEntry::download_id);
-    return download == downloads_.end() || !download->session || !download->session->busy();
+    const DownloadEntry* download = download_by_id(id);
+    return download == nullptr || !download->session || !download->session->busy();
   }
   const auto* delivery = upload_delivery_by_id(id);
   if (delivery == nullptr || delivery->archived) return false;
@@ -255,8 +250,8 @@ bool Workspace::can_archive(std::string_view id) const {
       (delivery->state == "pending" || delivery->state == "abandoning")) {
     return false;
   }
-  const auto entry = std::ranges::find(uploads_, id, &UploadEntry::delivery_id);
-  if (entry == uploads_.end()) return true;
+  const UploadEntry* entry = upload_by_id(id);
+  if (entry == nullptr) return true;
   if (entry->session) {
     const auto& fields = entry->session->fields();
     if (fields.job_running || fields.pausing) return false;

@@ -8,11 +8,6 @@ namespace orvanta::workspace {
 
 namespace {
 
-// No job (opening or upload run) and no update check of the session runs.
-bool idle(const session::UploadSession& upload) {
-  return !upload.fields().job_running && !upload.fields().update_checking;
-}
-
 // The id of an opened session: the file name of its state database without
 // the extension; none without run options or when the name is not UTF-8.
 std::optional<std::string> opened_session_id(const session::UploadSession& upload) {
@@ -43,7 +38,8 @@ void Workspace::tick() {
 
   if (draft_->session_record()) {
     promote_opened_draft();
-  } else if (opening_delivery_ && !delivery_fetch_running_ && idle(*draft_) && !draft_->options()) {
+  } else if (opening_delivery_ && !delivery_fetch_running_ && !draft_->busy() &&
+             !draft_->options()) {
     // The draft gave up the opening: its notice tells why, on the list.
     if (requested_delivery_ == opening_delivery_) requested_delivery_.reset();
     opening_delivery_.reset();
@@ -91,7 +87,7 @@ void Workspace::promote_opened_draft() {
 }
 
 void Workspace::open_queued_delivery() {
-  if (opening_delivery_ || !idle(*draft_) || draft_->session_record()) return;
+  if (opening_delivery_ || draft_->busy() || draft_->session_record()) return;
   if (auto id = std::exchange(queued_delivery_, std::nullopt)) {
     requested_delivery_ = *id;
     open_delivery(*id);
@@ -101,12 +97,9 @@ void Workspace::open_queued_delivery() {
 bool Workspace::request_close() {
   bool busy = false;
   const auto pause = [&busy](session::UploadSession& upload) {
-    if (upload.fields().job_running) {
-      upload.pause();
-      busy = true;
-    } else if (upload.fields().update_checking) {
-      busy = true;
-    }
+    if (!upload.busy()) return;
+    if (upload.fields().job_running) upload.pause();  // an update check is waited for
+    busy = true;
   };
   for (auto& entry : uploads_) pause(*entry.session);
   pause(*draft_);
@@ -121,9 +114,9 @@ bool Workspace::request_close() {
 
 bool Workspace::close_ready() const {
   if (!close_pending_) return false;
-  if (!idle(*draft_)) return false;
+  if (draft_->busy()) return false;
   for (const auto& entry : uploads_) {
-    if (!idle(*entry.session)) return false;
+    if (entry.session->busy()) return false;
   }
   for (const auto& entry : downloads_) {
     if (entry.session->busy()) return false;

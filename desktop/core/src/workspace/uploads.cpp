@@ -35,11 +35,6 @@ using session::UploadSession;
 
 bool running(const UploadSession& upload) { return upload.fields().job_running; }
 
-// A worker or an update check of the session runs.
-bool busy(const UploadSession& upload) {
-  return upload.fields().job_running || upload.fields().update_checking;
-}
-
 bool refused_at_arrival(const UploadSession& upload) {
   return upload.fields().arrival_step == StepState::failed;
 }
@@ -52,7 +47,7 @@ bool has_folder(const UploadSession& upload) {
 // not received or refused, a folder chosen.
 bool startable(const UploadSession& upload) {
   const auto& f = upload.fields();
-  return !busy(upload) && !f.received && !refused_at_arrival(upload) && !f.refused_before_upload &&
+  return !upload.busy() && !f.received && !refused_at_arrival(upload) && !f.refused_before_upload &&
          has_folder(upload);
 }
 
@@ -135,7 +130,7 @@ void Workspace::set_source_check(bool enabled) {
   const auto* entry = shown_upload();
   if (entry == nullptr || !entry->session) return;
   auto& upload = *entry->session;
-  if (busy(upload) || upload.fields().started || upload.fields().received) return;
+  if (upload.busy() || upload.fields().started || upload.fields().received) return;
   upload.set_source_check(enabled);
 }
 
@@ -326,15 +321,14 @@ void Workspace::abandon_upload(const std::string& raw_id, bool confirmed) {
 }
 
 bool Workspace::upload_resend_state(std::string_view id) const {
-  const auto entry = std::ranges::find(uploads_, id, &UploadEntry::delivery_id);
-  if (entry == uploads_.end() || !entry->session) return false;
+  const UploadEntry* entry = upload_by_id(id);
+  if (entry == nullptr || !entry->session) return false;
   const auto& upload = *entry->session;
   if (creating_delivery_ || pending_start_ || opening_delivery_) return false;
-  if (!refused_at_arrival(upload) || !has_folder(upload) || busy(upload)) return false;
+  if (!refused_at_arrival(upload) || !has_folder(upload) || upload.busy()) return false;
   if (const auto again = sent_again_.find(std::string(id)); again != sent_again_.end()) {
     // The delivery made to send it again waits, unless it was started here.
-    const bool started_here =
-        std::ranges::find(uploads_, again->second, &UploadEntry::delivery_id) != uploads_.end();
+    const bool started_here = upload_by_id(again->second) != nullptr;
     return !started_here && upload_delivery_by_id(again->second) != nullptr;
   }
   const auto* delivery = upload_delivery_by_id(id);
@@ -390,8 +384,8 @@ void Workspace::save_sent_again() {
 
 void Workspace::forget_upload(const std::string& id) {
   list_notice_.reset();
-  const auto entry = std::ranges::find(uploads_, id, &UploadEntry::delivery_id);
-  if (entry == uploads_.end()) return;
+  const UploadEntry* entry = upload_by_id(id);
+  if (entry == nullptr) return;
   // Nothing is deleted under a running worker, nor while another copy of
   // the program holds the upload.
   if (entry->session && running(*entry->session)) return;
@@ -472,7 +466,7 @@ void Workspace::apply(UploadCreated&& m) {
     upload_deliveries_.push_back(std::move(delivery));
   }
   refresh();
-  if (opening_delivery_ || busy(*draft_)) {
+  if (opening_delivery_ || draft_->busy()) {
     queued_delivery_ = id;
   } else {
     requested_delivery_ = id;

@@ -243,6 +243,7 @@ class Workspace {
   // The authorisation id of the listed upload delivery `id`, or none.
   std::optional<std::string> delivery_known(std::string_view id) const;
   UploadEntry* upload_by_id(std::string_view id);
+  const UploadEntry* upload_by_id(std::string_view id) const;
 
   // ---- uploads (uploads.cpp)
   void new_upload(const std::string& authorization_id);
@@ -266,6 +267,7 @@ class Workspace {
   // Drops the existing-folder question of the shown download, if any.
   void cancel_download_choice();
   DownloadEntry* download_by_id(std::string_view id);
+  const DownloadEntry* download_by_id(std::string_view id) const;
   // The entry of the download screen shown, if any.
   DownloadEntry* shown_download();
   const DownloadEntry* shown_download() const;

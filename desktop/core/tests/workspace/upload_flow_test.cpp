@@ -9,6 +9,8 @@
 
 #include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/text/translate.h"
+#include "desktop/core/tests/workspace/scripted_engine.h"
+#include "desktop/core/tests/workspace/service_sign_in.h"
 #include "desktop/core/tests/workspace/workspace_harness.h"
 #include "testing/src/dcp_fixture.h"
 #include "testing/src/reference_service.h"
@@ -21,42 +23,17 @@ namespace {
 namespace fs = std::filesystem;
 using state::UploadStatus;
 
-constexpr const char* kAlice = "alice@orvanta.example";
-
-class UploadFlow : public ::testing::Test {
+class UploadFlow : public SignedInAtTheService {
  protected:
   void SetUp() override {
-    auto started = testing::ReferenceService::start();
-    ASSERT_TRUE(started) << started.error().full_text();
-    service = std::move(*started);
-    service->add_account({kAlice, "Alice", "en"});
-    h = std::make_unique<WorkspaceHarness>(HarnessOptions{.service_url = service->central_url(),
-                                                          .system_language = text::Language::en});
-    h->start();
-    h->act([](Workspace& w) { w.sign_in(kAlice); });
-    h->settle();
-    const auto code = service->sign_in_code(kAlice);
-    ASSERT_TRUE(code);
-    h->act([&](Workspace& w) { w.verify_code(*code); });
-    h->settle();
+    ASSERT_NO_FATAL_FAILURE(SignedInAtTheService::SetUp());
     testing::AuthorizationSetup authorization;
     authorization.organization_id = service->personal_organization(kAlice);
     authorization_id = service->add_authorization(authorization);
-    h->settle();
-    ASSERT_TRUE(h->act([](Workspace& w) { return w.client().is_signed_in(); }));
   }
 
   // Ticks, as the publisher would on each wake-up, until `done` holds.
-  bool until(const std::function<bool()>& done,
-             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      h->settle();
-      if (h->act([&](Workspace&) { return done(); })) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
+  bool until(const std::function<bool()>& done) { return tick_until(*h, done); }
 
   // A small good package; `wrong_hash` makes its packing list disagree with
   // one of its files, which only the recipient's arrival check sees when
@@ -102,8 +79,6 @@ class UploadFlow : public ::testing::Test {
   }
 
   testing::TempDir dir;
-  std::unique_ptr<testing::ReferenceService> service;
-  std::unique_ptr<WorkspaceHarness> h;
   std::string authorization_id;
 };
 
