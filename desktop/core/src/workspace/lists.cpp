@@ -200,7 +200,10 @@ view::UploadCard Workspace::list_row(const ListRow& row) const {
 }
 
 std::vector<view::TransferCardInput> Workspace::transfer_cards() const {
-  std::vector<ListRow> rows = delivery_rows(false);
+  return transfer_cards(delivery_rows(false));
+}
+
+std::vector<view::TransferCardInput> Workspace::transfer_cards(std::vector<ListRow> rows) const {
   std::erase_if(rows, [&](const ListRow& row) {
     return !matches_organization_filter(row.organization_id());
   });

@@ -52,7 +52,7 @@ ListInputs list_inputs(const Workspace& w, std::span<const view::DownloadEntryIn
     if (row.authorization_id) authorization = *row.authorization_id;
     lists.row_statuses.push_back({authorization, row.status});
   }
-  lists.transfer_cards = w.transfer_cards();
+  lists.transfer_cards = w.transfer_cards(lists.rows);
   for (const ReceptionSource& source : w.transfer_summary()) {
     const view::DownloadInput* download = nullptr;
     for (const auto& entry : downloads) {

@@ -395,6 +395,8 @@ class Workspace {
   // The uploads tab: the rows that pass the filter, the upload rows ordered
   // and before the delivery rows, each card with its row's authorisation.
   std::vector<view::TransferCardInput> transfer_cards() const;
+  // The same of rows already built by delivery_rows(false).
+  std::vector<view::TransferCardInput> transfer_cards(std::vector<ListRow> rows) const;
   // The receptions, unfiltered: the incoming deliveries not archived, then,
   // before the first list of a run without a fresh sign-in, the downloads
   // that no incoming delivery names. Empty when signed out.
