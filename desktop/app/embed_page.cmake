@@ -1,15 +1,21 @@
 # orvanta_embed_page(<target> <folder>): a static library <target> that
 # carries every file under <folder> inside the program, as the table that
 # `embedded_page_files()` answers (path relative to the folder, content type,
-# bytes). The bytes are assembled in as they are, so nothing is read from
-# disk at run time; a changed file rebuilds the table, an added or removed
-# one re-runs the configuration.
+# bytes). Each file is compressed with brotli at build time and its
+# compressed bytes assembled in, so nothing is read from disk at run time; a
+# changed file rebuilds the table, an added or removed one re-runs the
+# configuration.
+find_program(BROTLI_TOOL brotli)
+if(NOT BROTLI_TOOL)
+  message(FATAL_ERROR "brotli is missing (scripts/install-deps installs it)")
+endif()
 function(orvanta_embed_page target folder)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS LIST_DIRECTORIES false "${folder}/*")
   list(SORT files)
   set(assembly "")
   set(declarations "")
   set(rows "")
+  set(compressed_files "")
   set(index 0)
   foreach(file IN LISTS files)
     file(RELATIVE_PATH relative "${folder}" "${file}")
@@ -40,9 +46,15 @@ function(orvanta_embed_page target folder)
       message(FATAL_ERROR "A page file path holds a quote or a backslash: ${file}")
     endif()
     set(symbol "orvanta_page_${index}")
+    set(compressed "${CMAKE_CURRENT_BINARY_DIR}/${target}/${index}.br")
+    add_custom_command(OUTPUT "${compressed}"
+                       COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/${target}"
+                       COMMAND ${BROTLI_TOOL} --best --force --output=${compressed} ${file}
+                       DEPENDS "${file}" VERBATIM)
+    list(APPEND compressed_files "${compressed}")
     string(APPEND assembly
            "    \".globl ${symbol}\\n.hidden ${symbol}\\n.balign 16\\n${symbol}:\\n\"\n"
-           "    \".incbin \\\"${file}\\\"\\n\"\n"
+           "    \".incbin \\\"${compressed}\\\"\\n\"\n"
            "    \".globl ${symbol}_end\\n.hidden ${symbol}_end\\n${symbol}_end:\\n\"\n")
     string(APPEND declarations "extern const char ${symbol}[];\nextern const char ${symbol}_end[];\n")
     string(APPEND rows "    {\"${relative}\", \"${type}\", {${symbol}, std::size_t(${symbol}_end - ${symbol})}},\n")
@@ -70,5 +82,5 @@ ${body}
 " @ONLY)
   add_library(${target} STATIC "${source}")
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  set_source_files_properties("${source}" PROPERTIES OBJECT_DEPENDS "${files}")
+  set_source_files_properties("${source}" PROPERTIES OBJECT_DEPENDS "${compressed_files}")
 endfunction()

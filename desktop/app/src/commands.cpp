@@ -70,7 +70,8 @@ using A = ArgValues;
 const std::array<Command, 57> kCommands = {{
     {{"view", kNoArgs, false},
      [](C& c, const A&) -> Answer {
-       return c.host.with_workspace([](W& w) { return w.build_view().json; });
+       // Taken under the lock, written outside it.
+       return c.host.with_workspace([](W& w) { return w.build_view().write_json; })();
      }},
     {{"open_delivery", kId, true},
      [](C& c, const A& a) { return act(c, [&](W& w) { w.open_delivery(a.text(0)); }); }},
@@ -238,7 +239,7 @@ const std::array<Command, 57> kCommands = {{
      [](C& c, const A&) { return act(c, [](W& w) { w.dismiss_offer(); }); }},
     {{"artwork", kNoArgs, false},
      [](C& c, const A&) -> Answer {
-       return c.host.with_workspace([](W& w) { return w.artwork_json(); });
+       return c.host.with_workspace([](W& w) { return w.take_artwork(); })();
      }},
 }};
 
@@ -270,6 +271,11 @@ CallOutcome invoke_command(CommandContext& context, std::string_view name,
     }
   }
   if (!command) return {CallOutcome::End::unknown, "unknown command"};
+  // One JSON object for every command, those without arguments too.
+  if (arguments.type() != base::JsonValue::Type::object) {
+    return {CallOutcome::End::rejected,
+            "command " + std::string(command->spec.name) + ": arguments must be one JSON object"};
+  }
 
   std::vector<ArgValue> values;
   for (const ArgSpec& spec : command->spec.arguments) {

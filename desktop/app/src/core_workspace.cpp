@@ -38,11 +38,15 @@ class CoreWorkspace final : public WorkspacePort {
       : w_(std::move(workspace)) {}
 
   BuiltView build_view() override {
-    const view::View built = w_->build_view();
-    return {built.window_title, view::write_view(built)};
+    auto built = std::make_shared<const view::View>(w_->build_view());
+    return {built->window_title, [built] { return view::write_view(*built); }};
   }
   std::uint64_t published_artwork() override { return w_->published_artwork(); }
-  std::string artwork_json() override { return view::write_artwork(w_->artwork()); }
+  DocumentWriter take_artwork() override {
+    return [artwork = std::make_shared<const view::Artwork>(w_->artwork())] {
+      return view::write_artwork(*artwork);
+    };
+  }
   ScreenRef screen() override { return {screen_kind(w_->screen().kind), w_->screen().id}; }
 
   void tick() override { w_->tick(); }

@@ -20,6 +20,7 @@ namespace {
 // detached publisher thread uses it until the process ends.
 struct AppState {
   AppHooks hooks;
+  CoreConfig config;
   std::filesystem::path data_folder;
   std::optional<WakeChannel> channel;
   std::unique_ptr<Host> host;
@@ -37,13 +38,24 @@ void fail_start(AppState& state, GApplication* application, const std::string& e
 // the system's language, since no interface language is chosen yet.
 void report_missing_web_engine(AppState& state, GtkApplication* application) {
   fail_start(state, G_APPLICATION(application), "The web engine could not be started");
-  std::string text = text::translate(text::system_language(), "app.webview2_missing");
+  std::string text = text::translate(text::system_language(), kWebEngineMissingKey);
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                              GTK_BUTTONS_OK, "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), std::string(kProductName).c_str());
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
   if (GtkWindow* window = state.shell->window()) gtk_widget_destroy(GTK_WIDGET(window));
+}
+
+// Links reach the program only once it is registered. A failure does not
+// stop the start; it is noted in the start-up log.
+void register_for_links(const CoreConfig& config) {
+  auto executable = platform::current_executable();
+  base::Result<void> registered =
+      executable ? platform::register_link_scheme(application_id(config), kProductName,
+                                                  application_id(config), kLinkScheme, *executable)
+                 : base::Result<void>(std::unexpected(executable.error()));
+  if (!registered) write_startup_note(registered.error().full_text());
 }
 
 void start_publisher(AppState& state) {
@@ -57,28 +69,23 @@ void start_publisher(AppState& state) {
 // The first copy's set-up, before the window is shown.
 base::Result<void> setup_app(AppState& state, GtkApplication* application,
                              const std::vector<std::string>& arguments) {
-  CoreConfig config = default_core_config();
   WakeCallback wake = make_wake_callback(state.channel->sender);
-  auto workspace = state.hooks.make_workspace(state.data_folder, config, wake);
+  auto workspace = state.hooks.make_workspace(state.data_folder, state.config, wake);
   if (!workspace) return std::unexpected(workspace.error());
   // One update check of the session shown (the draft at this point).
   (*workspace)->check_updates();
   state.host = std::make_unique<Host>(state.channel->sender, std::move(*workspace));
 
-  state.shell = new GtkShell(application, [&state, application](bool web_process_failed) {
-    if (web_process_failed) {
-      report_missing_web_engine(state, application);
-      return;
-    }
+  GtkShell::PageEvents events;
+  events.loaded = [&state] {
     if (state.hooks.on_page_loaded) state.hooks.on_page_loaded(*state.shell, *state.host);
-  });
+  };
+  events.engine_failed = [&state, application] { report_missing_web_engine(state, application); };
+  state.shell = new GtkShell(application, std::move(events));
   state.shell->attach(*state.host);
   if (state.hooks.pick_folder) state.shell->replace_folder_picker(state.hooks.pick_folder);
 
-  // Links reach this copy only once it is registered; a failure is ignored.
-  if (auto executable = platform::current_executable()) {
-    (void)platform::register_link_scheme(kAppIdentifier, kProductName, "orvanta", *executable);
-  }
+  if (registers_link_scheme(state.config)) register_for_links(state.config);
 
   std::vector<std::string> links = links_in_arguments(arguments);
   if (!links.empty()) handle_deep_links(*state.host, *state.shell, links);
@@ -127,6 +134,7 @@ int run_desktop(int argc, char** argv, AppHooks hooks) {
   }
   AppState* state = g_state = new AppState();
   state->hooks = std::move(hooks);
+  state->config = default_core_config();
   auto data_folder = state->hooks.open_data_folder();
   if (!data_folder) {
     write_startup_log(data_folder.error().full_text());
@@ -145,7 +153,7 @@ int run_desktop(int argc, char** argv, AppHooks hooks) {
   state->channel = WakeChannel::open();
 
   GtkApplication* application =
-      gtk_application_new(std::string(kAppIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+      gtk_application_new(application_id(state->config).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   g_signal_connect(application, "command-line", G_CALLBACK(on_command_line), state);
   int status = g_application_run(G_APPLICATION(application), argc, argv);
   g_object_unref(application);

@@ -2,9 +2,12 @@
 
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/src/json.h"
+#include "desktop/app/src/bridge_message.h"
+#include "desktop/app/src/app_icons.h"
 #include "desktop/app/src/closing.h"
 #include "desktop/app/src/page_files.h"
 #include "desktop/app/src/startup.h"
@@ -16,16 +19,22 @@ namespace {
 // The name under which the page posts its calls.
 constexpr const char* kMessageHandler = "orvanta";
 
-// Injected before any script of the page: the bridge object the page looks
-// for, and the function through which events reach its listeners. Events
-// are handed over as `{payload}`; a listener that throws does not keep the
-// others from the event.
-constexpr const char* kBridgeScript = R"JS((() => {
+// Injected before any script of the window's own document (never into a
+// frame inside it): the bridge object the page looks for, and the function
+// through which events reach its listeners. Events are handed over as
+// `{payload}`; a listener that throws does not keep the others from the
+// event. Every call carries the token that only this script holds (it
+// stands for TOKEN below); frames reach the message handler too, but
+// without it.
+constexpr std::string_view kBridgeScript = R"JS((() => {
+  const token = TOKEN;
   const listeners = new Map();
-  const post = (text) => window.webkit.messageHandlers.orvanta.postMessage(text);
+  const handler = window.webkit.messageHandlers.orvanta;
+  const post = (text) => handler.postMessage(text);
+  const stringify = JSON.stringify;
   const bridge = Object.freeze({
     invoke(command, args) {
-      const call = JSON.stringify({ command: String(command), args: args === undefined ? {} : args });
+      const call = stringify({ command: String(command), args: args === undefined ? {} : args, token });
       return post(call).then((reply) => JSON.parse(reply));
     },
     listen(event, handler) {
@@ -47,10 +56,28 @@ constexpr const char* kBridgeScript = R"JS((() => {
 
 constexpr std::string_view kNotFound = "Not found";
 
+std::string bridge_script(const std::string& token) {
+  std::string script(kBridgeScript);
+  std::string literal;
+  base::append_json_string(literal, token);
+  script.replace(script.find("TOKEN"), 5, literal);
+  return script;
+}
+
+// 122 random bits from the system's generator.
+std::string new_bridge_token() {
+  char* uuid = g_uuid_string_random();
+  std::string token(uuid);
+  g_free(uuid);
+  return token;
+}
+
 void finish_with(WebKitURISchemeRequest* request, std::string_view bytes, int status,
                  const char* reason, std::string_view type) {
-  GInputStream* stream =
-      g_memory_input_stream_new_from_data(bytes.data(), gssize(bytes.size()), nullptr);
+  // A copy: the engine reads the stream after this call has returned.
+  GBytes* copy = g_bytes_new(bytes.data(), bytes.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(copy);
+  g_bytes_unref(copy);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(bytes.size()));
   webkit_uri_scheme_response_set_status(response, guint(status), reason);
   // The headers given replace every header of the response, its type
@@ -65,6 +92,25 @@ void finish_with(WebKitURISchemeRequest* request, std::string_view bytes, int st
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
+}
+
+// The brand icon in its sizes, for the window and the task lists.
+void set_brand_icon(GtkWindow* window) {
+  GList* pixbufs = nullptr;
+  for (std::string_view png : embedded_icons()) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) continue;
+    const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()),
+                                                 png.size(), nullptr);
+    if (gdk_pixbuf_loader_close(loader, nullptr) && written) {
+      if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) {
+        pixbufs = g_list_append(pixbufs, g_object_ref(pixbuf));
+      }
+    }
+    g_object_unref(loader);
+  }
+  gtk_window_set_icon_list(window, pixbufs);
+  g_list_free_full(pixbufs, g_object_unref);
 }
 
 struct PickerCompletion {
@@ -90,8 +136,8 @@ void on_picker_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 
 }  // namespace
 
-GtkShell::GtkShell(GtkApplication* application, FirstLoadEnded first_load_ended)
-    : first_load_ended_(std::move(first_load_ended)) {
+GtkShell::GtkShell(GtkApplication* application, PageEvents events)
+    : bridge_token_(new_bridge_token()), events_(std::move(events)) {
   // Nothing of the page is kept on disk: an ephemeral context.
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
   std::string scheme(kPageScheme);
@@ -103,7 +149,7 @@ GtkShell::GtkShell(GtkApplication* application, FirstLoadEnded first_load_ended)
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   WebKitUserScript* script =
-      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(bridge_script(bridge_token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
@@ -122,12 +168,14 @@ GtkShell::GtkShell(GtkApplication* application, FirstLoadEnded first_load_ended)
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(&GtkShell::on_create), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(&GtkShell::on_load_failed), this);
   g_signal_connect(view_, "web-process-terminated",
                    G_CALLBACK(&GtkShell::on_web_process_terminated), this);
 
   window_ = GTK_WINDOW(gtk_application_window_new(application));
   gtk_window_set_title(window_, std::string(kProductName).c_str());
   gtk_window_set_default_size(window_, kWindowWidth, kWindowHeight);
+  set_brand_icon(window_);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkShell::on_delete_event), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkShell::on_destroy), this);
@@ -139,13 +187,15 @@ GtkShell::GtkShell(GtkApplication* application, FirstLoadEnded first_load_ended)
 void GtkShell::attach(Host& host) { host_ = &host; }
 
 void GtkShell::serve_page_file(WebKitURISchemeRequest* request, gpointer) {
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  auto file = find_page_file(embedded_page_files(), path ? path : "");
-  if (!file) {
+  // By the whole address: another host of the scheme is not the page.
+  const char* address = webkit_uri_scheme_request_get_uri(request);
+  auto file = find_page_file_for_address(embedded_page_files(), address ? address : "");
+  std::optional<std::string> content = file ? page_file_content(*file) : std::nullopt;
+  if (!content) {
     finish_with(request, kNotFound, 404, "Not Found", "text/plain");
     return;
   }
-  finish_with(request, file->bytes, 200, "OK", file->type);
+  finish_with(request, *content, 200, "OK", file->type);
 }
 
 bool GtkShell::shows_own_origin() const {
@@ -164,17 +214,23 @@ void GtkShell::answer_call(JSCValue* message, WebKitScriptMessageReply* reply) {
     webkit_script_message_reply_return_error_message(reply, "call refused");
     return;
   }
-  char* text = jsc_value_to_string(message);
-  auto call = base::parse_json(text);
-  g_free(text);
-  const base::JsonValue* command = call ? call->find("command") : nullptr;
-  const base::JsonValue* arguments = call ? call->find("args") : nullptr;
-  if (!command || command->type() != base::JsonValue::Type::string || !arguments) {
-    webkit_script_message_reply_return_error_message(reply, "malformed call");
+  // Read with its length: a C string would end at a NUL and let the part
+  // before it pass for the whole message.
+  GBytes* bytes = jsc_value_to_string_as_bytes(message);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  auto call = read_bridge_message(std::string_view(data ? data : "", size));
+  g_bytes_unref(bytes);
+  if (!call) {
+    webkit_script_message_reply_return_error_message(reply, call.error().c_str());
+    return;
+  }
+  if (call->token != bridge_token_) {
+    webkit_script_message_reply_return_error_message(reply, "call refused");
     return;
   }
   CommandContext context{*host_, *this};
-  CallOutcome outcome = invoke_command(context, command->text(), *arguments);
+  CallOutcome outcome = invoke_command(context, call->command, call->arguments);
   if (outcome.end != CallOutcome::End::answered) {
     webkit_script_message_reply_return_error_message(reply, outcome.text.c_str());
     return;
@@ -220,19 +276,44 @@ void GtkShell::on_destroy(GtkWidget*, gpointer self) {
 }
 
 void GtkShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_FINISHED) static_cast<GtkShell*>(self)->end_first_load(false);
+  if (event == WEBKIT_LOAD_FINISHED) {
+    static_cast<GtkShell*>(self)->page_event(PageLifecycle::Event::load_finished);
+  }
+}
+
+gboolean GtkShell::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
+                                  gpointer self) {
+  // A navigation that this shell refused, or a load stopped by a new one,
+  // is not a failure of the engine.
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+    return FALSE;
+  }
+  static_cast<GtkShell*>(self)->page_event(PageLifecycle::Event::load_failed);
+  return FALSE;
 }
 
 void GtkShell::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                          gpointer self) {
-  static_cast<GtkShell*>(self)->end_first_load(true);
+  static_cast<GtkShell*>(self)->page_event(PageLifecycle::Event::process_died);
 }
 
-void GtkShell::end_first_load(bool web_process_failed) {
-  if (!first_load_ended_) return;
-  FirstLoadEnded ended = std::move(first_load_ended_);
-  first_load_ended_ = nullptr;
-  ended(web_process_failed);
+void GtkShell::page_event(PageLifecycle::Event event) {
+  switch (page_.on(event)) {
+    case PageLifecycle::Action::none:
+      return;
+    case PageLifecycle::Action::first_load_done:
+      if (events_.loaded) std::exchange(events_.loaded, nullptr)();
+      return;
+    case PageLifecycle::Action::reload:
+      // A new web process; the page asks the workspace for its view again.
+      if (view_) webkit_web_view_load_uri(view_, std::string(kPageAddress).c_str());
+      return;
+    case PageLifecycle::Action::engine_failed:
+      if (events_.engine_failed) std::exchange(events_.engine_failed, nullptr)();
+      return;
+  }
 }
 
 void GtkShell::pick_folder(const std::string& title, FolderPicked done) {

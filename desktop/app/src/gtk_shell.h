@@ -23,30 +23,37 @@
 #include <string_view>
 
 #include "desktop/app/src/commands.h"
+#include "desktop/app/src/page_files.h"
+#include "desktop/app/src/page_lifecycle.h"
 #include "desktop/app/src/shell_port.h"
 
 namespace orvanta::app {
 
-// The page's scheme and the address the window opens.
-inline constexpr std::string_view kPageScheme = "orvanta-app";
-inline constexpr std::string_view kPageOrigin = "orvanta-app://main/";
-inline constexpr std::string_view kPageAddress = "orvanta-app://main/index.html";
-
 class GtkShell final : public ShellPort {
  public:
-  // Called once when the first load of the page ends: true when the web
-  // process could not be started.
-  using FirstLoadEnded = std::function<void(bool web_process_failed)>;
+  // What the window reports about its page (page_lifecycle.h), each at most
+  // once, on the main thread.
+  struct PageEvents {
+    // The first load of the page has ended well.
+    std::function<void()> loaded;
+    // The web engine cannot run the page: the first load failed, or the web
+    // process died again before the page it was replaced for had loaded.
+    std::function<void()> engine_failed;
+  };
 
   // Creates the window "main" of `application` with its web view, and loads
   // the page. Lives until the process ends. Main thread only.
-  GtkShell(GtkApplication* application, FirstLoadEnded first_load_ended);
+  GtkShell(GtkApplication* application, PageEvents events);
   GtkShell(const GtkShell&) = delete;
   GtkShell& operator=(const GtkShell&) = delete;
 
   // Commands of the page are dispatched to `host` from now on, and close
   // requests of the window decided by it.
   void attach(Host& host);
+
+  // The secret that the bridge script of the window's own document puts in
+  // every call; a call without it (from a frame inside the page) is refused.
+  const std::string& bridge_token() const { return bridge_token_; }
 
   // The window and its view; null once the window is gone.
   GtkWindow* window() const { return window_; }
@@ -74,20 +81,24 @@ class GtkShell final : public ShellPort {
   static gboolean on_delete_event(GtkWidget* window, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* window, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
+                                 GError* error, gpointer self);
   static void on_web_process_terminated(WebKitWebView* view,
                                         WebKitWebProcessTerminationReason reason, gpointer self);
   static gboolean run_posted(gpointer self);
 
   bool shows_own_origin() const;
   void answer_call(JSCValue* message, WebKitScriptMessageReply* reply);
-  void end_first_load(bool web_process_failed);
+  void page_event(PageLifecycle::Event event);
   // Runs `task` on the main thread after every task posted before it.
   void post(std::function<void()> task);
 
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   Host* host_ = nullptr;
-  FirstLoadEnded first_load_ended_;
+  std::string bridge_token_;
+  PageEvents events_;
+  PageLifecycle page_;
   FolderPicker replaced_picker_;
 
   std::mutex queue_mutex_;

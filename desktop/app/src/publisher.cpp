@@ -41,7 +41,7 @@ Publisher::Snapshot Publisher::take_snapshot(WorkspacePort& workspace) {
   std::uint64_t fingerprint = workspace.published_artwork();
   if (last_artwork_ != fingerprint) {
     last_artwork_ = fingerprint;
-    snapshot.artwork_json = workspace.artwork_json();
+    snapshot.artwork = workspace.take_artwork();
   }
   snapshot.view = workspace.build_view();
   return snapshot;
@@ -61,8 +61,9 @@ void Publisher::publish() {
                        record->title = title;
                      });
   }
-  if (snapshot.artwork_json) shell_.emit("artwork", std::move(*snapshot.artwork_json));
-  shell_.emit("view", std::move(snapshot.view.json));
+  // The documents are written here, after the lock is released.
+  if (snapshot.artwork) shell_.emit("artwork", (*snapshot.artwork)());
+  shell_.emit("view", snapshot.view.write_json());
 }
 
 }  // namespace orvanta::app

@@ -78,7 +78,7 @@ class Publisher {
  private:
   struct Snapshot {
     BuiltView view;
-    std::optional<std::string> artwork_json;
+    std::optional<DocumentWriter> artwork;
   };
   Snapshot take_snapshot(WorkspacePort& workspace);
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/src/secret_store.h"
+
 namespace orvanta::app {
 
 CoreConfig default_core_config() {
@@ -11,21 +13,42 @@ CoreConfig default_core_config() {
   // Test and demo builds only: a loopback service over plain http.
   config.service_url = ORVANTA_LOOPBACK_SERVICE_URL;
   config.allow_http = true;
+  config.environment = "loopback";
 #else
   config.service_url = ORVANTA_SERVICE_URL;
   config.allow_http = false;
+  config.environment = "production";
 #endif
   config.version = "1.1.1";
-  config.environment = "production";
   return config;
 }
 
-void write_startup_log(std::string_view error) {
+std::string application_id(const CoreConfig& config) {
+  return platform::app_identifier(config.environment);
+}
+
+bool registers_link_scheme(const CoreConfig& config) {
+  return application_id(config) == platform::app_identifier(std::nullopt);
+}
+
+namespace {
+
+void write_log_line(std::ios::openmode mode, std::string_view prefix, std::string_view text) {
   const char* path = std::getenv("ORVANTA_STARTUP_LOG");
   if (!path || !*path) return;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(path, std::ios::binary | mode);
   if (!out) return;
-  out << "Desktop startup failed: " << error << "\n";
+  out << prefix << text << "\n";
+}
+
+}  // namespace
+
+void write_startup_log(std::string_view error) {
+  write_log_line(std::ios::trunc, "Desktop startup failed: ", error);
+}
+
+void write_startup_note(std::string_view note) {
+  write_log_line(std::ios::app, "Desktop startup note: ", note);
 }
 
 }  // namespace orvanta::app

@@ -13,9 +13,27 @@ namespace orvanta::app {
 // switch to change it.
 using workspace::CoreConfig;
 
+// The build for the real service has the environment "production"; a build
+// for a loopback service has "loopback", and with it a credential-store
+// entry of its own (platform::app_identifier).
 CoreConfig default_core_config();
 
-inline constexpr std::string_view kAppIdentifier = "org.orvanta.desktop";
+// The name of the program built with `config` on the person's desktop: its
+// credential-store entry and its name on the session bus. A build for a
+// loopback service is a program of its own there, so that it never signs the
+// person out of the real client nor takes its links.
+std::string application_id(const CoreConfig& config);
+
+// Whether the program built with `config` makes itself the person's handler
+// of "orvanta://" links: only the build for the real service does.
+bool registers_link_scheme(const CoreConfig& config);
+
+inline constexpr std::string_view kLinkScheme = "orvanta";
+
+// The text shown, in the system's language, when the web engine cannot run
+// the page: on this system it names what is missing, WebKitGTK 4.1.
+inline constexpr std::string_view kWebEngineMissingKey = "app.web_engine_missing";
+
 inline constexpr std::string_view kProductName = "Orvanta";
 inline constexpr int kWindowWidth = 1120;
 inline constexpr int kWindowHeight = 820;
@@ -27,5 +45,9 @@ inline constexpr std::string_view kContentSecurityPolicy =
 // truncates it and writes "Desktop startup failed: " + `error` + "\n".
 // Without the variable, or when the file cannot be written, nothing.
 void write_startup_log(std::string_view error);
+
+// A problem that does not stop the start (the links cannot be registered):
+// appended to the same file as "Desktop startup note: " + `note` + "\n".
+void write_startup_note(std::string_view note);
 
 }  // namespace orvanta::app

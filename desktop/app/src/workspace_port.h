@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,11 +41,16 @@ struct ScreenRef {
   friend bool operator==(const ScreenRef&, const ScreenRef&) = default;
 };
 
-// One whole view, serialized as the page receives it, and the window title
-// it carries.
+// Writes a document taken from the workspace: it holds its own copy of what
+// it writes and never touches the workspace, so that it runs after the host
+// lock is released.
+using DocumentWriter = std::function<std::string()>;
+
+// One whole view, taken under the lock, and the window title it carries;
+// `write_json` serializes it as the page receives it.
 struct BuiltView {
   std::string window_title;
-  std::string json;
+  DocumentWriter write_json;
 };
 
 class WorkspacePort {
@@ -56,7 +62,7 @@ class WorkspacePort {
   // A fingerprint of everything the artwork document would carry.
   virtual std::uint64_t published_artwork() = 0;
   // The artwork document as it is now, whatever its fingerprint.
-  virtual std::string artwork_json() = 0;
+  virtual DocumentWriter take_artwork() = 0;
   virtual ScreenRef screen() = 0;
 
   // --- Tick and closing.

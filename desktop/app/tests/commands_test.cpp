@@ -121,10 +121,8 @@ const ActionCase kActions[] = {
     {"pause_download", "{}", {"stop_shown_download()"}, true},
     {"check_updates", "{}", {"check_updates()"}, true},
     {"dismiss_offer", "{}", {"dismiss_offer()"}, true},
-    // Extra members are never read; a command without arguments ignores the
-    // whole value, even one that is not an object.
+    // Extra members are never read, whatever they hold.
     {"refresh", R"({"id":"x","other":[1]})", {"refresh()"}, true},
-    {"start", "[1,2]", {"start()"}, true},
     {"open_delivery", R"({"id":"a","extra":true})", {R"(open_delivery("a"))"}, true},
 };
 
@@ -161,7 +159,6 @@ const RejectCase kRejections[] = {
     {"open_delivery", R"({"id":null})", "id"},
     {"open_delivery", R"({"id":5})", "id"},
     {"open_delivery", R"({"ID":"x"})", "id"},
-    {"open_delivery", R"("x")", "id"},
     {"set_filter", R"({"organization":1})", "organization"},
     {"abandon_upload", R"({"id":"d","confirmed":"true"})", "confirmed"},
     {"abandon_upload", R"({"id":"d"})", "confirmed"},
@@ -203,6 +200,20 @@ TEST(CommandsTest, ABadArgumentRejectsTheCallNamingItBeforeAnythingRuns) {
   }
 }
 
+TEST(CommandsTest, ArgumentsThatAreNotAnObjectRejectEveryCommand) {
+  for (const char* name : {"start", "refresh", "view", "open_delivery"}) {
+    for (const char* arguments : {"[1,2]", "null", "\"id\"", "7", "[]"}) {
+      SCOPED_TRACE(std::string(name) + " " + arguments);
+      ShellFixture f;
+      CallOutcome outcome = f.call(name, arguments);
+      EXPECT_EQ(outcome.end, End::rejected);
+      EXPECT_EQ(outcome.text, std::string("command ") + name + ": arguments must be one JSON object");
+      EXPECT_TRUE(f.workspace->calls().empty());
+      EXPECT_EQ(f.wakes(), 0u);
+    }
+  }
+}
+
 TEST(CommandsTest, UnknownNamesTouchNothing) {
   for (const char* name : {"View", "view ", " view", "vie", "views", "", "open-delivery",
                            "OPEN_DELIVERY", "invoke_handler"}) {
@@ -225,8 +236,18 @@ TEST(CommandsTest, ViewAndArtworkAnswerTheirDocumentsWithoutWaking) {
   EXPECT_EQ(view.text, R"({"screen":"list"})");
   CallOutcome artwork = f.call("artwork", R"({"ignored":1})");
   EXPECT_EQ(artwork.text, R"({"generation":"g"})");
-  EXPECT_EQ(f.workspace->calls(), (std::vector<std::string>{"build_view()", "artwork_json()"}));
+  EXPECT_EQ(f.workspace->calls(), (std::vector<std::string>{"build_view()", "write_view()",
+                                                            "take_artwork()", "write_artwork()"}));
   EXPECT_EQ(f.wakes(), 0u);
+}
+
+TEST(CommandsTest, ViewAndArtworkAreWrittenAfterTheLockIsReleased) {
+  ShellFixture f;
+  std::vector<bool> lock_free;
+  f.record_lock_while_writing(lock_free);
+  f.call("view", "{}");
+  f.call("artwork", "{}");
+  EXPECT_EQ(lock_free, (std::vector<bool>{true, true}));
 }
 
 TEST(CommandsTest, SendAgainWithoutIdActsOnTheDeliveryShownOnly) {

@@ -146,6 +146,17 @@ TEST(PublisherTest, UnchangedArtworkIsEmittedOnceAndTheTitleOnlyWhenItChanges) {
                  R"(artwork {"generation":"2"})", R"(view {"screen":"signIn"})"}));
 }
 
+TEST(PublisherTest, TheDocumentsAreWrittenAfterTheLockIsReleased) {
+  testing::ShellFixture f;
+  testing::RecordingShell shell;
+  std::vector<bool> lock_free;
+  f.record_lock_while_writing(lock_free);
+  Publisher publisher(*f.host, shell);
+  publisher.publish();
+  // The artwork and the view.
+  EXPECT_EQ(lock_free, (std::vector<bool>{true, true}));
+}
+
 TEST(PublisherTest, ATitleThatCouldNotBeSetIsTriedAgainNextTime) {
   testing::ShellFixture f;
   testing::RecordingShell shell;

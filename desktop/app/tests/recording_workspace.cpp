@@ -44,19 +44,41 @@ std::vector<std::string> RecordingWorkspace::take_calls() {
   return std::exchange(calls_, {});
 }
 
+// The writers record when they run, and call the test's hook then.
+DocumentWriter RecordingWorkspace::writer(const char* name, std::string json) {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(mutex_);
+    hook = state_.while_writing;
+  }
+  return [this, name, json = std::move(json), hook = std::move(hook)] {
+    record(name);
+    if (hook) hook();
+    return json;
+  };
+}
+
 BuiltView RecordingWorkspace::build_view() {
   record("build_view");
-  std::lock_guard lock(mutex_);
-  return state_.view;
+  State::View view;
+  {
+    std::lock_guard lock(mutex_);
+    view = state_.view;
+  }
+  return {view.window_title, writer("write_view", view.json)};
 }
 std::uint64_t RecordingWorkspace::published_artwork() {
   std::lock_guard lock(mutex_);
   return state_.artwork_fingerprint;
 }
-std::string RecordingWorkspace::artwork_json() {
-  record("artwork_json");
-  std::lock_guard lock(mutex_);
-  return state_.artwork;
+DocumentWriter RecordingWorkspace::take_artwork() {
+  record("take_artwork");
+  std::string artwork;
+  {
+    std::lock_guard lock(mutex_);
+    artwork = state_.artwork;
+  }
+  return writer("write_artwork", std::move(artwork));
 }
 ScreenRef RecordingWorkspace::screen() {
   std::lock_guard lock(mutex_);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,13 +20,18 @@ class RecordingWorkspace : public WorkspacePort {
   // What the workspace answers; tests change them between calls.
   struct State {
     ScreenRef screen;
-    BuiltView view{"Orvanta", "{\"screen\":\"signIn\"}"};
+    struct View {
+      std::string window_title;
+      std::string json;
+    } view{"Orvanta", "{\"screen\":\"signIn\"}"};
     std::uint64_t artwork_fingerprint = 1;
     std::string artwork = "{\"generation\":\"\"}";
     bool close_allowed = true;
     bool close_ready = false;
     bool share_in_flight = false;
     std::optional<std::filesystem::path> download_folder;
+    // Called each time a view or artwork document is written.
+    std::function<void()> while_writing;
   };
 
   // Calls so far, and takes them (thread-safe: the publisher records too).
@@ -40,7 +46,7 @@ class RecordingWorkspace : public WorkspacePort {
 
   BuiltView build_view() override;
   std::uint64_t published_artwork() override;
-  std::string artwork_json() override;
+  DocumentWriter take_artwork() override;
   ScreenRef screen() override;
   void tick() override;
   bool request_close() override;
@@ -109,6 +115,7 @@ class RecordingWorkspace : public WorkspacePort {
  private:
   template <class... Values>
   void record(const char* name, const Values&... values);
+  DocumentWriter writer(const char* name, std::string json);
 
   mutable std::mutex mutex_;
   State state_;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "desktop/app/src/wake_channel.h"
+#include "desktop/core/src/text/translate.h"
 #include "testing/src/temp_dir.h"
 
 #include "testing/src/dcp_fixture.h"
@@ -34,10 +35,28 @@ TEST(StartupLogTest, WritesOneLineOnlyWhereTheVariableNamesAFile) {
 TEST(StartupLogTest, TheBuiltInConfiguration) {
   CoreConfig config = default_core_config();
   EXPECT_EQ(config.version, "1.1.1");
-  EXPECT_EQ(config.environment, "production");
   EXPECT_EQ(config.build, std::nullopt);
   EXPECT_FALSE(config.service_url.ends_with("/"));
   EXPECT_EQ(config.allow_http, config.service_url.starts_with("http://"));
+  // A build for a loopback service is a program of its own on the desktop.
+  if (config.allow_http) {
+    EXPECT_EQ(config.environment, "loopback");
+    EXPECT_EQ(application_id(config), "org.orvanta.desktop-loopback");
+    EXPECT_FALSE(registers_link_scheme(config));
+  } else {
+    EXPECT_EQ(config.environment, "production");
+    EXPECT_EQ(application_id(config), "org.orvanta.desktop");
+    EXPECT_TRUE(registers_link_scheme(config));
+  }
+}
+
+TEST(StartupLogTest, TheWebEngineTextNamesWhatIsMissingHereInEveryLanguage) {
+  for (text::Language language : text::kAllLanguages) {
+    SCOPED_TRACE(static_cast<int>(language));
+    const std::string shown = text::translate(language, kWebEngineMissingKey);
+    EXPECT_NE(shown.find("WebKitGTK 4.1"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("WebView2"), std::string::npos) << shown;
+  }
 }
 
 TEST(WakeChannelTest, WakeUpsQueueAndTheChannelClosesWithItsLastSender) {

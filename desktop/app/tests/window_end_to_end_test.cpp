@@ -24,6 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include <gio/gio.h>
+
+#include "platform/src/secret_store.h"
 #include "testing/src/dcp_fixture.h"
 #include "testing/src/reference_service.h"
 #include "testing/src/seed.h"
@@ -42,6 +45,9 @@ constexpr const char* kAccountName = "Camille Martin";
 constexpr const char* kDeliveryFilm = "Les Heures claires";
 constexpr const char* kShareFilm = "Le Dernier Été";
 constexpr const char* kKeptTitle = "Nuit blanche · feature";
+// What the person's real client keeps in the same keyring.
+constexpr const char* kRealClientId = "org.orvanta.desktop";
+constexpr const char* kRealClientToken = "the real client's refresh token";
 
 // Small helpers every page script starts with: wait for a condition, find a
 // control by its words, fill a field as a person types.
@@ -224,6 +230,22 @@ class EndToEndTest : public ::testing::Test {
         *service_, orvanta::testing::read_file(ORVANTA_SEED_FILE), dir_ / "seed");
     ASSERT_TRUE(seeded) << seeded.error().full_text();
     seed_ = std::move(*seeded);
+    // The person's real client is signed in beside the test build.
+    real_client_ = platform::make_credential_store(kRealClientId);
+    ASSERT_TRUE(real_client_->set("refresh_token", kRealClientToken));
+  }
+
+  void TearDown() override {
+    if (!real_client_) return;
+    // Whatever the test build did, the real client keeps its sign-in, and
+    // the person's links still go where they went.
+    auto kept = real_client_->get("refresh_token");
+    ASSERT_TRUE(kept) << kept.error().full_text();
+    EXPECT_EQ(*kept, std::optional<std::string>(kRealClientToken));
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(home) / ".config" / "mimeapps.list"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / "applications"));
   }
 
   std::unique_ptr<Program> start_program() {
@@ -269,11 +291,42 @@ class EndToEndTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  std::shared_ptr<platform::SecretStore> real_client_;
   std::unique_ptr<ReferenceService> service_;
   orvanta::testing::SeedReport seed_;
 };
 
+// Takes the real client's name on the session bus, as if it were running.
+class RealClientOnTheBus {
+ public:
+  RealClientOnTheBus() : bus_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+    if (!bus_) return;
+    constexpr guint32 kDoNotQueue = 4;
+    GVariant* answer = g_dbus_connection_call_sync(
+        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", kRealClientId, kDoNotQueue), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (!answer) return;
+    guint32 reply = 0;
+    g_variant_get(answer, "(u)", &reply);
+    g_variant_unref(answer);
+    owned_ = reply == 1;  // the primary owner
+  }
+  ~RealClientOnTheBus() {
+    if (bus_) g_object_unref(bus_);
+  }
+  bool owned() const { return owned_; }
+
+ private:
+  GDBusConnection* bus_;
+  bool owned_ = false;
+};
+
 TEST_F(EndToEndTest, TheProgramOpensItsPageAgainstTheSeededService) {
+  // The test build is a program of its own: the real client running beside
+  // it neither receives its start nor keeps it from opening.
+  RealClientOnTheBus real_client;
+  ASSERT_TRUE(real_client.owned());
   auto program = start_program();
   // The page is the program's own, loaded from its built-in files.
   json page = program->page("return { address: location.href, bridge: !!window.orvantaBridge };");

@@ -6,6 +6,9 @@
 
 #include <cairo.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 
 #include "base/src/json.h"
@@ -91,11 +94,42 @@ TEST(WindowStartupTest, StartUpFailuresEndWithStatusOneAndALogLine) {
   }
 }
 
+// A sign-in link given at start does not stay readable by every local
+// account in /proc/<pid>/cmdline while the program runs.
+TEST(WindowStartupTest, TheStartLinkLeavesTheVisibleCommandLine) {
+  REQUIRE_DISPLAY();
+  orvanta::testing::TempDir dir;
+  std::string program = ORVANTA_DESKTOP_EXECUTABLE;
+  std::string link = "orvanta://open?email=claire%40example.com&code=483920";
+  char* argv[] = {program.data(), link.data(), nullptr};
+  char** envp = g_environ_setenv(g_get_environ(), "XDG_DATA_HOME", dir.path().c_str(), TRUE);
+  GPid pid = 0;
+  ASSERT_TRUE(g_spawn_async(nullptr, argv, envp, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                            &pid, nullptr));
+  g_strfreev(envp);
+  const std::string proc = "/proc/" + std::to_string(pid) + "/cmdline";
+  // Waits until the program has taken its arguments (it is then running).
+  std::string shown;
+  for (int i = 0; i < 600; ++i) {
+    shown = orvanta::testing::read_file(proc);
+    if (shown.starts_with(program + '\0') && shown.find("orvanta://") == std::string::npos) break;
+    g_usleep(50 * 1000);
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  g_spawn_close_pid(pid);
+  EXPECT_EQ(shown.find("483920"), std::string::npos);
+  EXPECT_TRUE(shown.starts_with(program)) << shown;
+}
+
 // The calls of the commands and handlers, without the publisher's.
 std::vector<std::string> actions(const std::vector<std::string>& calls) {
   std::vector<std::string> out;
   for (const std::string& call : calls) {
-    if (call != "tick()" && call != "build_view()" && call != "artwork_json()") out.push_back(call);
+    if (call != "tick()" && call != "build_view()" && call != "write_view()" &&
+        call != "take_artwork()" && call != "write_artwork()") {
+      out.push_back(call);
+    }
   }
   return out;
 }
@@ -118,6 +152,7 @@ struct WindowRun {
   std::vector<std::string> calls_after_cancel;
   Host* host = nullptr;
   bool timed_out = false;
+  std::vector<int> icon_sizes;
 };
 
 WindowRun* g_run = nullptr;
@@ -132,6 +167,19 @@ constexpr const char* kBridgeChecks = R"JS(
   const rejection = async (name, args) => {
     try { await bridge.invoke(name, args); return ''; } catch (e) { return String(e.message ?? e); }
   };
+  // Messages posted past the bridge object, as a hostile page could; the
+  // token is given to this test only.
+  const raw = async (text, target = window) => {
+    try { await target.webkit.messageHandlers.orvanta.postMessage(text); return 'answered'; }
+    catch (e) { return String(e.message ?? e); }
+  };
+  const signOut = (args) => JSON.stringify({ command: 'sign_out', args, token });
+  const withNul = await raw(signOut({}) + '\u0000junk');
+  const notAnObject = await raw(signOut([]));
+  const frame = document.createElement('iframe');
+  document.body.append(frame);
+  const fromFrame = await raw(JSON.stringify({ command: 'sign_out', args: {} }), frame.contentWindow);
+  frame.remove();
   const unknown = await rejection('View', {});
   const badArgument = await rejection('open_delivery', {});
   const before = views.length;
@@ -150,6 +198,7 @@ constexpr const char* kBridgeChecks = R"JS(
   const same = (value, text) => JSON.stringify(value) === JSON.stringify(JSON.parse(text));
   return JSON.stringify({ served, viewMatches: same(view, expectedView),
                           artworkMatches: same(artwork, expectedArtwork), refreshed, unknown, badArgument,
+                          withNul, notAnObject, fromFrame,
                           eventAfterWake: views.length > before,
                           waitedMs: performance.now() - start });
 )JS";
@@ -267,6 +316,7 @@ void try_to_leave() {
 void run_bridge_checks(GtkShell& shell) {
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "token", "s", shell.bridge_token().c_str());
   g_variant_dict_insert(&arguments, "expectedView", "s",
                         orvanta::testing::read_file(ORVANTA_GOLDEN_VIEW).c_str());
   g_variant_dict_insert(&arguments, "expectedArtwork", "s",
@@ -315,6 +365,12 @@ TEST(WindowTest, ThePageRunsInTheWindowAndTalksThroughTheBridge) {
   hooks.on_page_loaded = [&](GtkShell& shell, Host& host) {
     run.shell = &shell;
     run.host = &host;
+    GList* icons = gtk_window_get_icon_list(shell.window());
+    for (GList* icon = icons; icon; icon = icon->next) {
+      run.icon_sizes.push_back(gdk_pixbuf_get_width(GDK_PIXBUF(icon->data)));
+      run.icon_sizes.push_back(gdk_pixbuf_get_height(GDK_PIXBUF(icon->data)));
+    }
+    g_list_free(icons);
     run_bridge_checks(shell);
   };
   g_timeout_add_seconds(
@@ -341,6 +397,14 @@ TEST(WindowTest, ThePageRunsInTheWindowAndTalksThroughTheBridge) {
   EXPECT_TRUE(result->find("refreshed")->is_null());
   EXPECT_EQ(result->find("unknown")->text(), "unknown command");
   EXPECT_NE(result->find("badArgument")->text().find("argument id"), std::string::npos);
+  // Read with its length: the part before a NUL never runs on its own.
+  EXPECT_EQ(result->find("withNul")->text(), "malformed call");
+  EXPECT_EQ(result->find("notAnObject")->text(),
+            "command sign_out: arguments must be one JSON object");
+  // A frame inside the page reaches the handler, but is not the page.
+  EXPECT_EQ(result->find("fromFrame")->text(), "call refused");
+  const auto& all_calls = run.workspace->calls();
+  EXPECT_EQ(std::find(all_calls.begin(), all_calls.end(), "sign_out()"), all_calls.end());
   EXPECT_TRUE(result->find("eventAfterWake")->boolean()) << run.script_result;
   // At most one throttle interval after the wake, plus the time to get there.
   EXPECT_LT(std::stod(result->find("waitedMs")->text()), 2000.0);
@@ -352,6 +416,8 @@ TEST(WindowTest, ThePageRunsInTheWindowAndTalksThroughTheBridge) {
   EXPECT_EQ(served.find("missingStatus")->text(), "404");
   EXPECT_EQ(served.find("missingPolicy")->text(), kContentSecurityPolicy);
 
+  // The brand icon, in both sizes.
+  EXPECT_EQ(run.icon_sizes, (std::vector<int>{128, 128, 256, 256}));
   EXPECT_EQ(run.uri_after_navigation, std::string(kPageAddress));
   EXPECT_EQ(run.title, "Orvanta · Uploads");
   EXPECT_TRUE(run.screenshot_written);
@@ -375,6 +441,68 @@ TEST(WindowTest, ThePageRunsInTheWindowAndTalksThroughTheBridge) {
   EXPECT_NE(std::find(before.begin(), before.end(), "refresh()"), before.end());
   // The last close request went through.
   EXPECT_EQ(actions(run.workspace->calls()).back(), "request_close()");
+}
+
+// A web process that dies after the page has loaded is replaced: the page
+// loads again and talks to the workspace as before.
+struct ReloadRun {
+  GtkShell* shell = nullptr;
+  std::string answer;
+  bool timed_out = false;
+};
+
+void on_reloaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  webkit_web_view_call_async_javascript_function(
+      view, "return await window.orvantaBridge.invoke('view', {});", -1, nullptr, nullptr,
+      nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer run_data) {
+        auto& run = *static_cast<ReloadRun*>(run_data);
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, nullptr);
+        if (value) {
+          char* text = jsc_value_to_json(value, 0);
+          run.answer = text ? text : "";
+          g_free(text);
+          g_object_unref(value);
+        }
+        finish(*run.shell);
+      },
+      data);
+}
+
+TEST(WindowTest, AWebProcessThatDiesIsReplacedAndThePageComesBack) {
+  REQUIRE_DISPLAY();
+  orvanta::testing::TempDir dir;
+  setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  ReloadRun run;
+  AppHooks hooks;
+  hooks.open_data_folder = [&]() -> base::Result<std::filesystem::path> { return dir.path(); };
+  hooks.make_workspace = [&](const std::filesystem::path&, const CoreConfig&,
+                             WakeCallback) -> base::Result<std::unique_ptr<WorkspacePort>> {
+    auto workspace = std::make_unique<RecordingWorkspace>();
+    workspace->change([](RecordingWorkspace::State& s) { s.view.json = R"({"screen":"back"})"; });
+    return workspace;
+  };
+  hooks.on_page_loaded = [&](GtkShell& shell, Host&) {
+    run.shell = &shell;
+    g_signal_connect(shell.web_view(), "load-changed", G_CALLBACK(on_reloaded), &run);
+    webkit_web_view_terminate_web_process(shell.web_view());
+  };
+  g_timeout_add_seconds(
+      60,
+      [](gpointer data) -> gboolean {
+        auto& r = *static_cast<ReloadRun*>(data);
+        r.timed_out = true;
+        if (r.shell) finish(*r.shell);
+        return G_SOURCE_REMOVE;
+      },
+      &run);
+  char program[] = "orvanta-desktop";
+  char* argv[] = {program, nullptr};
+  EXPECT_EQ(run_desktop(1, argv, std::move(hooks)), 0);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.answer, R"({"screen":"back"})");
 }
 
 }  // namespace

@@ -319,6 +319,7 @@ inline const std::vector<ExpectedTextKey>& expected_text_keys() {
       {"app.choose_download_folder", {}},
       {"app.quit", {}},
       {"app.webview2_missing", {}},
+      {"app.web_engine_missing", {}},
       {"ui.sign_in.title", {}},
       {"ui.sign_in.code_sent", {"email"}},
       {"ui.sign_in.code_label", {}},
