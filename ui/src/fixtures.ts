@@ -827,7 +827,14 @@ const DELIVERY_FIXTURES: Record<string, Partial<View>> = {
     ['done', 'done', 'current', 'upcoming'],
   ),
   downloadPaused: download(
-    { destination: DESTINATION, phase: 'paused', percent: 42, files: DOWNLOAD_FILES, canStart: true },
+    {
+      destination: DESTINATION,
+      phase: 'paused',
+      percent: 42,
+      // Paused: the file that was coming in waits, its bar stands still.
+      files: DOWNLOAD_FILES.map((file) => (file.state === 'downloading' ? { ...file, state: 'waiting' as const } : file)),
+      canStart: true,
+    },
     ['done', 'done', 'current', 'upcoming'],
   ),
   downloadVerifying: download(
