@@ -185,7 +185,9 @@ function AuthorizationSection(props: { authorization: AuthorizationCard; newUplo
             onToggle={() => commands.setCollapsed(a.id, !a.collapsed)}
           >
             <span class="authorization-line">
-              <span class="ellipsis authorization-title">{a.title}</span>
+              <span class="ellipsis authorization-title" title={a.title}>
+                {a.title}
+              </span>
               <span aria-hidden="true">·</span>
               <span class="accent">{a.quota}</span>
               {a.stateLabel !== null && <StatusBadge text={a.stateLabel} tone="neutral" />}
@@ -228,7 +230,9 @@ function UploadItem(props: { row: UploadCard; images: ShownImages }) {
         <Thumb image={thumbnailFor(images, row.posterKey)} />
         <span class="row-text">
           <span class="row-title-line">
-            <span class="row-title ellipsis">{row.title}</span>
+            <span class="row-title ellipsis" title={row.title}>
+              {row.title}
+            </span>
             <TagChips tags={row.tags} />
           </span>
           {line !== '' && <span class="row-line">{line}</span>}
@@ -337,7 +341,9 @@ function ReceptionBatch(props: { group: ReceptionCard[]; collapsed: boolean; ima
           controls={rowsId}
           onToggle={() => commands.setCollapsed(first.batchId!, !collapsed)}
         >
-          <span class="batch-title ellipsis">{label}</span>
+          <span class="batch-title ellipsis" title={label}>
+            {label}
+          </span>
           <span class="muted small-line">
             {dotJoin([t('ui.reception.from', { sender: first.sender }), first.film !== null ? count : null])}
           </span>
@@ -409,7 +415,9 @@ function ShareItem(props: { share: ShareRow; busy: boolean }) {
   const dates = dotJoin([s.completedAt, s.expiresAt]);
   return (
     <div class="share">
-      <span class="ellipsis share-email">{s.recipientEmail}</span>
+      <span class="ellipsis share-email" title={s.recipientEmail}>
+        {s.recipientEmail}
+      </span>
       <StatusBadge text={s.statusLabel} tone={s.tone} />
       {s.revoked && <span class="revoked-mark">{t('ui.dcps.revoked_mark')}</span>}
       {dates !== '' && <span class="muted small-line">{dates}</span>}
