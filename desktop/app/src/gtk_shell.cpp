@@ -17,8 +17,10 @@ namespace {
 constexpr const char* kMessageHandler = "orvanta";
 
 // Injected before any script of the page: the bridge object the page looks
-// for, and the function through which events reach its listeners. Events
-// are handed over as `{payload}`; a listener that throws does not keep the
+// for, and the function through which events reach its listeners. An
+// event's payload arrives as JSON text, read with JSON.parse (much cheaper
+// for a large view than the same value compiled as a script literal), and is
+// handed over as `{payload}`; a listener that throws does not keep the
 // others from the event.
 constexpr const char* kBridgeScript = R"JS((() => {
   const listeners = new Map();
@@ -36,7 +38,8 @@ constexpr const char* kBridgeScript = R"JS((() => {
       return Promise.resolve(() => { listeners.get(name).delete(entry); });
     },
   });
-  const emit = (event, payload) => {
+  const emit = (event, text) => {
+    const payload = JSON.parse(text);
     for (const entry of [...(listeners.get(event) ?? [])]) {
       try { entry(payload); } catch (error) { console.error(error); }
     }
@@ -280,12 +283,12 @@ void GtkShell::set_title(std::string title, std::function<void()> on_success) {
 void GtkShell::emit(std::string event, std::string payload_json) {
   post([this, event = std::move(event), payload = std::move(payload_json)] {
     if (!view_ || !shows_own_origin()) return;
-    // The event name is one of the program's own; the payload is the exact
-    // output of a JSON writer, a literal in the script.
+    // The event name is one of the program's own; the payload, the exact
+    // output of a JSON writer, goes in as a string for the page to parse.
     std::string script = "window.__orvantaEmit(";
     base::append_json_string(script, event);
     script += ",";
-    script += payload;
+    base::append_json_string(script, payload);
     script += ");";
     webkit_web_view_evaluate_javascript(view_, script.data(), gssize(script.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);

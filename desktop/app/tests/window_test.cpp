@@ -151,6 +151,7 @@ constexpr const char* kBridgeChecks = R"JS(
   return JSON.stringify({ served, viewMatches: same(view, expectedView),
                           artworkMatches: same(artwork, expectedArtwork), refreshed, unknown, badArgument,
                           eventAfterWake: views.length > before,
+                          eventMatches: views.length > 0 && same(views[views.length - 1], expectedView),
                           waitedMs: performance.now() - start });
 )JS";
 
@@ -342,6 +343,8 @@ TEST(WindowTest, ThePageRunsInTheWindowAndTalksThroughTheBridge) {
   EXPECT_EQ(result->find("unknown")->text(), "unknown command");
   EXPECT_NE(result->find("badArgument")->text().find("argument id"), std::string::npos);
   EXPECT_TRUE(result->find("eventAfterWake")->boolean()) << run.script_result;
+  // An event hands the listener the view itself, as a reply does.
+  EXPECT_TRUE(result->find("eventMatches")->boolean()) << run.script_result;
   // At most one throttle interval after the wake, plus the time to get there.
   EXPECT_LT(std::stod(result->find("waitedMs")->text()), 2000.0);
 
