@@ -16,6 +16,11 @@ import { adminsFirst } from './logic';
 import { LocaleContext, splitAroundPlaceholder, useText } from './texts';
 import type { AccountItemRow, AccountView, Language, OrganizationRow, SignInCard } from './view';
 
+// An address field the engine neither judges nor rewrites: an address is
+// sent as typed (trimmed) and judged by the client, so an accented domain is
+// never turned into its ASCII form and no engine bubble blocks the form.
+const EMAIL_FIELD = { type: 'text', inputMode: 'email', spellcheck: false, autoCapitalize: 'none' } as const;
+
 export function SignInPanel({ card }: { card: SignInCard }) {
   const t = useText();
   const locale = useContext(LocaleContext);
@@ -71,7 +76,7 @@ export function SignInPanel({ card }: { card: SignInCard }) {
             <input
               id={fieldId}
               class="field"
-              type="email"
+              {...EMAIL_FIELD}
               autoComplete="email"
               placeholder={t('ui.sign_in.email_placeholder')}
               disabled={card.busy}
@@ -285,7 +290,7 @@ function MembersSection(props: { card: AccountView; organization: OrganizationRo
   const [newName, setNewName] = useState(organization.name);
   const inviteId = useId('invite');
   const renameId = useId('rename');
-  const canInvite = inviteEmail.includes('@');
+  const canInvite = inviteEmail.trim().includes('@');
   const renamed = newName.trim();
   const canRename = renamed !== '' && renamed !== organization.name;
 
@@ -364,7 +369,7 @@ function MembersSection(props: { card: AccountView; organization: OrganizationRo
               <input
                 id={inviteId}
                 class="field field-compact"
-                type="email"
+                {...EMAIL_FIELD}
                 placeholder={t('ui.account.invite_email')}
                 disabled={busy}
                 value={inviteEmail}

@@ -165,7 +165,19 @@ export function Checkbox(props: {
   );
 }
 
-// A selector that always shows the view's value.
+// Keys that move through the options of a closed selector.
+function isBrowsingKey(event: KeyboardEvent): boolean {
+  const moves = ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown'];
+  const typed = event.key.length === 1 && event.key !== ' ' && !event.ctrlKey && !event.altKey && !event.metaKey;
+  return moves.includes(event.key) || typed;
+}
+
+// A selector that acts on the service. It shows the view's value; the
+// keyboard's arrows and letters only browse the options, and the value the
+// person settles on (chosen from the open list, kept with Enter, or left
+// by moving the focus away) is asked for once. The view's value shows again
+// until a new view confirms the change, and a value already asked for is
+// not asked for again while the view still shows the old one.
 export function Select(props: {
   id?: string;
   value: string;
@@ -175,15 +187,53 @@ export function Select(props: {
   onRequest: (value: string) => void;
   children: ComponentChildren;
 }) {
+  const [browsed, setBrowsed] = useState<string | null>(null);
+  const browsing = useRef(false);
+  const asked = useRef<{ shown: string; value: string } | null>(null);
+
+  const settle = (chosen: string) => {
+    setBrowsed(null);
+    if (chosen === props.value) return;
+    if (asked.current && asked.current.shown === props.value && asked.current.value === chosen) return;
+    asked.current = { shown: props.value, value: chosen };
+    props.onRequest(chosen);
+  };
+
   return (
     <select
       id={props.id}
       class={'select' + (props.class ? ' ' + props.class : '')}
       aria-label={props.id ? undefined : props.label}
       title={props.label}
-      value={props.value}
+      value={browsed ?? props.value}
       disabled={props.disabled}
-      onChange={(event) => askOnly(event.currentTarget, 'value', props.value, props.onRequest)}
+      onKeyDown={(event) => {
+        if (isBrowsingKey(event)) {
+          browsing.current = true;
+        } else if (event.key === 'Enter' && browsed !== null) {
+          event.preventDefault();
+          settle(browsed);
+        } else if (event.key === 'Escape' && browsed !== null) {
+          // Only the browsing is cancelled, not a dialog around it.
+          event.preventDefault();
+          event.stopPropagation();
+          setBrowsed(null);
+        }
+      }}
+      onKeyUp={() => (browsing.current = false)}
+      onChange={(event) => {
+        const control = event.currentTarget;
+        const chosen = control.value;
+        if (browsing.current) {
+          setBrowsed(chosen);
+        } else {
+          control.value = props.value;
+          settle(chosen);
+        }
+      }}
+      onBlur={() => {
+        if (browsed !== null) settle(browsed);
+      }}
     >
       {props.children}
     </select>
@@ -200,8 +250,20 @@ export function Chevron(props: { open: boolean }) {
 
 const FOCUSABLE = 'button:not([disabled]), [href], input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
-// A modal dialog: keeps the keyboard focus inside while open, gives it back
-// when it closes, and reports Escape. It closes only when the view says so.
+// The open dialogs, the last opened on top: only the top one takes Escape
+// and keeps the focus.
+const openDialogs: object[] = [];
+
+// The dialog's first control (or one marked to start with), else the box.
+function focusFirst(inside: HTMLElement) {
+  const first =
+    inside.querySelector<HTMLElement>('[data-autofocus]:not([disabled])') ?? inside.querySelector<HTMLElement>(FOCUSABLE);
+  (first ?? inside).focus();
+}
+
+// A modal dialog: keeps the keyboard focus inside while open (also when
+// the control that had it goes away with a new view), gives it back when
+// it closes, and reports Escape. It closes only when the view says so.
 export function Dialog(props: {
   title: ComponentChildren;
   description?: ComponentChildren;
@@ -217,14 +279,14 @@ export function Dialog(props: {
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;
     const inside = box.current;
-    const first =
-      inside?.querySelector<HTMLElement>('[data-autofocus]:not([disabled])') ??
-      inside?.querySelector<HTMLElement>(FOCUSABLE);
-    (first ?? inside)?.focus();
+    const me = {};
+    openDialogs.push(me);
+    if (inside) focusFirst(inside);
 
     // On the document, so that a click on the overlay does not let the
     // keyboard escape the dialog.
     const onKeyDown = (event: KeyboardEvent) => {
+      if (openDialogs[openDialogs.length - 1] !== me || event.defaultPrevented) return;
       if (event.key === 'Escape') {
         event.preventDefault();
         onEscape.current();
@@ -248,9 +310,18 @@ export function Dialog(props: {
     document.addEventListener('keydown', onKeyDown);
     return () => {
       document.removeEventListener('keydown', onKeyDown);
+      openDialogs.splice(openDialogs.indexOf(me), 1);
       if (before && before.isConnected) before.focus();
     };
   }, []);
+
+  // A new view may take away the control that had the focus (the share
+  // form's button once its answer arrives): the focus comes back inside.
+  useEffect(() => {
+    const inside = box.current;
+    const at = document.activeElement;
+    if (inside && (at === null || at === document.body)) focusFirst(inside);
+  });
 
   const titleId = useId('dialog-title');
   const descriptionId = useId('dialog-description');

@@ -509,6 +509,17 @@ const FILES: UploadFileRow[] = [
   { name: 'MAREE-HAUTE_audio.mxf', sizeLabel: '3,4 Go', fraction: 0, moving: false, state: 'waiting' },
 ];
 
+// A DCP of many files: reels in several versions, their list scrolls.
+const MANY_FILES: UploadFileRow[] = [
+  ...FILES.slice(0, 4),
+  ...Array.from({ length: 20 }, (_, index): UploadFileRow => {
+    const reel = `MAREE-HAUTE_r${Math.floor(index / 2) + 1}_${index % 2 === 0 ? 'video' : 'audio'}.mxf`;
+    if (index < 9) return { name: reel, sizeLabel: index % 2 === 0 ? '9,2 Go' : '412 Mo', fraction: 1, moving: false, state: 'sent' };
+    if (index === 9) return { name: reel, sizeLabel: '408 Mo', fraction: 0.47, moving: true, state: 'sending' };
+    return { name: reel, sizeLabel: index % 2 === 0 ? '9,1 Go' : '405 Mo', fraction: 0, moving: false, state: 'waiting' };
+  }),
+];
+
 const TRANSFER: TransferView = {
   title: 'Envoi en cours',
   folder: 'D:\\DCP\\MAREE-HAUTE_FTR_F_FR-XX_51_2K_20261201_SMPTE_OV',
@@ -806,19 +817,24 @@ const DELIVERY_FIXTURES: Record<string, Partial<View>> = {
   downloadWaiting: download(
     {
       destination: DESTINATION,
-      phase: 'waiting',
+      phase: 'downloading',
       percent: 42,
       etaSeconds: 720,
       files: DOWNLOAD_FILES,
       canChoose: false,
       canPause: true,
-      busy: true,
-      notice: { tone: 'warning', text: 'Connexion perdue. Nouvel essai dans 10 s.' },
     },
     ['done', 'done', 'current', 'upcoming'],
   ),
   downloadPaused: download(
-    { destination: DESTINATION, phase: 'paused', percent: 42, files: DOWNLOAD_FILES, canStart: true },
+    {
+      destination: DESTINATION,
+      phase: 'paused',
+      percent: 42,
+      // Paused: the file that was coming in waits, its bar stands still.
+      files: DOWNLOAD_FILES.map((file) => (file.state === 'downloading' ? { ...file, state: 'waiting' as const } : file)),
+      canStart: true,
+    },
     ['done', 'done', 'current', 'upcoming'],
   ),
   downloadVerifying: download(
@@ -903,6 +919,10 @@ const DELIVERY_FIXTURES: Record<string, Partial<View>> = {
   },
 
   transfer: { steps: uploadSteps('done', 'done', 'done', 'current', 'upcoming'), card: transfer({}) },
+  transferManyFiles: {
+    steps: uploadSteps('done', 'done', 'done', 'current', 'upcoming'),
+    card: transfer({ files: MANY_FILES, detailLabel: '13 fichiers sur 24 · 48,6 Go sur 97,5 Go', sizeLabel: '48,6 Go sur 97,5 Go', percent: 49, fraction: 0.49 }),
+  },
   ignored: {
     steps: uploadSteps('done', 'done', 'done', 'current', 'upcoming'),
     card: transfer({

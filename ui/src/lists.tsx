@@ -205,7 +205,9 @@ const AuthorizationSection = drawnOnChange(function AuthorizationSection(props: 
             onToggle={() => commands.setCollapsed(a.id, !a.collapsed)}
           >
             <span class="authorization-line">
-              <span class="ellipsis authorization-title">{a.title}</span>
+              <span class="ellipsis authorization-title" title={a.title}>
+                {a.title}
+              </span>
               <span aria-hidden="true">·</span>
               <span class="accent">{a.quota}</span>
               {a.stateLabel !== null && <StatusBadge text={a.stateLabel} tone="neutral" />}
@@ -248,7 +250,9 @@ const UploadItem = drawnOnChange(function UploadItem(props: { row: UploadCard; i
         <Thumb image={thumbnailFor(images, row.posterKey)} />
         <span class="row-text">
           <span class="row-title-line">
-            <span class="row-title ellipsis">{row.title}</span>
+            <span class="row-title ellipsis" title={row.title}>
+              {row.title}
+            </span>
             <TagChips tags={row.tags} />
           </span>
           {line !== '' && <span class="row-line">{line}</span>}
@@ -365,7 +369,9 @@ const ReceptionBatch = drawnOnChange(function ReceptionBatch(props: {
           controls={rowsId}
           onToggle={() => commands.setCollapsed(first.batchId!, !collapsed)}
         >
-          <span class="batch-title ellipsis">{label}</span>
+          <span class="batch-title ellipsis" title={label}>
+            {label}
+          </span>
           <span class="muted small-line">
             {dotJoin([t('ui.reception.from', { sender: first.sender }), first.film !== null ? count : null])}
           </span>
@@ -445,7 +451,9 @@ const ShareItem = drawnOnChange(function ShareItem(props: { share: ShareRow; bus
   const dates = dotJoin([s.completedAt, s.expiresAt]);
   return (
     <div class="share">
-      <span class="ellipsis share-email">{s.recipientEmail}</span>
+      <span class="ellipsis share-email" title={s.recipientEmail}>
+        {s.recipientEmail}
+      </span>
       <StatusBadge text={s.statusLabel} tone={s.tone} />
       {s.revoked && <span class="revoked-mark">{t('ui.dcps.revoked_mark')}</span>}
       {dates !== '' && <span class="muted small-line">{dates}</span>}

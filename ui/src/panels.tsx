@@ -208,7 +208,7 @@ export function TransferPanel({ card }: { card: TransferView }) {
 function UploadFileList({ card }: { card: TransferView }) {
   const t = useText();
   return (
-    <ul class="files" aria-label={t('ui.files.details')}>
+    <ul class="files" tabIndex={0} aria-label={t('ui.files.details')}>
       {card.files.map((file) => (
         <FileLine
           key={file.name}
@@ -301,7 +301,8 @@ export function DownloadPanel({ card }: { card: DownloadView }) {
 
   return (
     <SectionBox class="download">
-      <HeadRow title={card.title}>
+      {/* The download screen has no film panel: its title heads the page. */}
+      <HeadRow page title={card.title}>
         {card.canPause ? (
           <Button variant="secondary" onClick={() => commands.pauseDownload()}>
             {t('ui.transfer.pause')}
@@ -352,7 +353,7 @@ export function DownloadPanel({ card }: { card: DownloadView }) {
         </div>
       )}
       {card.files.length > 0 && !completed && (
-        <ul class="files" aria-label={t('ui.download.files')}>
+        <ul class="files" tabIndex={0} aria-label={t('ui.download.files')}>
           {card.files.map((file) => (
             <FileLine
               key={file.path}

@@ -27,6 +27,26 @@ const CASES = [
       assert.ok(await button(p, 'Recevoir un code').isDisabled());
     },
     []],
+  // The engine neither blocks nor rewrites an address with "@": the client judges it.
+  ['addresses the engine would refuse or rewrite are sent as typed', 'signIn',
+    async (p) => {
+      for (const email of ['camille@', 'zoé@cinema.fr', ' camille@cinéma.fr ']) {
+        await p.getByLabel('Adresse e-mail').fill(email);
+        await p.keyboard.press('Enter');
+        await settle(p);
+      }
+    },
+    [['sign_in', { email: 'camille@' }], ['sign_in', { email: 'zoé@cinema.fr' }], ['sign_in', { email: 'camille@cinéma.fr' }]]],
+  ['the invitation form sends such addresses as typed too', 'account',
+    async (p) => {
+      for (const email of ['camille@', 'camille@cinéma.fr ']) {
+        await p.getByLabel('Adresse e-mail à inviter').fill(email);
+        await p.keyboard.press('Enter');
+        await settle(p);
+      }
+    },
+    [['account_invite_member', { email: 'camille@', role: 'member' }],
+      ['account_invite_member', { email: 'camille@cinéma.fr', role: 'member' }]]],
   ['a code typed with a space sends its six digits', 'signInCode',
     async (p) => { await p.getByLabel('Code reçu').fill('123 456'); await button(p, 'Valider').click(); },
     [['verify_code', { code: '123456' }]]],

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { openPage, REPO_DIR, setUp } from './harness.mjs';
+import { loadFixtures, openPage, REPO_DIR, setUp } from './harness.mjs';
 
 // Each fixture and a selector for what only it shows.
 const MARKERS = {
@@ -41,7 +41,7 @@ const MARKERS = {
   downloadExisting: 'css=.overlay .dialog-buttons > :nth-child(3):not([disabled])',
   downloadExistingForeign: 'css=.overlay:has(.break-anywhere) .dialog-buttons:not(:has(> :nth-child(3)))',
   downloadExistingBusy: 'css=.overlay .dialog-buttons > :nth-child(3)[disabled]',
-  downloadWaiting: 'text=Connexion perdue',
+  downloadWaiting: 'css=.download .head-row .button-secondary:text-is("Mettre en pause")',
   downloadPaused: 'css=body:has(.download .files):has(.download .actions .button-primary)',
   downloadVerifying: 'text=72,9 Go vérifiés',
   downloadDone: 'text=Téléchargement terminé',
@@ -56,7 +56,8 @@ const MARKERS = {
   long: 'text=Cinémathèque intercommunale',
   noImages: 'css=.film-poster .placeholder',
   filmCpls: 'text=MAREE-HAUTE_FTR_F_EN-XX_51_2K · 1 h 48 min',
-  transfer: 'css=body:has(.files):has(.detail):has(.head-actions .button-secondary):not(:has(.notice))',
+  transfer: 'css=body:has(.files):has(.detail):has(.head-actions .button-secondary):not(:has(.notice)):not(:has(.file:nth-child(8)))',
+  transferManyFiles: 'css=.files .file:nth-child(24)',
   ignored: 'text=notes.txt',
   scanning: 'text=Lecture des listes du DCP.',
   sourceHashing: 'text=2 fichiers sur 7 vérifiés',
@@ -71,12 +72,12 @@ const MARKERS = {
   refusedArrivalAgain: 'text=n’a pas la taille indiquée',
   refusedSource: 'text=/Fichier manquant/',
   refusedTooLarge: 'text=DCP trop volumineux',
-  signIn: 'css=.sign-in:has(input[type=email]:not([disabled])):not(:has(.notice))',
+  signIn: 'css=.sign-in:has(input[inputmode=email]:not([disabled])):not(:has(.notice))',
   signInPrefilled: 'text=Votre session a expiré',
   signInCode: 'css=.sign-in:has(.code-field):not(:has(.notice))',
   signInWrongCode: 'text=Code incorrect',
-  signInBusy: 'css=.sign-in input[type=email][disabled]',
-  account: 'css=.account:has(form input[type=email]):not(:has(.notice))',
+  signInBusy: 'css=.sign-in input[inputmode=email][disabled]',
+  account: 'css=.account:has(form input[inputmode=email]):not(:has(.notice))',
   accountCreate: 'css=.account:not(:has(.organization:nth-child(2)))',
   accountMember: 'text=Seuls les administrateurs',
   accountLastAdmin: 'text=dernier administrateur',
@@ -94,6 +95,7 @@ const SCREENSHOTS = [
   'downloadExisting',
   'newUploadReady',
   'transfer',
+  'transferManyFiles',
   'arrival',
   'refusedSource',
   'signInCode',
@@ -129,7 +131,10 @@ async function seriousViolations(page) {
     .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
 }
 
-test('there are 69 fixtures', () => assert.equal(names.length, 69));
+test('every fixture has its marker', async () => {
+  const { FIXTURE_NAMES } = await loadFixtures();
+  assert.deepEqual([...names].sort(), [...FIXTURE_NAMES].sort());
+});
 
 for (const name of names) {
   test(`fixture ${name} shows what only it shows, with no error or serious accessibility fault`, async () => {
@@ -137,6 +142,7 @@ for (const name of names) {
     try {
       await page.locator('#root > *').first().waitFor();
       assert.deepEqual(await shownMarkers(page), [name]);
+      assert.equal(await page.locator('h1').count(), 1, 'one level-one heading');
       if (SCREENSHOTS.includes(name)) {
         await page.evaluate(() => document.fonts.ready);
         await page.screenshot({ path: join(SCREENSHOT_DIR, name + '.png') });

@@ -4,7 +4,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { fixtureView, openShown, sentCommands, settle, setUp } from './harness.mjs';
+import { clearCommands, fixtureView, openShown, sentCommands, settle, setUp } from './harness.mjs';
 
 let env;
 before(async () => {
@@ -36,7 +36,7 @@ async function withScreen(view, body) {
 
 test('sign-in: the address is typed and sent from the keyboard', () =>
   withScreen('signIn', async (page) => {
-    await tabTo(page, 'input[type=email]');
+    await tabTo(page, 'input[inputmode=email]');
     await page.keyboard.type('claire@example.com');
     await page.keyboard.press('Enter');
     await settle(page);
@@ -133,15 +133,48 @@ test('dialogs: the focus stays inside, Tab cycles, Enter chooses, Escape asks to
     }),
   ));
 
-test('account: selectors change with the arrows and the create field takes the focus when asked', async () => {
+test('account: arrows only browse a selector, which asks once for the value settled on', async () => {
   const view = await fixtureView('account');
   await withScreen(view, async (page) => {
+    // The language: browsed with two arrows, kept with Enter.
     await tabTo(page, 'select.language');
+    const locales = await page.locator('select.language option').evaluateAll((all) => all.map((o) => o.value));
+    const settled = locales[locales.indexOf('fr') + 2];
+    await page.keyboard.press('ArrowDown');
     await page.keyboard.press('ArrowDown');
     await settle(page);
-    assert.deepEqual(await sentCommands(page), [['account_set_language', { locale: 'en' }]]);
+    assert.deepEqual(await sentCommands(page), []);
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Enter');
+    await settle(page);
+    assert.deepEqual(await sentCommands(page), [['account_set_language', { locale: settled }]]);
     // The selector keeps the view’s language.
     assert.equal(await page.locator('select.language').inputValue(), 'fr');
+
+    // A member's role: browsing and Escape change nothing.
+    await clearCommands(page);
+    await tabTo(page, 'select[aria-label^="Rôle de marc"]');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Escape');
+    await tabTo(page, '[aria-label="Organisation de Cinéma Le Phare — saison 2026"]');
+    assert.deepEqual(await sentCommands(page), []);
+
+    // A move: two arrows then leaving the selector moves once; the same
+    // choice again sends nothing while the view still shows the old place.
+    const move = '[aria-label="Organisation de Cinéma Le Phare — saison 2026"]';
+    const places = await page.locator(move + ' option').evaluateAll((all) => all.map((o) => o.value));
+    const from = await page.locator(move).inputValue();
+    const to = places[places.indexOf(from) + 2];
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Tab');
+    await tabTo(page, move, { back: true });
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await settle(page);
+    assert.deepEqual(await sentCommands(page), [['account_move_authorization', { id: 'auth-phare', organization: to }]]);
+    assert.equal(await page.locator(move).inputValue(), from);
 
     // The sidebar’s create link leads here again: the field takes the focus.
     await page.evaluate((v) => window.__mock.emit('view', v), { ...view, card: { ...view.card, focusCreate: 3 } });

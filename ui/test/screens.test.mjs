@@ -138,8 +138,10 @@ test('download: each phase shows its bar, action and list', async () => {
     files: await page.locator('.download .files').count(),
     verifying: await page.getByText('Vérification des fichiers téléchargés…').count(),
   });
-  const waiting = await fixtureView('downloadWaiting');
-  await withScreen(waiting, async (page) => {
+  const running = await fixtureView('downloadWaiting');
+  await withScreen(running, async (page) => {
+    assert.deepEqual(await state(page), { bar: 'bar bar-striped bar-moving', value: '42', action: [], files: 1, verifying: 0 });
+    await pushView(page, { ...running, card: { ...running.card, phase: 'waiting' } });
     assert.deepEqual(await state(page), { bar: 'bar', value: '42', action: [], files: 1, verifying: 0 });
     await pushView(page, await fixtureView('downloadPaused'));
     assert.deepEqual(await state(page), { bar: 'bar', value: '42', action: ['Reprendre'], files: 1, verifying: 0 });

@@ -234,12 +234,12 @@ class EndToEndTest : public ::testing::Test {
 
   void see_sign_in_form(Program& program) {
     program.page(
-        "await until(() => document.querySelector('input[type=email]'), 'the sign-in form');");
+        "await until(() => document.querySelector('input[inputmode=email]'), 'the sign-in form');");
   }
 
   // Signs in with the code the service mailed.
   void sign_in(Program& program) {
-    program.page("await fill('input[type=email]', " + js_text(kAccount) +
+    program.page("await fill('input[inputmode=email]', " + js_text(kAccount) +
                  "); await click('Receive a code'); await until(() => "
                  "document.querySelector('.code-field'), 'the code field');");
     auto code = service_->sign_in_code(kAccount);

@@ -1,0 +1,232 @@
+// The page in the engine the window runs: every demo fixture, at the
+// window's size and at a small one, renders without a fault, has no serious
+// accessibility fault, draws its own selectors, and can be gone through with
+// Tab; a screenshot of each is written into the build folder. Then the
+// forms that Chromium and this engine treat differently. Needs a display
+// and a session bus (scripts/test runs it under xvfb-run and
+// dbus-run-session) and the built page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/page_in_webkit/page_window.h"
+
+namespace orvanta::testing {
+namespace {
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The fixtures' names: the keys of the two tables of the page's fixtures,
+// one a line at the tables' first indentation.
+std::vector<std::string> fixture_names() {
+  std::istringstream source(read_text(ORVANTA_PAGE_SOURCE "/src/fixtures.ts"));
+  std::vector<std::string> names;
+  std::regex table(R"(^const [A-Z_]+_FIXTURES: Record<string, Partial<View>> = \{$)");
+  std::regex key(R"(^  ([A-Za-z][A-Za-z0-9]*): )");
+  bool inside = false;
+  for (std::string line; std::getline(source, line);) {
+    std::smatch match;
+    if (std::regex_match(line, table)) {
+      inside = true;
+    } else if (line == "};") {
+      inside = false;
+    } else if (inside && std::regex_search(line, match, key)) {
+      names.push_back(match[1]);
+    }
+  }
+  return names;
+}
+
+// Serious and critical findings of the accessibility checker.
+constexpr const char* kSeriousFindings = R"JS(
+  const result = await axe.run(document, { resultTypes: ['violations'] });
+  return result.violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '));
+)JS";
+
+// Selectors the engine would draw as its own widgets.
+constexpr const char* kNativeSelectors = R"JS(
+  return [...document.querySelectorAll('select')]
+    .filter((s) => getComputedStyle(s).getPropertyValue('appearance') !== 'none')
+    .map((s) => s.getAttribute('aria-label') ?? s.id);
+)JS";
+
+// Starts recording where Tab leads; answers how many places there are to
+// reach. A place is a control that takes the focus from the keyboard and is
+// shown outside an inert part, or an area that scrolls: it is reached when
+// the focus lands on it or inside it.
+constexpr const char* kTabStart = R"JS(
+  const reached = new Set();
+  document.addEventListener('focusin', (event) => reached.add(event.target), true);
+  if (document.activeElement && document.activeElement !== document.body) reached.add(document.activeElement);
+  const shown = (el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden' && !el.closest('[inert]');
+  const controls = () => [...document.querySelectorAll('button, input, select, textarea, a[href], [tabindex]')]
+    .filter((el) => el.tabIndex >= 0 && !el.disabled && shown(el));
+  const scrolls = (el) => {
+    const style = getComputedStyle(el);
+    return (/auto|scroll/.test(style.overflowY) && el.scrollHeight > el.clientHeight + 1) ||
+      (/auto|scroll/.test(style.overflowX) && el.scrollWidth > el.clientWidth + 1);
+  };
+  const areas = () => [...document.querySelectorAll('body *')].filter((el) => shown(el) && scrolls(el));
+  const name = (el) => {
+    const label = el.getAttribute('aria-label') ?? el.textContent.trim().slice(0, 40);
+    return el.tagName.toLowerCase() + (el.classList.length ? '.' + [...el.classList].join('.') : '') + ' "' + label + '"';
+  };
+  // A date field's focus events come from its parts; the document names
+  // the field itself.
+  window.__notReached = () => reached.add(document.activeElement) && [
+    ...controls().filter((c) => !reached.has(c)).map((c) => 'control ' + name(c)),
+    ...areas().filter((a) => ![...reached].some((r) => a.contains(r))).map((a) => 'scroll area ' + name(a)),
+  ];
+  return controls().length + areas().length;
+)JS";
+
+// What a script answered, or why it failed.
+std::string answer(const std::expected<std::string, std::string>& result) {
+  return result ? *result : "script failed: " + result.error();
+}
+
+struct Size {
+  int width;
+  int height;
+};
+constexpr Size kSizes[] = {{1120, 820}, {800, 600}};
+
+std::string size_name(Size size) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+// One window for every test: one web process serves them all.
+class WebKitPage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+      missing_ = "needs a display and a session bus: run under xvfb-run -a dbus-run-session";
+      return;
+    }
+    std::filesystem::path page = ORVANTA_PAGE_SOURCE "/dist";
+    std::filesystem::path axe = ORVANTA_PAGE_SOURCE "/node_modules/axe-core/axe.min.js";
+    if (!std::filesystem::exists(page / "index.html")) {
+      missing_ = "ui/dist is not built (scripts/test-page builds it)";
+    } else if (!std::filesystem::exists(axe)) {
+      missing_ = "axe-core is missing from ui/node_modules (run scripts/install-deps)";
+    } else {
+      gtk_init(nullptr, nullptr);
+      std::filesystem::create_directories(screenshot_dir());
+      window_ = new PageWindow(page, read_text(axe), kSizes[0].width, kSizes[0].height);
+    }
+  }
+  static void TearDownTestSuite() {
+    delete window_;
+    window_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!window_) GTEST_FAIL() << missing_;
+  }
+
+  static std::filesystem::path screenshot_dir() {
+    return std::filesystem::path(ORVANTA_SCREENSHOT_DIR) / "page-webkit-screenshots";
+  }
+
+  // Goes through the page with Tab until every place has been reached;
+  // answers the places never reached.
+  static std::string not_reached_by_tab() {
+    auto places = window_->run(kTabStart);
+    if (!places) return "no tab walk: " + places.error();
+    int presses = 2 * std::stoi(*places) + 6;
+    std::string missing;
+    for (int i = 0; i < presses; ++i) {
+      if (auto pressed = window_->press(GDK_KEY_Tab); !pressed) return pressed.error();
+      auto left = window_->run("return window.__notReached();");
+      if (!left) return left.error();
+      missing = *left;
+      if (missing == "[]") break;
+    }
+    return missing;
+  }
+
+  static inline PageWindow* window_ = nullptr;
+  static inline std::string missing_;
+};
+
+class PageInWebKit : public WebKitPage, public ::testing::WithParamInterface<std::string> {};
+
+std::vector<std::string> g_fixtures = fixture_names();
+
+TEST(PageFixtures, AreFoundInThePageSource) {
+  // A change of the tables' layout would hide fixtures from the tests below.
+  ASSERT_FALSE(g_fixtures.empty());
+  EXPECT_NE(std::find(g_fixtures.begin(), g_fixtures.end(), "signIn"), g_fixtures.end());
+  EXPECT_NE(std::find(g_fixtures.begin(), g_fixtures.end(), "list"), g_fixtures.end());
+}
+
+TEST_P(PageInWebKit, FixtureRendersWithoutFaultAndIsReachedByTab) {
+  const std::string& fixture = GetParam();
+  for (Size size : kSizes) {
+    SCOPED_TRACE(size_name(size));
+    ASSERT_TRUE(window_->resize(size.width, size.height).has_value());
+    auto opened = window_->open("?fixture=" + fixture);
+    ASSERT_TRUE(opened) << opened.error();
+    auto shot = window_->screenshot(screenshot_dir() / (fixture + "-" + size_name(size) + ".png"));
+    EXPECT_TRUE(shot) << shot.error();
+    EXPECT_EQ(answer(window_->run(kSeriousFindings)), "[]");
+    EXPECT_EQ(answer(window_->run(kNativeSelectors)), "[]");
+    EXPECT_EQ(not_reached_by_tab(), "[]");
+    EXPECT_EQ(answer(window_->run("return window.__pageFaults;")), "[]");
+  }
+}
+
+// Enter in an address field submits whatever holds an "@": the engine's own
+// check of e-mail fields (which blocks the form with a bubble in its own
+// language) must not judge it, nor rewrite an accented domain.
+TEST_F(WebKitPage, AddressFieldsSubmitWhatIsTyped) {
+  struct Case {
+    const char* fixture;
+    const char* field;
+  } cases[] = {
+      {"signIn", ".sign-in form input"},
+      {"account", "input[placeholder='Adresse e-mail à inviter']"},
+  };
+  for (const Case& c : cases) {
+    for (std::string address : {"camille@", "zoé@cinema.fr", "camille@cinéma.fr"}) {
+      SCOPED_TRACE(std::string(c.fixture) + " " + address);
+      ASSERT_TRUE(window_->open(std::string("?fixture=") + c.fixture).has_value());
+      auto typed = window_->run(std::string(R"JS(
+        window.__forms = { submits: 0, refusals: 0 };
+        document.addEventListener('submit', () => { window.__forms.submits += 1; }, true);
+        document.addEventListener('invalid', () => { window.__forms.refusals += 1; }, true);
+        const field = document.querySelector(")JS") + c.field + R"JS(");
+        field.focus();
+        field.value = ')JS" + address + R"JS(';
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+        return true;
+      )JS");
+      ASSERT_TRUE(typed) << typed.error();
+      ASSERT_TRUE(window_->press(GDK_KEY_Return).has_value());
+      auto seen = window_->run(std::string("return [window.__forms.submits, window.__forms.refusals, "
+                                           "document.querySelector(\"") + c.field + "\").value];");
+      // The form was sent once (and emptied, for the invitation).
+      std::string kept = std::string(c.fixture) == "account" ? "" : address;
+      EXPECT_EQ(answer(seen), "[1,0,\"" + kept + "\"]");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PageInWebKit, ::testing::ValuesIn(g_fixtures),
+                         [](const auto& fixture) { return fixture.param; });
+
+}  // namespace
+}  // namespace orvanta::testing
