@@ -2,8 +2,10 @@
 # Download benchmark: a share of about 2 GiB served by the loopback reference
 # service, fetched by the engine (ranges of 64 MiB, SHA-1 of each file, then
 # the package check), against curl fetching the same ranges followed by one
-# `openssl sha1` of each file. Prints both throughputs, the engine's peak
-# memory, and on the last line download_vs_curl_ratio=<engine / curl>.
+# `openssl sha1` of each file. Each side runs three times, alternating, each
+# run from a synced disk into a fresh folder; the median run of each counts.
+# Prints both throughputs, the engine's peak memory, and on the last line
+# download_vs_curl_ratio=<engine / curl>.
 #
 #   bench/download.sh [GIB]        (default 2; needs about 3 x GIB of disk)
 set -euo pipefail
@@ -32,8 +34,9 @@ exec 3>"$work/control"  # the server runs while this stays open
 for _ in $(seq 100); do [ -s "$work/central" ] && break; sleep 0.1; done
 central=$(head -n 1 "$work/central")
 
-# Each side runs twice, alternating, into fresh folders; the faster run of
-# each counts, so that the disk's writeback of one run weighs on neither.
+# Each side runs three times, alternating, into fresh folders; the median
+# run of each counts, so that one run slowed by the shared disk decides
+# nothing.
 engine_run() {
   rm -rf "$work/engine" "$work/state/engine."*
   sync
@@ -66,14 +69,19 @@ curl_run() {
   echo "$end - $start" | bc -l
 }
 
-min() { echo "if ($1 < $2) $1 else $2" | bc -l; }
+median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
 
 mkdir -p "$work/state"
 "$bench" addresses "$central" "$work/state/curl.download.sqlite" "$work/addresses"
-engine_seconds=$(engine_run)
-curl_seconds=$(curl_run)
-engine_seconds=$(min "$engine_seconds" "$(engine_run)")
-curl_seconds=$(min "$curl_seconds" "$(curl_run)")
+engine_runs=()
+curl_runs=()
+for _ in 1 2 3; do
+  engine_runs+=("$(engine_run)")
+  curl_runs+=("$(curl_run)")
+done
+echo "engine runs (s): ${engine_runs[*]}; curl runs (s): ${curl_runs[*]}" >&2
+engine_seconds=$(median "${engine_runs[@]}")
+curl_seconds=$(median "${curl_runs[@]}")
 bytes=$(sed -n 's/^bytes=//p' "$work/engine.txt")
 peak_kib=$(sed -n 's/^peak_rss_kib=//p' "$work/engine.txt")
 
@@ -81,8 +89,8 @@ mib=$(echo "$bytes / 1048576" | bc -l)
 engine_rate=$(echo "$mib / $engine_seconds" | bc -l)
 curl_rate=$(echo "$mib / $curl_seconds" | bc -l)
 printf 'share: %.0f MiB\n' "$mib"
-printf 'engine download: %.1f MiB/s (%.2f s)\n' "$engine_rate" "$engine_seconds"
-printf 'curl + openssl sha1: %.1f MiB/s (%.2f s)\n' "$curl_rate" "$curl_seconds"
+printf 'engine download (median of three): %.1f MiB/s (%.2f s)\n' "$engine_rate" "$engine_seconds"
+printf 'curl + openssl sha1 (median of three): %.1f MiB/s (%.2f s)\n' "$curl_rate" "$curl_seconds"
 printf 'engine peak resident memory: %.1f MiB (target: at most 128 MiB)\n' \
   "$(echo "$peak_kib / 1024" | bc -l)"
 printf 'download_vs_curl_ratio=%.3f\n' "$(echo "$engine_rate / $curl_rate" | bc -l)"

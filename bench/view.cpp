@@ -5,12 +5,16 @@
 // dumped. Both must give the same bytes. Each is run several times in turn;
 // the best time of each is printed, then the document's size and, last,
 // view_vs_nlohmann_ratio=<tree time / our time>.
+//
+//   orvanta_bench_view FILE   writes that view's document to FILE instead
+//                             (for bench/page.sh)
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -229,10 +233,15 @@ double best_seconds(Work work, std::size_t& size) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   const Workspace workspace;
   const View view = build_view(workspace.source);
   const std::string ours = write_view(view);
+  if (argc == 2) {
+    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+    out << ours;
+    return out.good() ? 0 : 1;
+  }
   const std::string theirs = TreeBuilder().value(view).dump();
   if (ours != theirs) {
     std::fprintf(stderr, "the two documents differ\n");

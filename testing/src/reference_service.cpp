@@ -234,6 +234,9 @@ std::unique_ptr<httplib::Server> make_server(ReferenceService::State& state, Rol
   server->Patch(".*", with_body);
   server->Delete(".*", with_body);
   server->set_keep_alive_max_count(1000);
+  // Small answers on a kept-alive connection would otherwise wait for the
+  // client's delayed acknowledgement (about 40 ms each).
+  server->set_tcp_nodelay(true);
   return server;
 }
 

@@ -1,6 +1,7 @@
 // The list screen (uploads, receptions, kept DCPs) and the archives screen.
 
-import type { ComponentChildren } from 'preact';
+import type { ComponentChildren, FunctionComponent } from 'preact';
+import { memo } from 'preact/compat';
 import { useRef, useState } from 'preact/hooks';
 import { thumbnailFor } from './bridge';
 import { commands } from './commands';
@@ -17,7 +18,7 @@ import {
   Thumb,
   useId,
 } from './elements';
-import { dotJoin, groupByBatch, joinFilmDistributor, normalizeForSearch } from './logic';
+import { dotJoin, groupByBatch, joinFilmDistributor, normalizeForSearch, sameRecord } from './logic';
 import { useText } from './texts';
 import type {
   ArchiveRow,
@@ -32,6 +33,21 @@ import type {
   UploadCard,
   View,
 } from './view';
+
+// A row or section drawn again only when its own props changed, member by
+// member: a new view with the same record leaves it as it is. Images count
+// by their list's identity, which changes only with a new artwork.
+function drawnOnChange<P extends object>(component: FunctionComponent<P>) {
+  return memo(component, (before: P, after: P) =>
+    Object.keys(after).every((key) => {
+      const was = (before as Record<string, unknown>)[key];
+      const is = (after as Record<string, unknown>)[key];
+      return key === 'images'
+        ? (was as ShownImages).thumbnails === (is as ShownImages).thumbnails
+        : sameRecord(was, is);
+    }),
+  );
+}
 
 export function ListScreen(props: { view: View; images: ShownImages }) {
   const { view, images } = props;
@@ -169,7 +185,11 @@ function FoldToggle(props: {
   );
 }
 
-function AuthorizationSection(props: { authorization: AuthorizationCard; newUpload: string; images: ShownImages }) {
+const AuthorizationSection = drawnOnChange(function AuthorizationSection(props: {
+  authorization: AuthorizationCard;
+  newUpload: string;
+  images: ShownImages;
+}) {
   const { authorization: a, images } = props;
   const t = useText();
   const open = !a.collapsed;
@@ -218,9 +238,9 @@ function AuthorizationSection(props: { authorization: AuthorizationCard; newUplo
       </div>
     </div>
   );
-}
+});
 
-function UploadItem(props: { row: UploadCard; images: ShownImages }) {
+const UploadItem = drawnOnChange(function UploadItem(props: { row: UploadCard; images: ShownImages }) {
   const { row, images } = props;
   const t = useText();
   const line = dotJoin([row.recipient, row.organization]);
@@ -260,7 +280,7 @@ function UploadItem(props: { row: UploadCard; images: ShownImages }) {
       </RowLinks>
     </div>
   );
-}
+});
 
 function RowLinks(props: { children: ComponentChildren }) {
   const present = Array.isArray(props.children) ? props.children.some(Boolean) : !!props.children;
@@ -287,7 +307,11 @@ function ReceptionList(props: { receptions: ReceptionCard[]; collapsed: string[]
   );
 }
 
-function ReceptionItem(props: { reception: ReceptionCard; inBatch: boolean; images: ShownImages }) {
+const ReceptionItem = drawnOnChange(function ReceptionItem(props: {
+  reception: ReceptionCard;
+  inBatch: boolean;
+  images: ShownImages;
+}) {
   const { reception: r, images } = props;
   const t = useText();
   const shownTitle = props.inBatch ? r.title : (joinFilmDistributor(r.film, r.distributor) ?? r.title);
@@ -323,9 +347,13 @@ function ReceptionItem(props: { reception: ReceptionCard; inBatch: boolean; imag
       )}
     </div>
   );
-}
+});
 
-function ReceptionBatch(props: { group: ReceptionCard[]; collapsed: boolean; images: ShownImages }) {
+const ReceptionBatch = drawnOnChange(function ReceptionBatch(props: {
+  group: ReceptionCard[];
+  collapsed: boolean;
+  images: ShownImages;
+}) {
   const { group, collapsed } = props;
   const first = group[0];
   const t = useText();
@@ -357,7 +385,7 @@ function ReceptionBatch(props: { group: ReceptionCard[]; collapsed: boolean; ima
       </div>
     </div>
   );
-}
+});
 
 export function CplList(props: { cpls: CplRow[] }) {
   return (
@@ -381,35 +409,43 @@ function DcpList(props: { dcps: DcpRow[]; busy: boolean }) {
   return (
     <div class="rows">
       {props.dcps.map((dcp) => (
-        <div key={dcp.dcpId} class="box dcp">
-          <div class="dcp-head">
-            <div class="dcp-text">
-              <div class="row-title ellipsis" title={dcp.title}>
-                {dcp.title}
-              </div>
-              <div class="row-line">{dotJoin([dcp.sizeLabel, dcp.receivedAt, dcp.organization])}</div>
-            </div>
-            <Button variant="secondary" disabled={props.busy} onClick={() => commands.openShare(dcp.dcpId)}>
-              {t('ui.dcps.share')}
-            </Button>
-            <TextLink disabled={props.busy} onClick={() => commands.deleteDcp(dcp.dcpId, false)}>
-              {t('ui.dcps.delete')}
-            </TextLink>
-          </div>
-          <div class="shares">
-            {dcp.shares.length === 0 ? (
-              <div class="muted small-line">{t('ui.dcps.no_shares')}</div>
-            ) : (
-              dcp.shares.map((share) => <ShareItem key={share.id} share={share} busy={props.busy} />)
-            )}
-          </div>
-        </div>
+        <DcpItem key={dcp.dcpId} dcp={dcp} busy={props.busy} />
       ))}
     </div>
   );
 }
 
-function ShareItem(props: { share: ShareRow; busy: boolean }) {
+const DcpItem = drawnOnChange(function DcpItem(props: { dcp: DcpRow; busy: boolean }) {
+  const { dcp } = props;
+  const t = useText();
+  return (
+    <div class="box dcp">
+      <div class="dcp-head">
+        <div class="dcp-text">
+          <div class="row-title ellipsis" title={dcp.title}>
+            {dcp.title}
+          </div>
+          <div class="row-line">{dotJoin([dcp.sizeLabel, dcp.receivedAt, dcp.organization])}</div>
+        </div>
+        <Button variant="secondary" disabled={props.busy} onClick={() => commands.openShare(dcp.dcpId)}>
+          {t('ui.dcps.share')}
+        </Button>
+        <TextLink disabled={props.busy} onClick={() => commands.deleteDcp(dcp.dcpId, false)}>
+          {t('ui.dcps.delete')}
+        </TextLink>
+      </div>
+      <div class="shares">
+        {dcp.shares.length === 0 ? (
+          <div class="muted small-line">{t('ui.dcps.no_shares')}</div>
+        ) : (
+          dcp.shares.map((share) => <ShareItem key={share.id} share={share} busy={props.busy} />)
+        )}
+      </div>
+    </div>
+  );
+});
+
+const ShareItem = drawnOnChange(function ShareItem(props: { share: ShareRow; busy: boolean }) {
   const { share: s, busy } = props;
   const t = useText();
   const dates = dotJoin([s.completedAt, s.expiresAt]);
@@ -433,7 +469,7 @@ function ShareItem(props: { share: ShareRow; busy: boolean }) {
       )}
     </div>
   );
-}
+});
 
 type Direction = 'all' | 'uploads' | 'downloads';
 
@@ -516,7 +552,7 @@ export function ArchivesScreen(props: { view: View }) {
   );
 }
 
-function ArchiveItem({ item }: { item: ArchiveRow }) {
+const ArchiveItem = drawnOnChange(function ArchiveItem({ item }: { item: ArchiveRow }) {
   const t = useText();
   const direction = t(item.direction === 'uploads' ? 'ui.archives.uploads' : 'ui.archives.downloads');
   return (
@@ -533,4 +569,4 @@ function ArchiveItem({ item }: { item: ArchiveRow }) {
       </TextLink>
     </div>
   );
-}
+});

@@ -64,3 +64,17 @@ export function etaText(seconds: number): [string, Record<string, number>] {
   if (minutes < 60) return ['ui.download.eta_minutes', { minutes }];
   return ['ui.download.eta_hours', { hours: Math.floor(minutes / 60), minutes: minutes % 60 }];
 }
+
+// Whether two values read from view documents are equal, member by member.
+// Every view is a new document, so a row compares its record with the last
+// one it drew rather than by identity.
+export function sameRecord(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const left = a as Record<string, unknown>;
+  const right = b as Record<string, unknown>;
+  const keys = Object.keys(left);
+  if (keys.length !== Object.keys(right).length) return false;
+  return keys.every((key) => key in right && sameRecord(left[key], right[key]));
+}

@@ -21,7 +21,9 @@ constexpr const char* kMessageHandler = "orvanta";
 
 // Injected before any script of the window's own document (never into a
 // frame inside it): the bridge object the page looks for, and the function
-// through which events reach its listeners. Events are handed over as
+// through which events reach its listeners. An event's payload arrives as
+// JSON text, read with JSON.parse (much cheaper for a large view than the
+// same value compiled as a script literal), and is handed over as
 // `{payload}`; a listener that throws does not keep the others from the
 // event. Every call carries the token that only this script holds (it
 // stands for TOKEN below); frames reach the message handler too, but
@@ -45,7 +47,8 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
       return Promise.resolve(() => { listeners.get(name).delete(entry); });
     },
   });
-  const emit = (event, payload) => {
+  const emit = (event, text) => {
+    const payload = JSON.parse(text);
     for (const entry of [...(listeners.get(event) ?? [])]) {
       try { entry(payload); } catch (error) { console.error(error); }
     }
@@ -361,12 +364,12 @@ void GtkShell::set_title(std::string title, std::function<void()> on_success) {
 void GtkShell::emit(std::string event, std::string payload_json) {
   post([this, event = std::move(event), payload = std::move(payload_json)] {
     if (!view_ || !shows_own_origin()) return;
-    // The event name is one of the program's own; the payload is the exact
-    // output of a JSON writer, a literal in the script.
+    // The event name is one of the program's own; the payload, the exact
+    // output of a JSON writer, goes in as a string for the page to parse.
     std::string script = "window.__orvantaEmit(";
     base::append_json_string(script, event);
     script += ",";
-    script += payload;
+    base::append_json_string(script, payload);
     script += ");";
     webkit_web_view_evaluate_javascript(view_, script.data(), gssize(script.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);

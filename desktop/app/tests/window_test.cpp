@@ -200,6 +200,7 @@ constexpr const char* kBridgeChecks = R"JS(
                           artworkMatches: same(artwork, expectedArtwork), refreshed, unknown, badArgument,
                           withNul, notAnObject, fromFrame,
                           eventAfterWake: views.length > before,
+                          eventMatches: views.length > 0 && same(views[views.length - 1], expectedView),
                           waitedMs: performance.now() - start });
 )JS";
 
@@ -406,6 +407,8 @@ TEST(WindowTest, ThePageRunsInTheWindowAndTalksThroughTheBridge) {
   const auto& all_calls = run.workspace->calls();
   EXPECT_EQ(std::find(all_calls.begin(), all_calls.end(), "sign_out()"), all_calls.end());
   EXPECT_TRUE(result->find("eventAfterWake")->boolean()) << run.script_result;
+  // An event hands the listener the view itself, as a reply does.
+  EXPECT_TRUE(result->find("eventMatches")->boolean()) << run.script_result;
   // At most one throttle interval after the wake, plus the time to get there.
   EXPECT_LT(std::stod(result->find("waitedMs")->text()), 2000.0);
 

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <fstream>
+#include <vector>
 
 #include <httplib.h>
 
@@ -71,9 +72,15 @@ struct ReceivedBody {
   base::Md5Digest md5{};
 };
 
+// The body arrives in small pieces; the file is written a megabyte at a time.
+constexpr std::size_t kWriteBlock = 1024 * 1024;
+
 ReceivedBody receive_to_file(Exchange& exchange, const std::filesystem::path& location) {
   ReceivedBody received;
-  std::ofstream out(location, std::ios::binary | std::ios::trunc);
+  std::vector<char> block(kWriteBlock);
+  std::ofstream out;
+  out.rdbuf()->pubsetbuf(block.data(), static_cast<std::streamsize>(block.size()));
+  out.open(location, std::ios::binary | std::ios::trunc);
   base::Md5 md5;
   received.complete = exchange.read_body([&](const char* data, std::size_t length) {
     md5.update(std::string_view(data, length));
