@@ -354,7 +354,8 @@ class Discard : public RowSink {
 // working memory and its time.
 TEST(ImageDataUrlTest, DecodesStopAtTheirBudget) {
   const std::string many_scans = test::jpeg_of_every_scan(64, 64);
-  EXPECT_TRUE(test::decode(many_scans).width == 64);  // a sound file
+  Discard sound;
+  EXPECT_TRUE(decode_image(many_scans, ImageLimits{.max_scans = 1000}, sound));
   EXPECT_FALSE(image_data_url(many_scans));
   // Progressive CMYK of 3400 x 3400 holds 92 MB of coefficients.
   const std::string large_progressive =
