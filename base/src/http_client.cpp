@@ -260,6 +260,9 @@ Result<void> check_request(const HttpRequest& request, const HttpClientOptions& 
   if (url->scheme != "https" && !plain_http_allowed(*url, options.allow_http)) {
     return fail("HTTPS is required for this address");
   }
+  // An id of "." or "..", even percent-encoded as one path segment, would
+  // name another resource once the server resolves it.
+  if (url->has_dot_segment) return fail("Invalid request address: a dot segment in its path");
   if (request.method.empty() || has_line_break(request.method))
     return fail("Invalid request method");
   for (const auto& h : request.headers) {
@@ -318,9 +321,21 @@ bool build_headers(const HttpRequest& request, HeaderList& headers) {
   return added;
 }
 
+// Whether sending `method` twice does no more than sending it once.
+bool idempotent(std::string_view method) {
+  return method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE" ||
+         method == "OPTIONS";
+}
+
 // The rules every request follows, and its time limits.
 void set_rules(CURL* easy, const HttpRequest& request, const HttpClientOptions& options) {
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  // The library sends a request once more, by itself, when a kept-alive
+  // connection turns out closed before any answer came; it cannot know
+  // whether the server acted on the first one. Only a request that does no
+  // harm twice may take a kept connection; any other opens its own, where
+  // no such second sending happens.
+  curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, idempotent(request.method) ? 0L : 1L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, options.allow_http ? "http,https" : "https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);

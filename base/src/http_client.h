@@ -1,7 +1,10 @@
 // A blocking HTTP/1.1 client over libcurl.
 //
 // One client holds one connection handle, so consecutive requests to the same
-// server reuse their connection. Every client: follows no redirection (a 3xx
+// server reuse their connection; a request whose method is not idempotent
+// (POST, PATCH) always opens a new one, so that it is never sent twice (the
+// library would send it again by itself on a kept connection that turned
+// out closed). Every client: follows no redirection (a 3xx
 // answer is returned like any other), verifies TLS certificates and host
 // names, speaks HTTPS only unless `allow_http` is set (and then plain HTTP
 // only towards a loopback host), and adds no header of its own beyond Host

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "base/src/unicode.h"
@@ -35,6 +36,57 @@ std::optional<I> parse_decimal(const std::string& text) {
   return n;
 }
 
+// The reader refuses a number beyond the range of a double (1e400), which
+// is valid JSON. Such a text is read once more with every number that a
+// double cannot hold replaced by "0"; this map gives, by the number's place
+// among all numbers of the text (0 first), the text it had.
+using NumberStandIns = std::map<std::size_t, std::string>;
+
+// Whether a double cannot hold the JSON number `token` (overflow, or an
+// underflow, which is harmless to stand in for as well).
+bool beyond_double(std::string_view token) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+  return error == std::errc::result_out_of_range;
+}
+
+// `text` with every number beyond a double replaced by "0", and what they
+// were. Strings are passed over as a whole, so no text inside one is taken
+// for a number; numbers are told apart the way the reader does, as runs of
+// the characters a JSON number may hold.
+std::pair<std::string, NumberStandIns> stand_in_for_large_numbers(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  NumberStandIns originals;
+  std::size_t number = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"') {
+      std::size_t end = i + 1;
+      while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+      end = std::min(end + 1, text.size());
+      out.append(text.substr(i, end - i));
+      i = end;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      const std::size_t end = std::min(text.find_first_not_of("0123456789+-.eE", i), text.size());
+      const std::string_view token = text.substr(i, end - i);
+      if (beyond_double(token)) {
+        originals.emplace(number, std::string(token));
+        out += '0';
+      } else {
+        out.append(token);
+      }
+      ++number;
+      i = end;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return {std::move(out), std::move(originals)};
+}
+
 // Builds a JsonValue tree from the reader's events. Containers under
 // construction are kept on an explicit stack, so nothing here recurses; a
 // cut container's content is only counted, never stored.
@@ -42,17 +94,24 @@ class TreeBuilder {
  public:
   using json = nlohmann::json;
 
-  TreeBuilder(std::size_t max_depth, JsonTooDeep too_deep)
-      : max_depth_(max_depth), too_deep_(too_deep) {}
+  // `stand_ins` holds the texts of numbers that the reader was given as a
+  // stand-in (see NumberStandIns).
+  TreeBuilder(std::size_t max_depth, JsonTooDeep too_deep, const NumberStandIns* stand_ins = nullptr)
+      : max_depth_(max_depth), too_deep_(too_deep), stand_ins_(stand_ins) {}
 
   bool null() { return add(JsonValue()); }
   bool boolean(bool b) { return add(JsonValue(b)); }
-  bool number_integer(json::number_integer_t n) { return add(JsonValue(std::int64_t{n})); }
-  bool number_unsigned(json::number_unsigned_t n) { return add(JsonValue(std::uint64_t{n})); }
+  bool number_integer(json::number_integer_t n) {
+    if (auto original = next_number()) return add(number_of(*original));
+    return add(JsonValue(std::int64_t{n}));
+  }
+  bool number_unsigned(json::number_unsigned_t n) {
+    if (auto original = next_number()) return add(number_of(*original));
+    return add(JsonValue(std::uint64_t{n}));
+  }
   bool number_float(json::number_float_t, const json::string_t& text) {
-    // Integers beyond 64 bits arrive here too; their text tells them apart.
-    const bool integer_form = text.find_first_of(".eE") == std::string::npos;
-    return add(JsonValue::number(text, integer_form));
+    if (auto original = next_number()) return add(number_of(*original));
+    return add(number_of(text));
   }
   bool string(json::string_t& s) { return add(JsonValue(std::move(s))); }
   bool binary(json::binary_t&) { return false; }  // never produced by text input
@@ -68,10 +127,13 @@ class TreeBuilder {
 
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
     error_ = reader_message(e.what());
+    number_overflow_ = e.id == kNumberOverflow;
     return false;
   }
 
   const std::string& error() const { return error_; }
+  // Whether reading stopped at a number beyond the range of a double.
+  bool number_overflow() const { return number_overflow_; }
   JsonValue take() { return std::move(root_); }
 
  private:
@@ -88,6 +150,23 @@ class TreeBuilder {
     }
     if (auto last = what.find("; last read:"); last != what.npos) what = what.substr(0, last);
     return std::string(what);
+  }
+
+  // The reader's error number for a number beyond the range of a double.
+  static constexpr int kNumberOverflow = 406;
+
+  // A number kept as its text. Integers beyond 64 bits arrive as decimals
+  // too; their text tells them apart.
+  static JsonValue number_of(const std::string& text) {
+    return JsonValue::number(text, text.find_first_of(".eE") == std::string::npos);
+  }
+
+  // The original text of the number read now, when it was stood in for.
+  const std::string* next_number() {
+    const std::size_t index = numbers_read_++;
+    if (stand_ins_ == nullptr) return nullptr;
+    const auto found = stand_ins_->find(index);
+    return found == stand_ins_->end() ? nullptr : &found->second;
   }
 
   bool add(JsonValue v) {
@@ -137,6 +216,9 @@ class TreeBuilder {
 
   const std::size_t max_depth_;
   const JsonTooDeep too_deep_;
+  const NumberStandIns* stand_ins_;
+  std::size_t numbers_read_ = 0;
+  bool number_overflow_ = false;
   std::vector<Open> stack_;
   std::string key_;
   // Levels open inside a cut container, which waits in `cut_` meanwhile.
@@ -308,12 +390,25 @@ Result<JsonValue> parse_json(std::string_view text, std::size_t max_depth, JsonT
   const std::size_t nul = text.find('\0');
   const std::string_view readable = text.substr(0, nul);
   TreeBuilder builder(max_depth, too_deep);
-  const bool ok = nlohmann::json::sax_parse(readable.begin(), readable.end(), &builder);
-  if (!ok) return fail(builder.error().empty() ? "invalid JSON" : builder.error());
+  JsonValue value;
+  if (nlohmann::json::sax_parse(readable.begin(), readable.end(), &builder)) {
+    value = builder.take();
+  } else {
+    // A failure of the second reading is told as the first one's, whose
+    // line and column are those of the text as given.
+    const auto failed = [&] {
+      return fail(builder.error().empty() ? "invalid JSON" : builder.error());
+    };
+    if (!builder.number_overflow()) return failed();
+    const auto [stood_in, originals] = stand_in_for_large_numbers(readable);
+    TreeBuilder again(max_depth, too_deep, &originals);
+    if (!nlohmann::json::sax_parse(stood_in.begin(), stood_in.end(), &again)) return failed();
+    value = again.take();
+  }
   if (nul != std::string_view::npos) {
     return fail(position_text(text, nul) + "unexpected NUL byte; expected end of input");
   }
-  return builder.take();
+  return value;
 }
 
 std::string to_json(const JsonValue& value) {

@@ -7,8 +7,8 @@
 // what the record decoders need to be strict: every member of an object in
 // document order with repeated keys kept (json_record.h refuses them where a
 // record says so), and each number's text as written, so that integer form
-// ("12") and decimal form ("12.0", "1e3") stay apart and integers of any size
-// stay exact.
+// ("12") and decimal form ("12.0", "1e3") stay apart and numbers of any size
+// (integers beyond 64 bits, 1e400 beyond a double's range) stay exact.
 //
 // The writer produces compact JSON (no white space between tokens): strings
 // escape only '"', '\\' and control characters (short forms \b \f \n \r \t,

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -112,6 +113,22 @@ std::optional<std::array<std::uint8_t, 16>> parse_ipv6(std::string_view text) {
   return bytes;
 }
 
+// Whether a segment of `path` is "." or "..", written plainly or with "%2E"
+// (either case) for any of its dots.
+bool names_dot_segment(std::string_view path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string segment = ascii_lower(path.substr(start, end - start));
+    if (segment == "." || segment == ".." || segment == "%2e" || segment == "%2e%2e" ||
+        segment == ".%2e" || segment == "%2e.") {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 Result<ParsedUrl> parse_url(std::string_view text) {
@@ -134,6 +151,7 @@ Result<ParsedUrl> parse_url(std::string_view text) {
                            !part(url.get(), CURLUPART_PASSWORD).value_or("").empty();
   // An empty query or fragment counts as present; after the scheme, '?' and
   // '#' can only start them.
+  parsed.has_dot_segment = names_dot_segment(part(url.get(), CURLUPART_PATH).value_or(""));
   parsed.has_query = copy.find('?') != std::string::npos;
   parsed.has_fragment = copy.find('#') != std::string::npos;
   return parsed;
@@ -154,6 +172,23 @@ bool is_loopback_host(std::string_view host) {
 
 bool plain_http_allowed(const ParsedUrl& url, bool allow_http) {
   return allow_http && url.scheme == "http" && is_loopback_host(url.host);
+}
+
+std::string browser_address(std::string_view text) {
+  const auto control_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!text.empty() && control_or_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && control_or_space(text.back())) text.remove_suffix(1);
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c != '\t' && c != '\n' && c != '\r') out += c;
+  }
+  const std::size_t colon = out.find(':');
+  const std::string scheme = colon == std::string::npos ? "" : ascii_lower(out.substr(0, colon));
+  if (scheme != "http" && scheme != "https") return out;
+  const std::size_t end = std::min(out.find_first_of("?#"), out.size());
+  std::replace(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(end), '\\', '/');
+  return out;
 }
 
 }  // namespace orvanta::base

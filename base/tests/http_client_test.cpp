@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace orvanta::base {
@@ -198,6 +199,38 @@ TEST(HttpClient, ReusesItsConnection) {
   ASSERT_EQ(ports.size(), 3u);
   EXPECT_EQ(ports[0], ports[1]);
   EXPECT_EQ(ports[1], ports[2]);
+}
+
+// A request that must not arrive twice never takes a kept connection, where
+// the library would send it again by itself should that connection turn out
+// closed; requests that may arrive twice keep reusing theirs.
+TEST(HttpClient, OnlyIdempotentRequestsTakeAKeptConnection) {
+  LoopbackServer s;
+  std::vector<std::pair<std::string, int>> seen;
+  const auto note = [&](const httplib::Request& req, httplib::Response& res) {
+    seen.emplace_back(req.method, req.remote_port);
+    res.set_content("x", "text/plain");
+  };
+  s.server.Get("/n", note);
+  s.server.Post("/n", note);
+  s.server.Patch("/n", note);
+  s.server.Put("/n", note);
+  s.start();
+  auto c = client();
+  const std::string body = "{}";
+  for (const char* method : {"GET", "POST", "PATCH", "PUT", "POST", "GET"}) {
+    HttpRequest request = json_request(method, s.url("/n"), body);
+    if (std::string_view(method) == "GET") request = get(s.url("/n"));
+    ASSERT_TRUE(c.send(request));
+  }
+  ASSERT_EQ(seen.size(), 6u);
+  std::set<int> earlier = {seen[0].second};
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    SCOPED_TRACE(seen[i].first + " " + std::to_string(i));
+    const bool may_reuse = seen[i].first == "GET" || seen[i].first == "PUT";
+    EXPECT_EQ(earlier.contains(seen[i].second), may_reuse);
+    earlier.insert(seen[i].second);
+  }
 }
 
 TEST(HttpClient, TellsABrokenBodyFromNoAnswer) {
@@ -419,6 +452,11 @@ TEST(HttpClient, RefusesPlainHttpUnlessAllowedTowardsLoopback) {
       {"http://192.0.2.1/", true, false},  // not loopback: refused before any connection
       {"ftp://127.0.0.1/", true, false},
       {"not a url", true, false},
+      // Dot segments a server would resolve, percent-encoded or not.
+      {s.url("/v1/%2E%2E/x"), true, false},
+      {s.url("/v1/%2e"), true, false},
+      {s.url("/v1/.%2E/x?y"), true, false},
+      {s.url("/v1/%2E%2Ex"), true, true},  // no dot segment: answered (404)
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.url);

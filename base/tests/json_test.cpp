@@ -57,6 +57,32 @@ TEST(Json, KeepsIntegerAndDecimalFormsApart) {
   }
 }
 
+// Numbers beyond a double's range are valid JSON: they keep their text, and
+// the text around them (strings that look like numbers, deep values, every
+// other number) is read as usual.
+TEST(Json, ReadsNumbersBeyondADoublesRange) {
+  const std::string big_integer(400, '9');
+  auto v = parse_json(R"({"a":1e400,"b":"1e400","c":[-1E+999,2,1e-400,"\"5e999"],"d":)" +
+                      big_integer + R"(,"e":0.5})");
+  ASSERT_TRUE(v) << v.error().text();
+  EXPECT_EQ(to_json(*v), R"({"a":1e400,"b":"1e400","c":[-1E+999,2,1e-400,"\"5e999"],"d":)" +
+                             big_integer + R"(,"e":0.5})");
+  EXPECT_EQ(v->find("a")->type(), JsonValue::Type::decimal);
+  EXPECT_EQ(v->find("d")->type(), JsonValue::Type::integer);
+  EXPECT_EQ(v->find("c")->items()[1].as_u64(), 2u);
+
+  auto cut = parse_json("[[1e400],2e400]", 1, JsonTooDeep::cut);
+  ASSERT_TRUE(cut) << cut.error().text();
+  EXPECT_TRUE(cut->items()[0].cut());
+  EXPECT_EQ(cut->items()[1].text(), "2e400");
+
+  // Text that is not JSON anyway is still refused, at its own place.
+  for (const std::string bad : {"[1e400,]", "[1e400 x]", "[1e400"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(parse_json(bad));
+  }
+}
+
 TEST(Json, KeepsRepeatedMembersInDocumentOrder) {
   auto v = parse_json(R"({"url":"a","x":null,"url":"b"})");
   ASSERT_TRUE(v);

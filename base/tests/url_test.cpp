@@ -44,5 +44,31 @@ TEST(LoopbackHost, NamesLocalhostTheWhole127NetworkAndColonColonOne) {
   }
 }
 
+// Cases of the URL Standard's reading of an address before parsing.
+TEST(BrowserAddress, DropsWhatABrowserDropsAndTurnsBackslashes) {
+  struct Case {
+    std::string given;
+    std::string read;
+  };
+  const Case cases[] = {
+      {"  https://example.org/a.png  ", "https://example.org/a.png"},
+      {std::string("\0\x01\x1f https://example.org/ \x1f\0", 27), "https://example.org/"},
+      {"https://example.org/\x7f", "https://example.org/\x7f"},  // DEL is no C0 control
+      {"\thttps://exa\nmple.org/po\rster.png\n", "https://example.org/poster.png"},
+      {"https://example.org/a b", "https://example.org/a b"},  // inner spaces stay
+      {"https:\\\\example.org\\posters\\a.png", "https://example.org/posters/a.png"},
+      {"HTTP:\\\\example.org\\a", "HTTP://example.org/a"},
+      {"https://example.org/a\\b?c\\d#e\\f", "https://example.org/a/b?c\\d#e\\f"},
+      {"https://example.org/a#b\\c?d", "https://example.org/a#b\\c?d"},
+      {"ftp:\\\\example.org\\a", "ftp:\\\\example.org\\a"},  // not a web scheme
+      {"example.org\\a", "example.org\\a"},
+      {" \t\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(browser_address(c.given), c.read);
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::base

@@ -287,6 +287,13 @@ Fault Fault::answer(int status, std::string detail) {
   return answer_body(status, body.dump());
 }
 
+std::array<std::string, 3> error_body_forms(std::string_view code) {
+  const std::string text(code);
+  return {nlohmann::json{{"detail", text}}.dump(),
+          nlohmann::json{{"detail", {{"code", text}}}}.dump(),
+          nlohmann::json{{"detail", {{"detail", text}}}}.dump()};
+}
+
 namespace {
 
 Fault fault_of(Fault::Kind kind, std::optional<std::uint64_t> bytes = {}) {

@@ -56,6 +56,7 @@
 // servers run; the servers answer on their own threads.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -169,6 +170,10 @@ struct Fault {
   std::string path_contains;
   std::string location;  // redirect: the Location header
 };
+
+// The three forms in which a service may write the error code `code`:
+// {"detail":code}, {"detail":{"code":code}} and {"detail":{"detail":code}}.
+std::array<std::string, 3> error_body_forms(std::string_view code);
 
 // One request as the service saw it. Secrets are left out: the value of an
 // Authorization header reads "<hidden>", the query of a storage address (its

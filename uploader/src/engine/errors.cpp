@@ -93,7 +93,7 @@ EngineFailure request_failure(base::Failure client_failure) {
   return client_failure;
 }
 
-EngineFailure http_status_error(std::uint16_t status, std::string detail) {
+EngineFailure http_status_error(std::uint16_t status, std::string detail, std::string code) {
   switch (status) {
     case 407:
       return base::Failure::of(
@@ -105,17 +105,14 @@ EngineFailure http_status_error(std::uint16_t status, std::string detail) {
       return base::Failure::of(NetworkError{
           NetworkIssue::Unreachable, "Service returned " + std::to_string(status) + ": " + detail});
     default:
-      return base::Failure::of(HttpError{status, std::move(detail)});
+      return base::Failure::of(HttpError{status, std::move(detail), std::move(code)});
   }
 }
 
 std::optional<std::string> http_error_detail(const EngineFailure& failure) {
   const auto* error = failure.find<HttpError>();
   if (error == nullptr) return std::nullopt;
-  std::string_view detail = error->detail;
-  while (!detail.empty() && detail.front() == '"') detail.remove_prefix(1);
-  while (!detail.empty() && detail.back() == '"') detail.remove_suffix(1);
-  return std::string(detail);
+  return error->code;
 }
 
 }  // namespace orvanta::engine

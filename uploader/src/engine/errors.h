@@ -7,8 +7,9 @@
 // `failure.find<NetworkError>()` and friends, whatever context surrounds it.
 // What each kind means to the caller:
 //   NetworkError   waited out and tried again by the retry loop;
-//   HttpError      a service's refusal, final; its detail is the service's
-//                  code (see http_error_detail);
+//   HttpError      a service's refusal, final; its code is the service's
+//                  code, in whichever form the body gave it (see
+//                  http_error_detail);
 //   PauseRequested the user paused: the run ends successfully as paused;
 //   the others     final.
 #pragma once
@@ -57,7 +58,8 @@ struct NetworkError {
 
 struct HttpError {
   std::uint16_t status = 0;
-  std::string detail;
+  std::string detail;  // what the service said, for texts: its "detail" as compact JSON
+  std::string code = {};  // the service's code, read from its error body by base::read_error_body
   std::string text() const;  // "Service returned {status}: {detail}"
 };
 
@@ -91,11 +93,12 @@ EngineFailure request_failure(base::Failure client_failure);
 // The failure for an answer whose status is outside 200-299: 407 is
 // NetworkError{Blocked, "Proxy authentication required"}; 429, 502, 503 and
 // 504 are NetworkError{Unreachable, "Service returned {status}: {detail}"};
-// every other status is HttpError{status, detail}.
-EngineFailure http_status_error(std::uint16_t status, std::string detail);
+// every other status is HttpError{status, detail, code}.
+EngineFailure http_status_error(std::uint16_t status, std::string detail, std::string code = {});
 
-// The service's code of an HttpError (under any context): its detail with
-// every '"' at its start and at its end removed. None for other failures.
+// The service's code of an HttpError (under any context), whichever of its
+// forms the service wrote it in: the `code` the error body was read into.
+// None for other failures.
 std::optional<std::string> http_error_detail(const EngineFailure& failure);
 
 // The failure the pause check and the pause points give.

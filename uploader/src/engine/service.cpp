@@ -42,7 +42,8 @@ EngineFailure answer_failure(base::AnswerFailure failure) {
       return network_error(*failure.failure);
     case base::AnswerStage::error_status:
       return http_status_error(failure.status,
-                               failure.error.detail ? base::to_json(*failure.error.detail) : "");
+                               failure.error.detail ? base::to_json(*failure.error.detail) : "",
+                               std::move(failure.error.code));
     case base::AnswerStage::body_broken:
       break;
   }

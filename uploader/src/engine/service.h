@@ -31,7 +31,8 @@ EngineResult<base::HttpClient> build_journal_client(bool allow_http);
 //     refusal unchanged;
 //   - any status outside 200-299: http_status_error with the detail: the
 //     member "detail" of a JSON object body written back as compact JSON (a
-//     string keeps its quotes), else empty;
+//     string keeps its quotes), else empty; and with the code the body was
+//     read into by base::read_error_body, in whichever form it came;
 //   - 200-299: the body decoded by `decode`; a body that broke off, passed
 //     its size limit or does not decode gives "Invalid receiver response"
 //     with the reading or decoding error as its cause.

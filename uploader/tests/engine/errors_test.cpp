@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "base/src/http_client.h"
+#include "testing/src/reference_service.h"
+#include "uploader/src/engine/service.h"
 
 namespace orvanta::engine {
 namespace {
@@ -228,24 +231,38 @@ TEST(HttpStatusError, ClassifiesByStatus) {
   }
 }
 
-TEST(HttpErrorDetail, StripsEveryQuoteAtBothEnds) {
+// The code of an error answer, in each form the service may write it.
+TEST(HttpErrorDetail, IsTheServicesCodeInEveryForm) {
+  const auto refusal = [](std::uint16_t status, std::string body) {
+    base::HttpResponse answer;
+    answer.status = status;
+    answer.body = std::move(body);
+    return answer_failure(base::judge_answer(std::move(answer)).error());
+  };
   struct Case {
     EngineFailure failure;
-    std::optional<std::string> detail;
+    std::optional<std::string> code;
   };
-  const Case cases[] = {
-      {http_status_error(403, "\"authorization_unavailable\""), "authorization_unavailable"},
-      {http_status_error(403, "\"\"\"x\"\""), "x"},
-      {http_status_error(400, R"({"code":"x"})"), R"({"code":"x"})"},
-      {http_status_error(400, ""), ""},
-      {http_status_error(503, "\"busy\""), std::nullopt},
+  std::vector<Case> cases = {
+      {refusal(403, R"({"detail":"Authorization_unavailable"})"), "Authorization_unavailable"},
+      {refusal(400, R"({"detail":{"code":7}})"), ""},
+      {refusal(400, R"({"detail":{"detail":7,"code":"x"}})"), ""},
+      {refusal(400, "[\"x\"]"), ""},
+      {refusal(400, "<html>"), ""},
+      {refusal(503, R"({"detail":"busy"})"), std::nullopt},
       {base::Failure::message("plain"), std::nullopt},
-      {http_status_error(404, "\"download_revoked\"").wrap("Open session"), "download_revoked"},
+      {refusal(404, R"({"detail":"download_revoked"})").wrap("Open session"), "download_revoked"},
   };
+  for (const std::string& body : testing::error_body_forms("authorization_unavailable")) {
+    cases.push_back({refusal(403, body), "authorization_unavailable"});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failure.full_text());
-    EXPECT_EQ(http_error_detail(c.failure), c.detail);
+    EXPECT_EQ(http_error_detail(c.failure), c.code);
   }
+  // The text keeps what the service wrote.
+  EXPECT_EQ(refusal(409, R"({"detail":{"code":"x"}})").text(),
+            R"(Service returned 409: {"code":"x"})");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -15,6 +18,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kConnectTimeout{5'000};
 constexpr std::chrono::milliseconds kFetchTimeout{15'000};
+constexpr std::size_t kDecodesAtOnce = 2;
 
 // Checks an image and throws its pixels away.
 class DiscardRows : public RowSink {
@@ -94,10 +98,79 @@ class Thumbnail : public RowSink {
   RgbImage image_;
 };
 
-bool sound_image(std::string_view bytes) {
+// The program's decodes, taken in order of arrival, at most
+// kDecodesAtOnce at a time: however many images are asked for at once,
+// the memory and time they cost is that of two.
+class DecodeQueue {
+ public:
+  // Waits for a turn, runs `decode`, and gives the turn to the next one.
+  bool run(const std::function<bool()>& decode) {
+    {
+      std::unique_lock lock(mutex_);
+      const std::uint64_t ticket = next_ticket_++;
+      turn_.wait(lock, [&] { return ticket == next_turn_ && running_ < kDecodesAtOnce; });
+      ++next_turn_;
+      ++running_;
+    }
+    // The next in line may start now when a turn is still free.
+    turn_.notify_all();
+    const bool decoded = decode();
+    {
+      std::lock_guard lock(mutex_);
+      --running_;
+    }
+    turn_.notify_all();
+    return decoded;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable turn_;
+  std::uint64_t next_ticket_ = 0;
+  std::uint64_t next_turn_ = 0;
+  std::size_t running_ = 0;
+};
+
+DecodeQueue& decode_queue() {
+  static DecodeQueue queue;
+  return queue;
+}
+
+// Decodes `bytes` into `sink` in the program's decode queue.
+bool decode_in_turn(std::string_view bytes, RowSink& sink) {
   if (bytes.size() > kMaxArtworkBytes) return false;
+  return decode_queue().run([&] { return decode_image(bytes, ImageLimits{}, sink); });
+}
+
+bool sound_image(std::string_view bytes) {
   DiscardRows discard;
-  return decode_image(bytes, ImageLimits{}, discard);
+  return decode_in_turn(bytes, discard);
+}
+
+// The reduced image of `bytes`, from one decode that also proves it sound.
+std::optional<RgbImage> reduced(std::string_view bytes) {
+  Thumbnail thumbnail;
+  if (!decode_in_turn(bytes, thumbnail)) return std::nullopt;
+  return thumbnail.take();
+}
+
+// The JPEG data URL of a reduced image.
+std::optional<std::string> thumbnail_url(const RgbImage& image) {
+  auto jpeg = encode_jpeg(image, kThumbnailQuality);
+  if (!jpeg) return std::nullopt;
+  return "data:image/jpeg;base64," + base::base64_encode(*jpeg);
+}
+
+std::optional<std::string> thumbnail_of(std::string_view bytes) {
+  auto image = reduced(bytes);
+  if (!image) return std::nullopt;
+  return thumbnail_url(*image);
+}
+
+// The data URL of bytes already proven sound.
+std::string data_url_of(std::string_view bytes) {
+  const char* type = *sniff_image_format(bytes) == ImageFormat::png ? "image/png" : "image/jpeg";
+  return "data:" + std::string(type) + ";base64," + base::base64_encode(bytes);
 }
 
 // Whether the address may be fetched at all; nothing is sent otherwise.
@@ -107,9 +180,10 @@ bool fetchable(std::string_view address, bool allow_http) {
   return url->scheme == "https" || (allow_http && url->scheme == "http");
 }
 
-}  // namespace
-
-std::optional<std::string> fetch_artwork(std::string_view address, bool allow_http) {
+// The image file at `given`, within the size limit. The address is read as
+// a browser reads it, spaces around it and line breaks inside it dropped.
+std::optional<std::string> fetch_image(std::string_view given, bool allow_http) {
+  const std::string address = base::browser_address(given);
   if (!fetchable(address, allow_http)) return std::nullopt;
   base::HttpClientOptions options;
   options.connect_timeout = kConnectTimeout;
@@ -119,7 +193,7 @@ std::optional<std::string> fetch_artwork(std::string_view address, bool allow_ht
   if (!client) return std::nullopt;
 
   base::HttpRequest request;  // GET, no header of ours
-  request.url = std::string(address);
+  request.url = address;
   // An over-long stated length ends the fetch before the body; a body that
   // grows past the limit is cut off.
   request.answer_limit = kMaxArtworkBytes;
@@ -128,13 +202,34 @@ std::optional<std::string> fetch_artwork(std::string_view address, bool allow_ht
       response->status < 200 || response->status > 299) {
     return std::nullopt;
   }
-  return image_data_url(response->body);
+  return std::move(response->body);
+}
+
+}  // namespace
+
+std::optional<std::string> fetch_artwork(std::string_view address, bool allow_http) {
+  auto bytes = fetch_image(address, allow_http);
+  if (!bytes) return std::nullopt;
+  return image_data_url(*bytes);
+}
+
+std::optional<Poster> fetch_poster(std::string_view address, bool allow_http) {
+  auto bytes = fetch_image(address, allow_http);
+  if (!bytes) return std::nullopt;
+  auto image = reduced(*bytes);
+  if (!image) return std::nullopt;
+  return Poster{data_url_of(*bytes), thumbnail_url(*image)};
+}
+
+std::optional<std::string> fetch_thumbnail(std::string_view address, bool allow_http) {
+  auto bytes = fetch_image(address, allow_http);
+  if (!bytes) return std::nullopt;
+  return thumbnail_of(*bytes);
 }
 
 std::optional<std::string> image_data_url(std::string_view bytes) {
   if (!sound_image(bytes)) return std::nullopt;
-  const char* type = *sniff_image_format(bytes) == ImageFormat::png ? "image/png" : "image/jpeg";
-  return "data:" + std::string(type) + ";base64," + base::base64_encode(bytes);
+  return data_url_of(bytes);
 }
 
 std::optional<std::string> thumbnail_data_url(std::string_view data_url) {
@@ -145,12 +240,8 @@ std::optional<std::string> thumbnail_data_url(std::string_view data_url) {
   // Longer text cannot decode to an image within the limit.
   if (payload.size() / 4 * 3 > kMaxArtworkBytes + 2) return std::nullopt;
   auto bytes = base::base64_decode(payload);
-  if (!bytes || bytes->size() > kMaxArtworkBytes) return std::nullopt;
-  Thumbnail thumbnail;
-  if (!decode_image(*bytes, ImageLimits{}, thumbnail)) return std::nullopt;
-  auto jpeg = encode_jpeg(thumbnail.take(), kThumbnailQuality);
-  if (!jpeg) return std::nullopt;
-  return "data:image/jpeg;base64," + base::base64_encode(*jpeg);
+  if (!bytes) return std::nullopt;
+  return thumbnail_of(*bytes);
 }
 
 }  // namespace orvanta::service

@@ -12,8 +12,14 @@
 // no redirection, reads no body whose stated length is over the limit and
 // stops reading one that grows over it.
 //
+// Decoding costs memory and time that a file's size does not tell: every
+// decode of the program waits its turn in one queue, in order of arrival,
+// and at most two run at a time; each is bounded (see ImageLimits), and a
+// poster is decoded once for both its image and its thumbnail.
+//
 // None of the operations says why it failed: every refusal is "no image".
-// They share no state and may run on several threads at once.
+// They may run on several threads at once; the decode queue is all they
+// share.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +33,24 @@ inline constexpr std::uint64_t kMaxArtworkBytes = 4ull * 1024 * 1024;
 inline constexpr std::uint32_t kThumbnailHeight = 160;
 inline constexpr int kThumbnailQuality = 80;
 
-// Fetches the image at `address` (https; plain http too when `allow_http`,
+// Fetches the image at `address` (read as a browser reads an address: see
+// base::browser_address) (https; plain http too when `allow_http`,
 // towards a loopback host only) on a client of its own (connect time-out
 // 5 s, whole fetch 15 s) and gives its data URL.
 std::optional<std::string> fetch_artwork(std::string_view address, bool allow_http);
+
+// A poster's data URL and its thumbnail's (see thumbnail_data_url).
+struct Poster {
+  std::string data_url;
+  std::optional<std::string> thumbnail;  // none when it could not be encoded
+};
+
+// Fetches as fetch_artwork does and gives the image's data URL and its
+// thumbnail's, from one decode.
+std::optional<Poster> fetch_poster(std::string_view address, bool allow_http);
+
+// Fetches as fetch_artwork does and gives the thumbnail's data URL alone.
+std::optional<std::string> fetch_thumbnail(std::string_view address, bool allow_http);
 
 // "data:image/png;base64,..." or "data:image/jpeg;base64,..." of `bytes`
 // unchanged, once they passed the limits.

@@ -112,14 +112,15 @@ std::optional<std::int64_t> timestamp_from_text(std::string_view text) {
   return days * 86400 + f[3] * 3600 + f[4] * 60 + f[5] - offset;
 }
 
-std::int64_t timestamp_from_number(const JsonValue& value) {
+std::optional<std::int64_t> timestamp_from_number(const JsonValue& value) {
   if (value.type() == JsonValue::Type::integer) {
     if (auto n = value.as_i64()) return *n;
-    if (value.as_u64()) return kMax;
+    return value.text().starts_with('-') ? kMin : kMax;
   }
-  // A fraction, an exponent or an integer beyond 64 bits: truncated toward
-  // zero and held within the signed range.
+  // A fraction or an exponent: truncated toward zero and held within the
+  // signed range. A number beyond a double's range (1e400) tells no time.
   const double d = std::strtod(value.text().c_str(), nullptr);
+  if (!std::isfinite(d)) return std::nullopt;
   if (d >= 9223372036854775808.0) return kMax;
   if (d < -9223372036854775808.0) return kMin;
   return static_cast<std::int64_t>(std::trunc(d));

@@ -37,8 +37,9 @@ struct ShareAddresses {
 ShareAddresses parse_share_addresses(std::string_view text);
 
 // A time stamp of the service as Unix seconds:
-//   - a number: an integer as it is (saturating above the signed 64-bit
-//     range), a number with a fraction truncated toward zero (saturating);
+//   - a number: an integer as it is (saturating beyond the signed 64-bit
+//     range), a number with a fraction truncated toward zero (saturating),
+//     none for a number beyond a double's range (1e400);
 //   - a string, trimmed: "YYYY?MM?DD?hh?mm?ss" by byte positions (any one
 //     byte between fields; each field all digits, or a sign and digits,
 //     filling its width), then any run of digits and "." (fractions), then

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <png.h>
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 #include <cstdlib>
@@ -18,10 +19,12 @@ namespace {
 // them with longjmp on any error, so they hold no object with a destructor
 // and read no local after a jump; buffers come from their callers.
 
-// The decoders' working memory beyond the image itself: a progressive JPEG
-// keeps every coefficient (two bytes per sample) until its last scan.
-constexpr long kDecoderMemoryFactor = 2;
-constexpr long kDecoderMemorySlack = 16l * 1024 * 1024;
+using Deadline = std::chrono::steady_clock::time_point;
+
+Deadline deadline_of(const ImageLimits& limits) {
+  return std::chrono::steady_clock::now() + limits.max_time;
+}
+
 // Room for decompressed text and profile chunks of a PNG.
 constexpr png_alloc_size_t kPngChunkMemory = 8u * 1024 * 1024;
 
@@ -37,6 +40,7 @@ struct PngInput {
   const unsigned char* data = nullptr;
   std::size_t size = 0;
   std::size_t at = 0;
+  Deadline deadline;
 };
 
 void png_read_bytes(png_structp png, png_bytep out, std::size_t length) {
@@ -47,6 +51,12 @@ void png_read_bytes(png_structp png, png_bytep out, std::size_t length) {
 }
 
 [[noreturn]] void png_on_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+// Called after each row read: a decode past its time stops.
+void png_on_row(png_structp png, png_uint_32, int) {
+  const auto* input = static_cast<const PngInput*>(png_get_io_ptr(png));
+  if (std::chrono::steady_clock::now() > input->deadline) png_error(png, "time");
+}
+
 // Harmless remarks (an unusual colour profile, a damaged text chunk) are
 // not errors and are not printed.
 void png_on_warning(png_structp, png_const_charp) {}
@@ -120,8 +130,10 @@ bool decode_png(std::string_view bytes, const ImageLimits& limits, RowSink& sink
   if (decoder.png == nullptr) return false;
   decoder.info = png_create_info_struct(decoder.png);
   if (decoder.info == nullptr) return false;
-  PngInput input{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0};
+  PngInput input{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0,
+                 deadline_of(limits)};
   png_set_read_fn(decoder.png, &input, png_read_bytes);
+  png_set_read_status_fn(decoder.png, png_on_row);
   // libpng refuses larger sizes itself, before any row.
   png_set_user_limits(decoder.png, limits.max_width, limits.max_height);
   png_set_chunk_malloc_max(decoder.png, kPngChunkMemory);
@@ -134,6 +146,8 @@ bool decode_png(std::string_view bytes, const ImageLimits& limits, RowSink& sink
     std::vector<png_byte> row(header.rgb_row_bytes);
     return png_read_rows(decoder.png, header.height, row.data(), row.size(), &sink);
   }
+  // An interlaced image is held whole, within the decoder's memory budget.
+  if (std::uint64_t{header.rgb_row_bytes} * header.height > limits.max_decoder_memory) return false;
   std::vector<png_byte> pixels(header.rgb_row_bytes * header.height);
   std::vector<png_bytep> rows(header.height);
   for (png_uint_32 y = 0; y < header.height; ++y) rows[y] = &pixels[y * header.rgb_row_bytes];
@@ -150,9 +164,45 @@ struct JpegError {
 [[noreturn]] void jpeg_on_error(j_common_ptr info) {
   std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
-// A warning is corrupt data (a truncated file, bytes out of place): refused.
+
+// Whether a warning tells of corrupt image data or a truncated file. The
+// others (an unknown JFIF revision or Adobe transform, a damaged colour
+// profile) leave the pixels sound.
+bool corrupt_data_warning(int code) {
+  switch (code) {
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Corrupt data and truncation are refused; other warnings pass.
 void jpeg_on_message(j_common_ptr info, int level) {
-  if (level < 0) jpeg_on_error(info);
+  if (level < 0 && corrupt_data_warning(info->err->msg_code)) jpeg_on_error(info);
+}
+
+// The decode's budget of scans and time, checked as it goes.
+struct JpegBudget {
+  jpeg_progress_mgr manager{};
+  int max_scans = 0;
+  Deadline deadline;
+};
+
+void jpeg_on_progress(j_common_ptr info) {
+  const auto* budget = reinterpret_cast<const JpegBudget*>(info->progress);
+  const auto* decompress = reinterpret_cast<const jpeg_decompress_struct*>(info);
+  if (decompress->input_scan_number > budget->max_scans ||
+      std::chrono::steady_clock::now() > budget->deadline) {
+    jpeg_on_error(info);
+  }
 }
 void jpeg_print_nothing(j_common_ptr) {}
 
@@ -239,8 +289,13 @@ bool decode_jpeg(std::string_view bytes, const ImageLimits& limits, RowSink& sin
   const std::uint64_t pixel_bytes = std::uint64_t{info.image_width} * info.image_height *
                                     static_cast<unsigned>(info.num_components);
   if (!within(limits, info.image_width, info.image_height, pixel_bytes)) return false;
-  info.mem->max_memory_to_use =
-      static_cast<long>(limits.max_pixel_bytes) * kDecoderMemoryFactor + kDecoderMemorySlack;
+  // The memory manager refuses to go past this (it has no backing store).
+  info.mem->max_memory_to_use = static_cast<long>(limits.max_decoder_memory);
+  JpegBudget budget;
+  budget.manager.progress_monitor = jpeg_on_progress;
+  budget.max_scans = limits.max_scans;
+  budget.deadline = deadline_of(limits);
+  info.progress = &budget.manager;
   if (!sink.begin(info.image_width, info.image_height)) return false;
   const std::size_t components = info.out_color_space == JCS_GRAYSCALE ? 1
                                  : info.out_color_space == JCS_RGB     ? 3

@@ -2,11 +2,15 @@
 // checked from the image's header before any pixel is decoded.
 //
 // The decoders' own error paths (libpng's and libjpeg's jumps) stay inside
-// small functions that hold no object with a destructor; every decoder error,
-// warning included (a truncated or corrupt file), makes the decode fail.
-// Nothing is printed. Safe to call from several threads at once.
+// small functions that hold no object with a destructor; every decoder error
+// makes the decode fail, and so does a warning about corrupt image data or a
+// truncated file; harmless remarks (an unknown JFIF revision, an odd colour
+// profile) do not. A decode also stops, failing, when it passes its budget
+// of working memory, of scans or of time. Nothing is printed. Safe to call
+// from several threads at once.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -27,6 +31,14 @@ struct ImageLimits {
   // The image's pixels at their stored depth (width x height x bytes per
   // pixel) must not exceed this.
   std::uint64_t max_pixel_bytes = 64ull * 1024 * 1024;
+  // The decoder's working memory beyond its rows: a progressive JPEG keeps
+  // every coefficient (two bytes per sample) until its last scan.
+  std::uint64_t max_decoder_memory = 80ull * 1024 * 1024;
+  // The scans of a progressive JPEG: each one costs a pass over the whole
+  // image, so a small file of many scans would cost without end.
+  int max_scans = 100;
+  // The whole decode, from its first pixel.
+  std::chrono::milliseconds max_time{10'000};
 };
 
 // Receives a decoded image as 8-bit RGB rows, top to bottom: alpha dropped

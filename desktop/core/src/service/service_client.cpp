@@ -8,6 +8,7 @@
 
 #include "base/src/http_client.h"
 #include "base/src/service_request.h"
+#include "base/src/url.h"
 #include "desktop/core/src/service/field_rules.h"
 #include "platform/src/atomic_file.h"
 #include "platform/src/build_target.h"
@@ -66,6 +67,18 @@ SendFailure answer_failure(const base::AnswerFailure& failure) {
       return {network_issue(*failure.failure), true};
   }
   return {ServiceError::network(NetworkIssue::Unreachable), true};
+}
+
+// The issue a failed refresh holds the next ones back with: one that may
+// have reached the service, on the network or with an answer too large to be
+// any record (the only failure of `send` told as invalid_response), which a
+// refresh sent again at once would most likely meet again. None otherwise.
+std::optional<NetworkIssue> backoff_issue(const std::expected<JsonValue, SendFailure>& answer) {
+  if (answer || !answer.error().reached) return std::nullopt;
+  const ServiceError& error = answer.error().error;
+  if (error.kind == Kind::Network) return error.issue;
+  if (error == ServiceError::invalid_response()) return NetworkIssue::Unreachable;
+  return std::nullopt;
 }
 
 struct RememberedAccount {
@@ -196,6 +209,10 @@ std::expected<JsonValue, SendFailure> ServiceClient::send(Method method, std::st
                                                           std::optional<std::string_view> token,
                                                           const std::optional<JsonValue>& body) {
   std::string url = base_url_ + std::string(path);
+  auto parsed = base::parse_url(url);
+  if (!parsed) return send_failure(ServiceError::invalid_service_url(), false);
+  // An id of "." or ".." in the path is no id.
+  if (parsed->has_dot_segment) return send_failure(ServiceError::http("invalid_id", 0), false);
   if (!base::has_allowed_scheme(url, allow_http_)) {
     return send_failure(ServiceError::https_required(), false);
   }
@@ -372,7 +389,11 @@ ServiceResult<void> ServiceClient::take_vault_error() {
 std::optional<std::string> ServiceClient::cached_access_token() const {
   const std::int64_t at = now();
   std::lock_guard lock(session_);
-  if (data_.access && data_.access->expires - at > kRefreshMargin) return data_.access->token;
+  // `at` is never negative, so an expiry after it leaves a difference that
+  // fits; an expiry at or before it (however far back) means refresh.
+  if (data_.access && data_.access->expires > at && data_.access->expires - at > kRefreshMargin) {
+    return data_.access->token;
+  }
   return std::nullopt;
 }
 
@@ -398,8 +419,8 @@ ServiceResult<std::string> ServiceClient::refresh_locked() {
                      JsonValue::object({{"refresh_token", std::move(refresh_token)}}));
   {
     std::lock_guard lock(session_);
-    if (!answer && answer.error().error.kind == Kind::Network && answer.error().reached) {
-      data_.refresh_backoff = Backoff{answer.error().error.issue, now() + kRefreshBackoff};
+    if (auto issue = backoff_issue(answer)) {
+      data_.refresh_backoff = Backoff{*issue, now() + kRefreshBackoff};
     } else {
       data_.refresh_backoff.reset();
     }

@@ -110,6 +110,8 @@ struct ServiceError {
   static ServiceError invalid_response() { return http("invalid_response", 200); }
   // Http {"https_required", 0}: an address refused before sending.
   static ServiceError https_required() { return http("https_required", 0); }
+  // Http {"invalid_service_url", 0}: a service address that does not parse.
+  static ServiceError invalid_service_url() { return http("invalid_service_url", 0); }
 
   // Equal kinds with equal payloads; the fields a kind does not use are
   // not compared.

@@ -97,6 +97,16 @@ void run_upload_job(UploadJob job) {
 }
 
 void run_session_artwork_job(ArtworkRequest request, const ArtworkFetcher& fetch) {
+  if (!fetch && request.kind == ArtworkKind::poster) {
+    // The image and its thumbnail from one decode.
+    auto poster = service::fetch_poster(request.address, request.allow_http);
+    if (!poster) return;
+    ArtworkResult result{std::move(poster->data_url), std::move(poster->thumbnail),
+                         request.generation, request.kind};
+    send_session_message(request.sender, request.wake,
+                         SessionMessage{SessionMessage::Artwork{std::move(result)}});
+    return;
+  }
   std::optional<std::string> data_url =
       fetch ? fetch(request.address, request.allow_http)
             : service::fetch_artwork(request.address, request.allow_http);

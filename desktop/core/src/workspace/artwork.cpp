@@ -110,8 +110,7 @@ void Workspace::fetch_artwork() {
     // without image, as after any failed fetch.
     (void)jobs_->try_start([handles = job_handles(), allow_http = core_config_.allow_http,
                             address = std::move(address)] {
-      auto thumbnail = service::fetch_artwork(address, allow_http);
-      if (thumbnail) thumbnail = service::thumbnail_data_url(*thumbnail);
+      auto thumbnail = service::fetch_thumbnail(address, allow_http);
       send_worker_message(handles.results, handles.wake,
                           ArtworkFetched{address, std::move(thumbnail)});
     });

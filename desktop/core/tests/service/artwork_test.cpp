@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/src/base64.h"
@@ -22,6 +23,14 @@ std::string data_url(std::string_view type, std::string_view bytes) {
 // A sound PNG of exactly `size` bytes.
 std::string png_of_size(std::size_t size) {
   return test::padded_png(test::png_file(64, 64, PngKind::rgb8), size);
+}
+
+// `jpeg` (written with a JFIF header) naming another JFIF revision.
+std::string jfif_version(std::string jpeg, char major, char minor) {
+  EXPECT_EQ(jpeg.substr(6, 5), std::string("JFIF\0", 5));
+  jpeg[11] = major;
+  jpeg[12] = minor;
+  return jpeg;
 }
 
 TEST(ImageDataUrlTest, KeepsTheBytesOfEverySoundKind) {
@@ -48,6 +57,8 @@ TEST(ImageDataUrlTest, KeepsTheBytesOfEverySoundKind) {
       {"cmyk jpeg", test::jpeg_file(40, 30, JpegKind::cmyk), "image/jpeg"},
       {"4096 wide", test::png_file(4096, 1, PngKind::rgb8), "image/png"},
       {"4096 high", test::jpeg_file(8, 4096, JpegKind::grey), "image/jpeg"},
+      {"JFIF 2.01 header", jfif_version(test::jpeg_file(40, 30, JpegKind::colour), 2, 1),
+       "image/jpeg"},
       {"exactly 4 MiB", png_of_size(4'194'304), "image/png"},
   };
   for (const Case& c : cases) {
@@ -242,6 +253,35 @@ TEST_F(FetchArtworkTest, FetchesWithoutCredentialsOrHeadersOfItsOwn) {
   }
 }
 
+// Addresses are read as a browser reads them, and a poster's image and
+// thumbnail come from one fetch.
+TEST_F(FetchArtworkTest, AddressesAsABrowserReadsThem) {
+  const std::string poster = test::jpeg_file(320, 480, JpegKind::colour);
+  const std::string address = put("poster.jpg", poster, "image/jpeg");
+  const std::size_t path = address.find('/', std::string("http://").size());
+  std::string backslashed = address;
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  const std::string written[] = {
+      "  " + address + " \n",
+      "\t" + address.substr(0, path) + "\n" + address.substr(path) + "\r\n",
+      backslashed,
+  };
+  for (const std::string& text : written) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(fetch_artwork(text, true), data_url("image/jpeg", poster));
+  }
+  EXPECT_EQ(service->requests_to(testing::Endpoint::image).size(), std::size(written));
+
+  service->clear_requests();
+  auto both = fetch_poster(address, true);
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->data_url, data_url("image/jpeg", poster));
+  ASSERT_TRUE(both->thumbnail);
+  EXPECT_EQ(test::decode_data_url(*both->thumbnail).height, 160u);
+  EXPECT_EQ(fetch_thumbnail(address, true), both->thumbnail);
+  EXPECT_EQ(service->requests_to(testing::Endpoint::image).size(), 2u);
+}
+
 TEST_F(FetchArtworkTest, RefusedAddressesAreNeverAsked) {
   const std::string address = put("poster.png", test::png_file(20, 20, PngKind::rgb8));
   const std::string host_and_path = address.substr(std::string("http://").size());
@@ -302,6 +342,47 @@ TEST_F(FetchArtworkTest, HostileAnswersGiveNoImage) {
     EXPECT_FALSE(fetch_artwork(good_address, true));
   }
   EXPECT_TRUE(fetch_artwork(good_address, true));
+}
+
+class Discard : public RowSink {
+ public:
+  bool begin(std::uint32_t, std::uint32_t) override { return true; }
+  void row(std::span<const std::uint8_t>) override {}
+};
+
+// What a decode may cost is bounded whatever the file says: its scans, its
+// working memory and its time.
+TEST(ImageDataUrlTest, DecodesStopAtTheirBudget) {
+  const std::string many_scans = test::jpeg_of_every_scan(64, 64);
+  Discard sound;
+  EXPECT_TRUE(decode_image(many_scans, ImageLimits{.max_scans = 1000}, sound));
+  EXPECT_FALSE(image_data_url(many_scans));
+  // Progressive CMYK of 3400 x 3400 holds 92 MB of coefficients.
+  const std::string large_progressive =
+      test::jpeg_file(3400, 3400, JpegKind::cmyk, test::uniform({10, 20, 30}), true);
+  EXPECT_FALSE(image_data_url(large_progressive));
+  EXPECT_FALSE(thumbnail_data_url(data_url("image/jpeg", large_progressive)));
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    ImageLimits limits;
+  };
+  const std::string progressive = test::jpeg_file(64, 64, JpegKind::colour, test::gradient, true);
+  const std::string png = test::png_file(64, 64, PngKind::rgb8);
+  const std::string interlaced = test::png_file(64, 64, PngKind::rgb8, test::gradient, true);
+  const Case cases[] = {
+      {"scans", progressive, {.max_scans = 2}},
+      {"jpeg time", progressive, {.max_time = std::chrono::milliseconds(-1)}},
+      {"png time", png, {.max_time = std::chrono::milliseconds(-1)}},
+      {"interlaced png memory", interlaced, {.max_decoder_memory = 64 * 64 * 3 - 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Discard discard;
+    EXPECT_TRUE(decode_image(c.bytes, ImageLimits{}, discard));
+    EXPECT_FALSE(decode_image(c.bytes, c.limits, discard));
+  }
 }
 
 }  // namespace

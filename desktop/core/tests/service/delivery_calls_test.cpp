@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "desktop/core/tests/service/call_test_support.h"
 #include "uploader/src/engine/service.h"
 
@@ -233,9 +235,8 @@ TEST_F(DeliveryCallsTest, FailuresAreClassified) {
        deliveries, invalid},
       {"unreachable", std::pair{Endpoint::delivery_change, Fault::answer(503)}, note,
        ServiceError::network(NetworkIssue::Unreachable)},
-      // Twice: the HTTP stack sends once more on a fresh connection when a
-      // kept-alive one closes without an answer.
-      {"no answer", std::pair{Endpoint::delivery_change, Fault::hang_up().times(2)}, note,
+      // Once: a POST is never sent again.
+      {"no answer", std::pair{Endpoint::delivery_change, Fault::hang_up()}, note,
        ServiceError::network(NetworkIssue::Unreachable)},
       {"too many requests", std::pair{Endpoint::delivery_change, Fault::answer(429)}, note,
        ServiceError::of(Kind::TooManyRequests)},
@@ -258,12 +259,18 @@ TEST_F(DeliveryCallsTest, FailuresAreClassified) {
       {"21 addresses", std::nullopt,
        [&] { return error_of(share_dcp(**client, dcp_id, many, {}, {})); },
        ServiceError::of(Kind::InvalidEmail)},
+      // Percent-encoded, "." and ".." would still be dot segments to a server.
+      {"an id of ..", std::nullopt, [&] { return error_of(save_note(**client, "..", "n")); },
+       ServiceError::http("invalid_id", 0)},
+      {"an id of .", std::nullopt, [&] { return error_of(set_archived(**client, ".", true)); },
+       ServiceError::http("invalid_id", 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.fault) service->add_fault(c.fault->first, c.fault->second);
     EXPECT_EQ(c.call(), c.expected);
   }
+  for (const auto& request : service->requests()) EXPECT_EQ(request.path.find("%2E"), std::string::npos);
 }
 
 TEST_F(DeliveryCallsTest, ASecondUnauthorizedEndsTheSession) {
@@ -344,8 +351,18 @@ TEST_F(GrantTest, GrantFailuresKeepTheEnginesClassification) {
       {"not a grant", Fault::answer_body(200, "{}"), delivery_id, ServiceError::http("", 0)},
       {"an id the engine refuses", std::nullopt, "../x", ServiceError::http("", 0)},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // Every form of the error body, on every status a withdrawn delivery gets.
+  for (const int status : {404, 409, 410}) {
+    for (const std::string& body : testing::error_body_forms("delivery_unavailable")) {
+      all.push_back({"delivery unavailable", Fault::answer_body(status, body), delivery_id,
+                     ServiceError::of(Kind::DeliveryUnavailable)});
+    }
+  }
+  all.push_back({"an unknown code in an object", Fault::answer_body(409, R"({"detail":{"code":"x"}})"),
+                 delivery_id, ServiceError::http("x", 409)});
+  for (const Case& c : all) {
+    SCOPED_TRACE(std::string(c.name) + (c.fault ? " " + c.fault->body : ""));
     if (c.fault) service->add_fault(Endpoint::grant, *c.fault);
     EXPECT_EQ(error_of(request_delivery_grant(**client, c.id)), c.expected);
   }

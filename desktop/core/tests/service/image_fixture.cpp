@@ -169,8 +169,12 @@ std::string png_file(std::uint32_t width, std::uint32_t height, PngKind kind, co
   return out;
 }
 
-std::string jpeg_file(std::uint32_t width, std::uint32_t height, JpegKind kind,
-                      const Pixels& pixels, bool progressive) {
+namespace {
+
+// A JPEG file, its scans set up by `scans`.
+std::string jpeg_encoded(std::uint32_t width, std::uint32_t height, JpegKind kind,
+                         const Pixels& pixels,
+                         const std::function<void(jpeg_compress_struct&)>& scans) {
   jpeg_compress_struct info{};
   jpeg_error_mgr error{};
   info.err = jpeg_std_error(&error);
@@ -188,7 +192,7 @@ std::string jpeg_file(std::uint32_t width, std::uint32_t height, JpegKind kind,
                                                  : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 95, TRUE);
-  if (progressive) jpeg_simple_progression(&info);
+  scans(info);
   jpeg_start_compress(&info, TRUE);
   std::vector<JSAMPLE> row(std::size_t{width} * static_cast<std::size_t>(components));
   while (info.next_scanline < height) {
@@ -205,6 +209,37 @@ std::string jpeg_file(std::uint32_t width, std::uint32_t height, JpegKind kind,
   jpeg_destroy_compress(&info);
   std::free(buffer);
   return out;
+}
+
+// Every scan a progressive grey JPEG may have: the DC scan, then each AC
+// coefficient alone, first at the coarsest precision and refined bit by bit.
+std::vector<jpeg_scan_info> every_refinement_scan() {
+  constexpr int kCoarsest = 10;  // the deepest successive approximation allowed
+  std::vector<jpeg_scan_info> scans;
+  scans.push_back({1, {0}, 0, 0, 0, 0});
+  for (int k = 1; k < 64; ++k) {
+    scans.push_back({1, {0}, k, k, 0, kCoarsest});
+    for (int a = kCoarsest; a > 0; --a) scans.push_back({1, {0}, k, k, a, a - 1});
+  }
+  return scans;
+}
+
+}  // namespace
+
+std::string jpeg_of_every_scan(std::uint32_t width, std::uint32_t height) {
+  const std::vector<jpeg_scan_info> scans = every_refinement_scan();
+  return jpeg_encoded(width, height, JpegKind::grey, uniform({128, 128, 128}),
+                      [&](jpeg_compress_struct& info) {
+                        info.scan_info = scans.data();
+                        info.num_scans = static_cast<int>(scans.size());
+                      });
+}
+
+std::string jpeg_file(std::uint32_t width, std::uint32_t height, JpegKind kind,
+                      const Pixels& pixels, bool progressive) {
+  return jpeg_encoded(width, height, kind, pixels, [&](jpeg_compress_struct& info) {
+    if (progressive) jpeg_simple_progression(&info);
+  });
 }
 
 std::string padded_png(std::string png, std::size_t size) {

@@ -45,6 +45,10 @@ enum class JpegKind { colour, grey, cmyk };
 std::string jpeg_file(std::uint32_t width, std::uint32_t height, JpegKind kind,
                       const Pixels& pixels = gradient, bool progressive = false);
 
+// A sound grey progressive JPEG with every scan its format allows (694):
+// small, and each scan costs a pass over the whole image.
+std::string jpeg_of_every_scan(std::uint32_t width, std::uint32_t height);
+
 // `png` with a private ancillary chunk before its end chunk, so that the
 // file is exactly `size` bytes (at least 12 more than it was).
 std::string padded_png(std::string png, std::size_t size);

@@ -227,10 +227,9 @@ TEST_F(ServiceClientTest, RefreshBackOffAfterAnAnswerThatMayHaveReachedTheServic
   EXPECT_TRUE(client->access_token());
   EXPECT_EQ(count(Endpoint::refresh), 2u);
 
-  // A connection closed without an answer may also have reached it (the
-  // HTTP library tries a closed kept-alive connection once more itself).
+  // A connection closed without an answer may also have reached it.
   expire_access();
-  service->add_fault(Endpoint::refresh, Fault::hang_up().times(2));
+  service->add_fault(Endpoint::refresh, Fault::hang_up());
   auto first = client->access_token();
   ASSERT_FALSE(first);
   EXPECT_EQ(first.error().kind, Kind::Network);
@@ -239,6 +238,63 @@ TEST_F(ServiceClientTest, RefreshBackOffAfterAnAnswerThatMayHaveReachedTheServic
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), first.error());
   EXPECT_EQ(count(Endpoint::refresh), sent);
+}
+
+TEST_F(ServiceClientTest, ExpiriesBeyondEveryRange) {
+  sign_in();
+  // Far in the past, further than a difference from now can hold: refresh.
+  for (const char* expiry : {"-9223372036854775809", "-1e19", "-9223372036854775808"}) {
+    SCOPED_TRACE(expiry);
+    client->store_tokens(Tokens{"access", *base::parse_json(expiry), "refresh",
+                                Profile{"id", kEmail, std::nullopt, std::nullopt}});
+    EXPECT_EQ(client->cached_access_token(), std::nullopt);
+  }
+
+  // A number beyond a double's range is valid JSON that tells no time: the
+  // refresh answer is taken, with the lifetime used when no expiry is given.
+  expire_access();
+  service->add_fault(
+      Endpoint::refresh,
+      Fault::answer_body(200, R"({"access_token":"fresh","access_expires_at":1e400,)"
+                              R"("refresh_token":"r2","account":{"id":"id","email":")" +
+                                  std::string(kEmail) + R"("}})"));
+  auto token = client->access_token();
+  ASSERT_TRUE(token) << token.error().text();
+  EXPECT_EQ(*token, "fresh");
+  EXPECT_TRUE(client->is_signed_in());
+  EXPECT_EQ(stored_refresh_token(), "r2");
+  clock->advance(779s);
+  EXPECT_EQ(client->cached_access_token(), "fresh");
+  clock->advance(1s);
+  EXPECT_EQ(client->cached_access_token(), std::nullopt);
+}
+
+TEST_F(ServiceClientTest, AnOverSizeRefreshAnswerHoldsRefreshesBack) {
+  sign_in();
+  expire_access();
+  service->add_fault(Endpoint::refresh,
+                     Fault::answer_body(200, std::string(base::kDefaultAnswerLimit + 1, ' ')));
+  EXPECT_EQ(client->access_token().error(), ServiceError::invalid_response());
+  EXPECT_TRUE(client->is_signed_in());
+  clock->advance(29s);
+  EXPECT_EQ(client->access_token().error(), ServiceError::network(NetworkIssue::Unreachable));
+  EXPECT_EQ(count(Endpoint::refresh), 1u);
+  clock->advance(1s);
+  EXPECT_TRUE(client->access_token());
+  EXPECT_EQ(count(Endpoint::refresh), 2u);
+}
+
+// A code check costs an attempt: when the connection closes before the
+// answer, it is not sent again, even on a connection kept from earlier calls.
+TEST_F(ServiceClientTest, ACodeCheckIsNeverSentTwice) {
+  sign_in();
+  ASSERT_TRUE(client->login(kEmail, Language::fr));  // keeps a connection alive
+  const std::size_t checks = count(Endpoint::verify);
+  service->add_fault(Endpoint::verify, Fault::hang_up());
+  auto verified = client->verify_code(*service->sign_in_code(kEmail));
+  ASSERT_FALSE(verified);
+  EXPECT_EQ(verified.error().kind, Kind::Network);
+  EXPECT_EQ(count(Endpoint::verify), checks + 1);
 }
 
 TEST_F(ServiceClientTest, RefreshThatCannotConnectSetsNoBackOff) {
@@ -414,13 +470,26 @@ TEST_F(ServiceClientTest, ServiceAddressRules) {
 
   const std::string plain = service->central_url();
   const std::string upper = "HTTP" + plain.substr(4);
-  for (const auto& [url, allow] :
-       {std::pair{plain, false}, std::pair{upper, true}, std::pair{upper, false}}) {
-    SCOPED_TRACE(url);
-    ServiceClient refused(data.path(), url, "device", store, allow, *clock);
+  struct Case {
+    std::string url;
+    bool allow_http;
+    ServiceError error;
+  };
+  const Case cases[] = {
+      {plain, false, ServiceError::https_required()},
+      {upper, true, ServiceError::https_required()},
+      {upper, false, ServiceError::https_required()},
+      // An address that does not parse is told as such, whatever its scheme.
+      {"not an address", true, ServiceError::invalid_service_url()},
+      {"https://exa mple.org", true, ServiceError::invalid_service_url()},
+      {"https://[::1", false, ServiceError::invalid_service_url()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    ServiceClient refused(data.path(), c.url, "device", store, c.allow_http, *clock);
     auto sent = refused.send(Method::Get, "/v1/me", std::nullopt);
     ASSERT_FALSE(sent);
-    EXPECT_EQ(sent.error().error, ServiceError::https_required());
+    EXPECT_EQ(sent.error().error, c.error);
     EXPECT_FALSE(sent.error().reached);
   }
   EXPECT_EQ(count(Endpoint::me), 0u);

@@ -79,10 +79,10 @@ TEST(ServiceErrorClassification, EngineFailuresKeepTheirIssueOrStatus) {
   const Case cases[] = {
       {base::Failure::of(engine::NetworkError{NetworkIssue::Blocked, "tls"}).wrap("context"),
        ServiceError::network(NetworkIssue::Blocked)},
-      {base::Failure::of(engine::HttpError{403, "\"no_access\""}),
+      {base::Failure::of(engine::HttpError{403, "\"no_access\"", "no_access"}),
        ServiceError::of(Kind::NoAccess)},
       {base::Failure::of(engine::HttpError{401, ""}), ServiceError::of(Kind::Unauthorized)},
-      {base::Failure::of(engine::HttpError{404, "\"gone_away\""}),
+      {base::Failure::of(engine::HttpError{404, "\"gone_away\"", "gone_away"}),
        ServiceError::http("gone_away", 404)},
       {base::Failure::message("Invalid receiver response"), ServiceError::http("", 0)},
   };

@@ -15,6 +15,7 @@
 #include "desktop/core/src/text/translate.h"
 #include "desktop/core/tests/session/session_test_support.h"
 #include "desktop/core/tests/text/text_test_support.h"
+#include "testing/src/reference_service.h"
 #include "testing/src/temp_dir.h"
 
 namespace orvanta::session {
@@ -25,6 +26,7 @@ namespace ev = engine::download_events;
 using service::ServiceError;
 using state::DownloadStatus;
 using test::kDownloadId;
+using test::service_refusal;
 using text::current_text;
 using FK = DownloadFailure::Kind;
 using EK = DownloadError::Kind;
@@ -483,6 +485,7 @@ TEST_F(DownloadSessionTest, ResumeNeedsWhatIsNotThereYet) {
 }
 
 TEST_F(DownloadSessionTest, FailuresOfTheEngineAreClassified) {
+  const auto no_access = orvanta::testing::error_body_forms("no_access");
   struct Case {
     base::Failure failure;
     DownloadFailure expected;
@@ -499,9 +502,18 @@ TEST_F(DownloadSessionTest, FailuresOfTheEngineAreClassified) {
        DownloadFailure::service_error(ServiceError::of(ServiceError::Kind::Unauthorized))},
       {base::Failure::of(engine::HttpError{429, ""}),
        DownloadFailure::service_error(ServiceError::of(ServiceError::Kind::TooManyRequests))},
-      {base::Failure::of(engine::HttpError{403, "no_access"}),
+      {service_refusal(403, no_access[0]),
        DownloadFailure::service_error(ServiceError::of(ServiceError::Kind::NoAccess))},
-      {base::Failure::of(engine::HttpError{404, "delivery_unavailable"}), DownloadFailure::of(FK::interrupted)},
+      {service_refusal(403, no_access[1]),
+       DownloadFailure::service_error(ServiceError::of(ServiceError::Kind::NoAccess))},
+      {service_refusal(401, no_access[2]),
+       DownloadFailure::service_error(ServiceError::of(ServiceError::Kind::NoAccess))},
+      {service_refusal(409, R"({"detail":{"code":"node_unavailable"}})"),
+       DownloadFailure::service_error(ServiceError::of(ServiceError::Kind::NodeUnavailable))},
+      {service_refusal(410, R"({"detail":{"detail":"download_revoked"}})"),
+       DownloadFailure::of(FK::gone)},
+      {service_refusal(404, R"({"detail":{"code":"delivery_unavailable"}})"),
+       DownloadFailure::of(FK::interrupted)},
       {base::Failure::of(engine::HttpError{500, ""}), DownloadFailure::of(FK::interrupted)},
       {base::Failure::message("odd"), DownloadFailure::of(FK::interrupted)},
   };

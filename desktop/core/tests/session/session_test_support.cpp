@@ -10,6 +10,7 @@
 #include "platform/src/session_lock.h"
 #include "testing/src/child_process.h"
 #include "testing/src/temp_dir.h"
+#include "uploader/src/engine/service.h"
 #include "uploader/src/engine/state_files.h"
 #include "uploader/src/engine/upload/session_resolution.h"
 
@@ -60,6 +61,13 @@ void ManualMonotonic::advance(std::chrono::steady_clock::duration by) { *now_ +=
 
 ClientConfig test_config(std::string service_url) {
   return ClientConfig{std::move(service_url), "1.1.1", std::nullopt, true};
+}
+
+base::Failure service_refusal(std::uint16_t status, std::string body) {
+  base::HttpResponse answer;
+  answer.status = status;
+  answer.body = std::move(body);
+  return engine::answer_failure(base::judge_answer(std::move(answer)).error());
 }
 
 void write_saved_session(const fs::path& base_path, engine::Company company,

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/src/failure.h"
 #include "desktop/core/src/session/session_support.h"
 #include "uploader/src/engine/records.h"
 
@@ -53,6 +54,10 @@ class ManualMonotonic {
 };
 
 ClientConfig test_config(std::string service_url = "http://127.0.0.1:9");
+
+// The engine's failure for a service answer of `status` with `body`, read
+// as the engine reads every error answer.
+base::Failure service_refusal(std::uint16_t status, std::string body);
 
 // Writes the engine's saved session of the upload whose state database is
 // `base_path`, naming `company` and `context`.

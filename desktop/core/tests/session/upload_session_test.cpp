@@ -18,6 +18,7 @@
 #include "desktop/core/tests/session/session_test_support.h"
 #include "desktop/core/tests/text/text_test_support.h"
 #include "testing/src/dcp_fixture.h"
+#include "testing/src/reference_service.h"
 #include "testing/src/temp_dir.h"
 
 namespace orvanta::session {
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 using engine::TransferEvent;
 using state::UploadStatus;
 using test::kUploadId;
+using test::service_refusal;
 using text::current_text;
 using view::NoticeTone;
 
@@ -252,6 +254,7 @@ TEST_F(UploadSessionTest, RunOutcomes) {
     StepState arrival_step;
   };
   const std::string missing = "Missing DCP file: reel/a.mxf";
+  const auto unavailable = orvanta::testing::error_body_forms("authorization_unavailable");
   const Case cases[] = {
       {"paused", true,
        {{E{E::SourceCheckStarted{}}, E{E::SourceCheckPassed{}}, inventory,
@@ -272,13 +275,27 @@ TEST_F(UploadSessionTest, RunOutcomes) {
        StepState::interrupted, StepState::pending},
       {"authorization unavailable over a storage refusal", true,
        {{inventory, E{E::PartRefused{"a.mxf", 1, 403, false}}},
-        failed(base::Failure::of(http(403, "\"authorization_unavailable\"")))},
+        failed(service_refusal(403, unavailable[0]))},
+       UploadPhase::stopped, UploadStatus::interrupted,
+       current_text("error.authorization_unavailable"),
+       view::Notice{NoticeTone::error, current_text("error.authorization_unavailable")},
+       StepState::pending, StepState::pending},
+      {"authorization unavailable over a storage refusal (code member)", true,
+       {{inventory, E{E::PartRefused{"a.mxf", 1, 403, false}}},
+        failed(service_refusal(403, unavailable[1]))},
+       UploadPhase::stopped, UploadStatus::interrupted,
+       current_text("error.authorization_unavailable"),
+       view::Notice{NoticeTone::error, current_text("error.authorization_unavailable")},
+       StepState::pending, StepState::pending},
+      {"authorization unavailable over a storage refusal (detail member)", true,
+       {{inventory, E{E::PartRefused{"a.mxf", 1, 403, false}}},
+        failed(service_refusal(403, unavailable[2]))},
        UploadPhase::stopped, UploadStatus::interrupted,
        current_text("error.authorization_unavailable"),
        view::Notice{NoticeTone::error, current_text("error.authorization_unavailable")},
        StepState::pending, StepState::pending},
       {"another code is no authorization loss", true,
-       {{}, failed(base::Failure::of(http(403, "Authorization_unavailable")))},
+       {{}, failed(service_refusal(403, R"({"detail":{"code":"Authorization_unavailable"}})"))},
        UploadPhase::stopped, UploadStatus::interrupted, current_text("progress.interrupted"),
        view::Notice{NoticeTone::warning, current_text("progress.interrupted")},
        StepState::pending, StepState::pending},
