@@ -6,6 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace orvanta::platform {
@@ -52,11 +57,20 @@ Result<void> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-Result<void> write_temp(const std::filesystem::path& temp, std::string_view bytes,
-                        Durability durability) {
-  Descriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFile));
-  if (fd.get() < 0) return fail(os_failure("Cannot create the temporary file"));
-  // A leftover temporary file keeps its old mode through O_CREAT.
+// Creates a temporary file of its own, named `prefix` followed by six
+// random characters: two writes of one target never share one.
+Result<int> create_temp(const std::filesystem::path& prefix, std::filesystem::path& temp) {
+  std::string name = prefix.string() + "-XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return fail(os_failure("Cannot create the temporary file"));
+  temp = name;
+  return fd;
+}
+
+Result<void> write_temp(int raw_fd, std::string_view bytes, Durability durability) {
+  Descriptor fd(raw_fd);
+  // mkostemp creates the file 0600 already; the mode is set again so that
+  // it does not depend on that.
   if (::fchmod(fd.get(), kPrivateFile) != 0) {
     return fail(os_failure("Cannot protect the temporary file"));
   }
@@ -66,6 +80,13 @@ Result<void> write_temp(const std::filesystem::path& temp, std::string_view byte
   }
   if (!fd.close()) return fail(os_failure("Cannot close the temporary file"));
   return {};
+}
+
+// Writes of one target inside this process take turns, so that the one
+// called last is the one that stays (stripes keyed by the target's name).
+std::mutex& target_turn(const std::filesystem::path& target) {
+  static std::array<std::mutex, 16> stripes;
+  return stripes[std::hash<std::string>{}(target.string()) % stripes.size()];
 }
 
 Result<void> sync_folder(const std::filesystem::path& folder) {
@@ -85,9 +106,13 @@ std::filesystem::path json_temp_sibling(const std::filesystem::path& target) {
 }
 
 Result<void> write_file_atomically(const std::filesystem::path& target,
-                                   const std::filesystem::path& temp, std::string_view bytes,
+                                   const std::filesystem::path& temp_prefix, std::string_view bytes,
                                    Durability durability) {
-  if (auto written = write_temp(temp, bytes, durability); !written) {
+  std::lock_guard turn(target_turn(target));
+  std::filesystem::path temp;
+  auto fd = create_temp(temp_prefix, temp);
+  if (!fd) return fail(std::move(fd.error()));
+  if (auto written = write_temp(*fd, bytes, durability); !written) {
     ::unlink(temp.c_str());
     return written;
   }

@@ -14,8 +14,9 @@
 
 namespace orvanta::platform {
 
-// The temporary sibling used for `target`: its extension replaced by
-// "json.tmp" ("x.session.json" -> "x.session.json.tmp", "x" -> "x.json.tmp").
+// The name every temporary file of `target` starts with: its extension
+// replaced by "json.tmp" ("x.session.json" -> "x.session.json.tmp",
+// "x" -> "x.json.tmp"). Each write adds "-" and six random characters.
 std::filesystem::path json_temp_sibling(const std::filesystem::path& target);
 
 // Whether a write must be on the disk before it returns.
@@ -27,15 +28,19 @@ enum class Durability : std::uint8_t {
   unsynced,
 };
 
-// Replaces `target` with `bytes`: writes them to `temp` (created or truncated,
-// mode 0600 from its creation on), renames it onto `target`, flushing as
-// `durability` says. On failure the temporary file is removed and `target` is
-// left as it was. `temp` must be in the target's folder.
+// Replaces `target` with `bytes`: writes them to a new temporary file of
+// its own (named `temp_prefix` + "-" + six random characters, mode 0600 from
+// its creation on), renames it onto `target`, flushing as `durability` says.
+// On failure the temporary file is removed and `target` is left as it was.
+// `temp_prefix` must name a file in the target's folder. Two writes of one
+// target at the same time never share a temporary file: a reader finds the
+// old content or one whole new one, and writes in this process take turns,
+// so the last call's content stays.
 base::Result<void> write_file_atomically(const std::filesystem::path& target,
-                                         const std::filesystem::path& temp, std::string_view bytes,
-                                         Durability durability);
+                                         const std::filesystem::path& temp_prefix,
+                                         std::string_view bytes, Durability durability);
 
-// The same with `json_temp_sibling(target)` as the temporary file.
+// The same with `json_temp_sibling(target)` as the prefix.
 base::Result<void> write_file_atomically(const std::filesystem::path& target,
                                          std::string_view bytes, Durability durability);
 

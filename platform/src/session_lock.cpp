@@ -28,7 +28,7 @@ base::Result<SessionLock> lock_session_file(const std::filesystem::path& base_pa
   lock_path.replace_extension("lock");
   int fd;
   do {
-    fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return base::fail(base::Failure::os(errno));
   // flock belongs to the open file description, so a second open of the
@@ -40,6 +40,9 @@ base::Result<SessionLock> lock_session_file(const std::filesystem::path& base_pa
   if (rc != 0) {
     const int err = errno;
     ::close(fd);
+    if (err == EWOULDBLOCK) {
+      return base::fail(base::Failure::of(LockHeldElsewhere{}, base::Failure::os(err)));
+    }
     return base::fail(base::Failure::os(err));
   }
   return SessionLock(fd);

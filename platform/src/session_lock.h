@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "base/src/failure.h"
 
@@ -26,12 +27,19 @@ class SessionLock {
   int fd_ = -1;
 };
 
+// The typed kind of a lock that another open file holds.
+struct LockHeldElsewhere {
+  std::string text() const { return "The transfer is held elsewhere"; }
+};
+
 // Locks `base_path` with its extension replaced by "lock" (x.sqlite ->
 // x.lock, x.download.sqlite -> x.download.lock), creating the file empty
-// with mode 0600 when missing. Fails at once, without waiting, when another
-// open file holds the lock; a failure to open or lock is the system's error
-// (no path in its text) and leaves nothing open. Callers do not tell the
-// causes apart: any failure means the transfer is held elsewhere.
+// with mode 0600 when missing. A symbolic link in the lock file's place is
+// refused (ELOOP), so nothing is ever created outside the data folder.
+// Fails at once, without waiting, with LockHeldElsewhere when another open
+// file holds the lock; any other failure (the file cannot be opened or
+// created: a read-only folder, a link) is the system's error. No path in a
+// text; nothing stays open.
 base::Result<SessionLock> lock_session_file(const std::filesystem::path& base_path);
 
 }  // namespace orvanta::platform

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "base/tests/scratch_dir.h"
 #include "platform/src/private_database.h"
@@ -36,13 +38,14 @@ TEST(AtomicFile, ReplacesWholeFileWithPrivateMode) {
   EXPECT_EQ(json_temp_sibling(target), dir / "x.session.json.tmp");
   EXPECT_EQ(json_temp_sibling(dir / "plain"), dir / "plain.json.tmp");
 
-  // A leftover temporary file with a loose mode is taken over and tightened.
-  std::ofstream(dir / "x.session.json.tmp") << "stale and longer than the new content";
-  fs::permissions(dir / "x.session.json.tmp", fs::perms(0644));
+  // A file named like the temporary file is not touched: each write makes
+  // its own.
+  std::ofstream(dir / "x.session.json.tmp") << "stale";
   ASSERT_TRUE(write_file_atomically(target, R"({"a":1})", Durability::synced));
   EXPECT_EQ(read_all(target), R"({"a":1})");
   EXPECT_EQ(mode_of(target), 0600u);
-  EXPECT_FALSE(fs::exists(dir / "x.session.json.tmp"));
+  EXPECT_EQ(read_all(dir / "x.session.json.tmp"), "stale");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 
   ASSERT_TRUE(write_file_atomically(target, "second", Durability::unsynced));
   EXPECT_EQ(read_all(target), "second");
@@ -62,6 +65,41 @@ TEST(AtomicFile, FailureLeavesTheTargetAsItWas) {
   EXPECT_FALSE(fs::exists(json_temp_sibling(folder_target)));
   EXPECT_EQ(read_all(target), "good");
   EXPECT_EQ(r.error().full_text().find(dir.path().string()), std::string::npos);
+}
+
+// Two writers of one file at once (a token refresh and a language change
+// can meet) while a reader looks: every read finds one whole version, and
+// no temporary file stays behind.
+TEST(AtomicFile, ConcurrentWritesOfOneFileNeverTearIt) {
+  Scratch dir;
+  const fs::path target = dir / "account.json";
+  const std::string first(3000, 'a');
+  const std::string second(5000, 'b');
+  ASSERT_TRUE(write_file_atomically(target, first, Durability::unsynced));
+  std::atomic<bool> done{false};
+  std::atomic<int> failures{0};
+  auto writer = [&](const std::string& bytes) {
+    for (int i = 0; i < 2000; ++i) {
+      if (!write_file_atomically(target, bytes, Durability::unsynced)) ++failures;
+    }
+  };
+  std::thread one(writer, first);
+  std::thread two(writer, second);
+  int torn = 0;
+  std::thread reader([&] {
+    while (!done) {
+      const std::string seen = read_all(target);
+      if (seen != first && seen != second) ++torn;
+    }
+  });
+  one.join();
+  two.join();
+  done = true;
+  reader.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(read_all(target).size() % 1000, 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(PrivateFolder, CreatesEveryMissingLevelWith0700) {

@@ -37,6 +37,7 @@ TEST(SessionLock, SecondLockFailsInThisProcessUntilTheFirstIsGone) {
   auto second = lock_session_file(base);
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error().os_error(), EWOULDBLOCK);
+  EXPECT_TRUE(second.error().is<LockHeldElsewhere>());
   EXPECT_FALSE(child_can_lock(base));
 
   // Another transfer's lock is independent; a download's has its own name.
@@ -74,12 +75,31 @@ TEST(SessionLock, CrashedHolderFreesTheLock) {
   EXPECT_TRUE(lock_session_file(base));
 }
 
+// An open that fails is the system's error, never "held elsewhere"; a link
+// named like the lock is not followed (nothing is made where it points).
 TEST(SessionLock, OpenFailureIsTheSystemsError) {
   testing::TempDir dir;
-  auto lock = lock_session_file(dir / "missing folder" / "x.sqlite");
-  ASSERT_FALSE(lock);
-  EXPECT_EQ(lock.error().os_error(), ENOENT);
-  EXPECT_EQ(lock.error().full_text().find(dir.path().string()), std::string::npos);
+  testing::TempDir outside;
+  fs::create_symlink(outside / "made.lock", dir / "linked.lock");
+  fs::create_directory(dir / "folder.lock");
+  struct Case {
+    fs::path base;
+    int os_error;
+  };
+  const Case cases[] = {
+      {dir / "missing folder" / "x.sqlite", ENOENT},
+      {dir / "linked.sqlite", ELOOP},
+      {dir / "folder.sqlite", EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base.string());
+    auto lock = lock_session_file(c.base);
+    ASSERT_FALSE(lock);
+    EXPECT_EQ(lock.error().os_error(), c.os_error);
+    EXPECT_FALSE(lock.error().is<LockHeldElsewhere>());
+    EXPECT_EQ(lock.error().full_text().find(dir.path().string()), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(outside / "made.lock")));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "base/src/unicode.h"
 #include "platform/src/private_database.h"
+#include "uploader/src/engine/state_files.h"
 #include "uploader/src/engine/service.h"
 
 namespace orvanta::engine {
@@ -201,9 +202,20 @@ EngineResult<Journal> Journal::open(const std::filesystem::path& state_path,
                                     const std::filesystem::path& folder, const base::Clock& clock) {
   base::DatabaseOptions options;
   options.busy_timeout = std::chrono::milliseconds(5000);
-  auto db = platform::open_private_database(journal_path(state_path), options);
+  const std::filesystem::path path = journal_path(state_path);
+  auto open_table = [&]() -> base::Result<base::Database> {
+    auto db = platform::open_private_database(path, options);
+    if (!db) return base::fail(std::move(db.error()));
+    if (auto made = db->execute(kCreateTable); !made) return base::fail(std::move(made.error()));
+    return db;
+  };
+  auto db = open_table();
+  // The journal is only a log: a damaged one is set aside and a new one
+  // started, rather than stopping every run.
+  if (!db && is_damaged_database(db.error()) && set_aside_damaged_database(path)) {
+    db = open_table();
+  }
   if (!db) return base::fail(std::move(db.error()));
-  if (auto made = db->execute(kCreateTable); !made) return base::fail(std::move(made.error()));
   return Journal(std::move(*db), folder.string(), folder.filename().string(), clock);
 }
 

@@ -1,9 +1,9 @@
 #include "uploader/src/engine/state_files.h"
 
-#include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <system_error>
+
+#include "base/src/sqlite.h"
+#include "platform/src/read_file.h"
 
 namespace orvanta::engine {
 namespace fs = std::filesystem;
@@ -15,11 +15,30 @@ fs::path session_file_path(const fs::path& state_path) {
 }
 
 base::Result<std::string> read_session_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return base::fail(base::Failure::os(errno != 0 ? errno : EIO));
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return base::fail(base::Failure::os(EIO));
-  return text;
+  return platform::read_whole_file(file);
+}
+
+bool is_damaged_database(const base::Failure& failure) {
+  if (failure.is<DamagedDatabase>()) return true;
+  const auto* sqlite = failure.find<base::SqliteError>();
+  if (sqlite == nullptr) return false;
+  // Primary codes: SQLITE_CORRUPT (11) and SQLITE_NOTADB (26).
+  const int primary = sqlite->code & 0xff;
+  return primary == 11 || primary == 26;
+}
+
+base::Result<fs::path> set_aside_damaged_database(const fs::path& path) {
+  auto aside = platform::set_aside_damaged_file(path);
+  if (!aside) return aside;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    fs::path companion = path;
+    companion += suffix;
+    fs::path moved = *aside;
+    moved += suffix;
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(companion, error))) fs::rename(companion, moved, error);
+  }
+  return aside;
 }
 
 base::Result<fs::path> absolute_path(const fs::path& path) {

@@ -15,8 +15,25 @@ namespace orvanta::engine {
 // "session.json" (x.sqlite -> x.session.json).
 std::filesystem::path session_file_path(const std::filesystem::path& state_path);
 
-// The whole text of a session file; fails with the system's error.
+// The whole text of a session file, read with platform::read_whole_file:
+// its failure carries the platform::FileTrouble (missing, unreadable,
+// damaged: a folder, FIFO or over-large file where the file should be).
 base::Result<std::string> read_session_file(const std::filesystem::path& file);
+
+// True when `failure` (of opening or first using a SQLite database) says
+// that the file is no database or a damaged one, or that its tables are not
+// the ones this program makes (DamagedDatabase).
+bool is_damaged_database(const base::Failure& failure);
+
+// The typed kind for a database whose tables are foreign to this program.
+struct DamagedDatabase {
+  std::string text() const { return "The database is damaged"; }
+};
+
+// Sets the damaged database `path` aside with platform::set_aside_damaged_file,
+// its "-wal" and "-shm" files beside it under the same new name; nothing is
+// deleted. Gives the new name.
+base::Result<std::filesystem::path> set_aside_damaged_database(const std::filesystem::path& path);
 
 // `path` made absolute against the current folder; fails with the system's
 // error.

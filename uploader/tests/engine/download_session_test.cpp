@@ -74,13 +74,26 @@ TEST(DownloadSession, TakingUpTheSavedSession) {
        "State belongs to a different central service", false},
       {"another download", [](ShareFixture& s) { s.options().download_id = "download-2"; },
        "State belongs to a different download", false},
+      // A damaged file is set aside and a new session replaces it.
       {"file without its token",
        [](ShareFixture& s) {
          testing::write_file(
              session_file_path(s.options().state_path),
              R"({"central_url":"x","receiver_url":"y","download_id":"z","session_id":"s"})");
        },
-       "missing field `token`", false},
+       "", true},
+      {"file cut short",
+       [](ShareFixture& s) {
+         testing::write_file(session_file_path(s.options().state_path), R"({"central_url":)");
+       },
+       "", true},
+      {"a folder in its place",
+       [](ShareFixture& s) {
+         const fs::path file = session_file_path(s.options().state_path);
+         fs::remove(file);
+         fs::create_directory(file);
+       },
+       "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,9 +106,9 @@ TEST(DownloadSession, TakingUpTheSavedSession) {
     EXPECT_EQ(again ? std::string() : again.error().full_text(), c.failure);
     EXPECT_EQ(share.service().requests_to(Endpoint::grant).size() - grants,
               c.new_session ? 1u : 0u);
-    if (c.name != "file without its token") {
-      EXPECT_EQ(saved_session_id(share.options()) != first_id, c.new_session);
-    }
+    EXPECT_EQ(saved_session_id(share.options()) != first_id, c.new_session);
+    const fs::path aside = session_file_path(share.options().state_path) += ".damaged";
+    EXPECT_EQ(fs::exists(aside), c.new_session && c.name != "session no longer accepted (401)");
   }
 }
 

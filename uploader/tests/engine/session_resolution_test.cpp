@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "platform/src/read_file.h"
 #include "uploader/src/engine/service.h"
 #include "uploader/tests/engine/upload_harness.h"
 
@@ -147,15 +148,33 @@ TEST(SessionResolution, ANewSessionNeedsAnInvitationAndAGrant) {
   EXPECT_TRUE(h.service().requests_to(Endpoint::open_upload).empty());
 }
 
-TEST(SessionResolution, ADamagedSessionFileIsReportedAndKept) {
+// A damaged session file is typed as damaged (not a connection failure),
+// kept under a new name, and with a grant a new receiver session replaces it.
+TEST(SessionResolution, ADamagedSessionFileIsSetAsideAndReplaced) {
   UploadHarness h;
   const fs::path file = session_file_path(h.state());
+  const fs::path aside = fs::path(file) += ".damaged";
   orvanta::testing::write_file(file, "{\"central_url\":");
+  auto loaded = load_saved_session(h.state());
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(platform::file_trouble(loaded.error()), platform::FileTrouble::damaged);
+
   auto client = build_http_client(true);
+  UploadOptions without_grant = h.options();
+  without_grant.grant.reset();
+  auto refused = resolve_upload_session(without_grant, h.state(), *client, silent());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(platform::file_trouble(refused.error()), platform::FileTrouble::damaged);
+  EXPECT_EQ(orvanta::testing::read_file(aside), "{\"central_url\":");
+  EXPECT_FALSE(fs::exists(file));
+
+  // A folder where the file should be: the same, under the next free name.
+  fs::create_directory(file);
   auto resolved = resolve_upload_session(h.options(), h.state(), *client, silent());
-  ASSERT_FALSE(resolved);
-  EXPECT_EQ(orvanta::testing::read_file(file), "{\"central_url\":");
-  EXPECT_FALSE(load_saved_session(h.state()));
+  ASSERT_TRUE(resolved) << resolved.error().full_text();
+  EXPECT_TRUE(fs::is_directory(fs::path(file) += ".damaged-2"));
+  EXPECT_TRUE(load_saved_session(h.state()));
+  EXPECT_EQ(h.service().requests_to(Endpoint::open_upload).size(), 1u);
 }
 
 TEST(SessionResolution, DirectDeliveryNeedsNoSessionFile) {

@@ -3,6 +3,8 @@
 // source scan.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -12,6 +14,9 @@
 #include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/upload/session_resolution.h"
 #include "uploader/src/engine/upload/state_db.h"
+#include "base/src/sqlite.h"
+#include "uploader/src/engine/journal.h"
+#include "uploader/src/engine/state_files.h"
 #include "uploader/tests/engine/upload_harness.h"
 
 namespace orvanta::engine::test {
@@ -107,6 +112,46 @@ TEST(UploadRun, TheUploadTokenStaysInItsPrivateSessionFile) {
   for (const auto& row : h.service().journal_rows(h.delivery().delivery_id)) {
     EXPECT_EQ(row.message.find(token), std::string::npos);
     EXPECT_EQ(row.data_json.find(token), std::string::npos);
+  }
+}
+
+// A garbage journal or a state database of a foreign schema must not stop
+// every run: each is set aside under a new name and the paused upload goes
+// on to the end.
+TEST(UploadRun, ADamagedJournalOrStateDatabaseIsSetAsideAndTheRunGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& state)> damage;
+    std::function<fs::path(const fs::path& state)> file;
+  };
+  const Case cases[] = {
+      {"garbage journal",
+       [](const fs::path& state) {
+         orvanta::testing::write_file(journal_path(state), std::string(4096, 'x'));
+       },
+       [](const fs::path& state) { return journal_path(state); }},
+      {"foreign state database",
+       [](const fs::path& state) {
+         fs::remove(state);
+         fs::remove(fs::path(state) += "-wal");
+         fs::remove(fs::path(state) += "-shm");
+         auto db = base::Database::open(state);
+         ASSERT_TRUE(db);
+         ASSERT_TRUE(db->execute("CREATE TABLE files (name TEXT);"));
+       },
+       [](const fs::path& state) { return state; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UploadHarness h;
+    h.options().pause_after_parts = 6;
+    ASSERT_TRUE(h.run());
+    c.damage(h.state());
+    h.options().pause_after_parts.reset();
+    auto result = h.run();
+    ASSERT_TRUE(result) << result.error().full_text();
+    EXPECT_TRUE(h.assembled_matches_source());
+    EXPECT_TRUE(fs::exists(fs::path(c.file(h.state())) += ".damaged"));
   }
 }
 

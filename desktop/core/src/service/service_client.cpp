@@ -1,7 +1,6 @@
 #include "service_client.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "desktop/core/src/service/field_rules.h"
 #include "platform/src/atomic_file.h"
 #include "platform/src/build_target.h"
+#include "platform/src/read_file.h"
 
 namespace orvanta::service {
 namespace {
@@ -100,10 +100,9 @@ bool has_repeated_keys(const JsonValue& object) {
 // not a JSON object, or repeats a key (a local file is never read leniently)
 // remembers nothing.
 RememberedAccount read_account_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto value = base::parse_json(text);
+  auto text = platform::read_whole_file(path);
+  if (!text) return {};
+  auto value = base::parse_json(*text);
   if (!value || value->type() != JsonValue::Type::object || has_repeated_keys(*value)) return {};
   RememberedAccount account;
   if (const JsonValue* email = value->find("email");

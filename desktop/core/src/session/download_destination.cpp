@@ -111,6 +111,9 @@ std::variant<DestinationOutcome, DownloadError> DownloadSession::prepare_downloa
   if (busy_) return DownloadError::of(Kind::busy);
   if (opened.files.empty()) return DownloadError::of(Kind::preparing);
   if (!is_usable_folder_name(opened.storage_name)) return DownloadError::of(Kind::invalid_name);
+  // The download record keeps the destination as UTF-8 text: a path that is
+  // not could never be saved, and the download would vanish on a restart.
+  if (!base::is_valid_utf8(folder.string())) return DownloadError::of(Kind::path_unusable);
   fs::path target = folder / opened.storage_name;
   const bool own = is_own_destination(target);
 

@@ -81,6 +81,7 @@ std::string download_error_text(const DownloadError& error) {
     case E::preparing: return text::current_text("download.preparing");
     case E::failure: return download_failure_text(error.failure);
     case E::folder_unwritable: return text::current_text("download.folder_unwritable");
+    case E::path_unusable: return text::current_text("folder.path_unusable");
   }
   return text::current_text("download.choose_folder");
 }

@@ -69,6 +69,7 @@ struct DownloadError {
     preparing,            // the share lists no file yet
     failure,              // `failure`
     folder_unwritable,
+    path_unusable,  // the folder's path is not UTF-8: no record could name it
   };
   Kind kind = Kind::no_choice;
   std::uint64_t missing = 0;

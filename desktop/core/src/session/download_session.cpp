@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "desktop/core/src/text/translate.h"
+#include "platform/src/read_file.h"
 #include "uploader/src/engine/download/state_db.h"
 
 namespace orvanta::session {
@@ -94,7 +95,18 @@ DownloadSession::DownloadSession(std::string id, const fs::path& data_dir,
 
 void DownloadSession::restore_record() {
   auto read = state::read_saved_download(database_path_);
-  if (!read || !*read) return;
+  if (!read) {
+    if (platform::file_trouble(read.error()) == platform::FileTrouble::unreadable) {
+      // It may hold the only trace of this download: nothing replaces it
+      // until it reads again.
+      record_blocked_ = true;
+      stored_error_ = text::current_text("session.unreadable");
+    } else {
+      (void)platform::set_aside_damaged_file(companion("json"));
+    }
+    return;
+  }
+  if (!*read) return;
   state::SavedDownload record = std::move(**read);
   title_ = record.title;
   sender_ = record.sender;
@@ -163,7 +175,8 @@ void DownloadSession::start() {
   state::BusyRegistration registration = state::try_acquire_busy(busy_guard_);
   auto lock = platform::lock_session_file(database_path_);
   if (!lock) {
-    stored_error_ = text::current_text("list.last_held_elsewhere");
+    stored_error_ =
+        lock_failure_text(lock.error(), "list.last_held_elsewhere", database_path_.parent_path());
     return;  // the registration is given back here
   }
   lock_ = std::move(*lock);
@@ -179,7 +192,8 @@ void DownloadSession::start() {
   state_ = DownloadState::downloading;
   last_saved_.reset();
   rate_ = {};
-  rate_.start(env_.clocks.monotonic());
+  // A resumed run finds bytes on disk: only what this run moves is a rate.
+  rate_.start_resumed(env_.clocks.monotonic());
   persist(true);
 
   engine::DownloadOptions options;
@@ -329,6 +343,13 @@ void DownloadSession::persist(bool forced) {
         record.bytes > last_saved_->bytes ? record.bytes - last_saved_->bytes : 0;
     const bool small_step = record.total_bytes == 0 || below_one_percent(grown, record.total_bytes);
     if (same_counts || (within_minute && small_step)) return;
+  }
+  if (record_blocked_) {
+    auto again = state::read_saved_download(database_path_);
+    if (!again && platform::file_trouble(again.error()) == platform::FileTrouble::unreadable) {
+      return;
+    }
+    record_blocked_ = false;
   }
   if (!state::write_saved_download(database_path_, record)) return;
   last_saved_ = std::move(record);

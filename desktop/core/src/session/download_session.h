@@ -223,6 +223,8 @@ class DownloadSession {
   bool stopping_ = false;
   std::optional<platform::SessionLock> lock_;
   std::optional<state::SavedDownload> last_saved_;
+  // The record exists but could not be read: no write until it reads.
+  bool record_blocked_ = false;
   std::optional<std::chrono::steady_clock::time_point> last_saved_at_;
   std::optional<std::string> remote_state_;
   std::shared_ptr<service::ServiceClient> client_;

@@ -6,6 +6,7 @@
 
 #include "desktop/core/src/service/artwork.h"
 #include "desktop/core/src/state/session_files.h"
+#include "platform/src/read_file.h"
 #include "uploader/src/engine/download/run.h"
 #include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/upload/run_upload.h"
@@ -49,6 +50,15 @@ EngineCalls EngineCalls::real() {
 }
 
 ConnectFailure connect_failure_of(const base::Failure& failure) {
+  // The engine's own files first: a damaged or unreadable session file is
+  // no connection failure, and trying again would not mend it.
+  if (failure.is<platform::FileReadError>()) {
+    switch (platform::file_trouble(failure)) {
+      case platform::FileTrouble::damaged: return ConnectFailure::damaged;
+      case platform::FileTrouble::unreadable: return ConnectFailure::unreadable;
+      case platform::FileTrouble::missing: break;
+    }
+  }
   if (const auto* network = failure.find<engine::NetworkError>()) {
     return text::connect_failure(network->issue);
   }

@@ -1,5 +1,8 @@
 #include "desktop/core/src/session/session_support.h"
 
+#include "desktop/core/src/text/translate.h"
+#include "platform/src/session_lock.h"
+
 namespace orvanta::session {
 
 bool is_lowercase_uuid(std::string_view id) {
@@ -13,6 +16,12 @@ bool is_lowercase_uuid(std::string_view id) {
     }
   }
   return true;
+}
+
+std::string lock_failure_text(const base::Failure& failure, std::string_view held_key,
+                              const std::filesystem::path& data_dir) {
+  if (failure.is<platform::LockHeldElsewhere>()) return text::current_text(held_key);
+  return text::current_text("session.data_folder_unwritable", {{"folder", data_dir.string()}});
 }
 
 std::uint64_t unix_seconds_or_zero(base::TimePoint t) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "base/src/channel.h"
 #include "base/src/clock.h"
+#include "base/src/failure.h"
 
 namespace orvanta::session {
 
@@ -45,6 +47,13 @@ struct ClientConfig {
 // 36 bytes: '-' at 8, 13, 18 and 23, one of 0-9 a-f everywhere else. Ids are
 // checked with it before any path is built from them.
 bool is_lowercase_uuid(std::string_view id);
+
+// The text for a failed platform::lock_session_file of a transfer in
+// `data_dir`: the text of `held_key` when another open file holds the lock,
+// else "session.data_folder_unwritable" naming the folder (the lock file
+// cannot be opened or created there).
+std::string lock_failure_text(const base::Failure& failure, std::string_view held_key,
+                              const std::filesystem::path& data_dir);
 
 // The two clocks of a session: the monotonic one for throttles and rates,
 // the wall clock for the times written into records. Tests replace them.

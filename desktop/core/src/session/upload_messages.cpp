@@ -8,6 +8,7 @@
 #include "desktop/core/src/text/format.h"
 #include "desktop/core/src/text/refusal_text.h"
 #include "desktop/core/src/text/translate.h"
+#include "platform/src/read_file.h"
 
 namespace orvanta::session {
 
@@ -112,6 +113,7 @@ void UploadSession::apply_opened(OpenResult& result) {
     options_->grant.reset();
     options_->folder = state::read_session_folder(options_->state);
     fields_.started = state::session_started(options_->state);
+    fields_.folder_lost = fields_.started && options_->folder.empty();
   }
   fields_.phase = fields_.started ? UploadPhase::paused : UploadPhase::ready;
   fields_.status_text = text::current_text(fields_.started ? "session.found"
@@ -320,10 +322,9 @@ void UploadSession::apply_validation_failed(const TransferEvent::ValidationFaile
     }
   } else if (source_check_) {
     line = technical ? text::current_text("refusal.source_corrupted") + "\n" + *technical
-                     : text::current_text("refusal.source",
-                                          {{"reason", text::capitalize_first(reason)}});
+                     : text::refusal_sentence("refusal.source", text::capitalize_first(reason));
   } else {
-    line = text::current_text("refusal.upload", {{"reason", reason}});
+    line = text::refusal_sentence("refusal.upload", reason);
   }
   fields_.status_text = line;
   if (failed.at_arrival) fields_.refusal = std::move(line);
@@ -352,7 +353,20 @@ std::optional<state::SavedStatus> UploadSession::saved_status() const {
 void UploadSession::apply_saved_status() {
   if (!options_) return;
   auto read = state::read_saved_status(options_->state);
-  if (!read || !*read) return;
+  status_file_blocked_ = false;
+  if (!read) {
+    if (platform::file_trouble(read.error()) == platform::FileTrouble::unreadable) {
+      // The file may hold what is kept nowhere else (a refusal, a finished
+      // upload): nothing derived from the live state may replace it.
+      status_file_blocked_ = true;
+      set_notice(view::NoticeTone::warning, text::current_text("session.unreadable"));
+    } else {
+      // Damaged: kept beside under a new name; the next write starts afresh.
+      (void)platform::set_aside_damaged_file(state::status_file_path(options_->state));
+    }
+    return;
+  }
+  if (!*read) return;
   state::SavedStatus saved = std::move(**read);
   if (saved.status == UploadStatus::running || saved.status == UploadStatus::waiting_network ||
       saved.status == UploadStatus::verifying) {
@@ -392,9 +406,28 @@ void UploadSession::apply_saved_status() {
   last_saved_ = std::move(saved);
 }
 
+bool UploadSession::status_file_writable() {
+  if (!status_file_blocked_) return true;
+  auto read = state::read_saved_status(options_->state);
+  if (!read && platform::file_trouble(read.error()) == platform::FileTrouble::unreadable) {
+    return false;
+  }
+  // Readable again: what it holds comes first. A running job keeps its live
+  // state and only compares against the file from now on.
+  if (fields_.job_running) {
+    status_file_blocked_ = false;
+    if (read && *read) last_saved_ = std::move(**read);
+  } else {
+    fields_.notice.reset();
+    apply_saved_status();
+  }
+  return !status_file_blocked_;
+}
+
 void UploadSession::persist_status() {
+  if (!options_ || !status_file_writable()) return;
   std::optional<state::SavedStatus> record = saved_status();
-  if (!record || !options_) return;
+  if (!record) return;
   const auto now = env_.clocks.monotonic();
   bool write = !last_saved_;
   if (!write) {

@@ -3,12 +3,15 @@
 // options. Messages, the status file and artwork are in their own files.
 #include "desktop/core/src/session/upload_session.h"
 
+#include <system_error>
 #include <utility>
 
 #include "desktop/core/src/session/session_jobs.h"
 #include "desktop/core/src/state/session_files.h"
 #include "base/src/unicode.h"
 #include "desktop/core/src/text/translate.h"
+#include "platform/src/read_file.h"
+#include "uploader/src/engine/state_files.h"
 
 namespace orvanta::session {
 
@@ -39,6 +42,15 @@ UploadSession::UploadSession(fs::path data_dir, ClientConfig config, WakeCallbac
   ORVANTA_CHECK(busy_ != nullptr);
 }
 
+namespace {
+
+bool folder_still_there(const fs::path& folder) {
+  std::error_code error;
+  return fs::is_directory(folder, error);
+}
+
+}  // namespace
+
 fs::path UploadSession::base_path() const { return options_ ? options_->state : fs::path(); }
 
 engine::UploadOptions UploadSession::upload_options(const fs::path& base_path,
@@ -60,13 +72,26 @@ RestoreResult UploadSession::restore(std::string_view id) {
   if (!is_lowercase_uuid(id)) return RestoreResult::unreadable;
   const fs::path base = data_dir_ / (std::string(id) + ".sqlite");
   auto record = engine::load_saved_session(base);
-  if (!record) return RestoreResult::unreadable;
+  if (!record) {
+    if (platform::file_trouble(record.error()) != platform::FileTrouble::damaged) {
+      return RestoreResult::unreadable;
+    }
+    // Kept under a new name, never deleted; without it no token is known,
+    // so the upload starts again from its delivery.
+    (void)platform::set_aside_damaged_file(engine::session_file_path(base));
+    return RestoreResult::damaged;
+  }
   auto lock = platform::lock_session_file(base);
-  if (!lock) return RestoreResult::held_elsewhere;
+  if (!lock) {
+    if (lock.error().is<platform::LockHeldElsewhere>()) return RestoreResult::held_elsewhere;
+    set_notice(NoticeTone::error, lock_failure_text(lock.error(), {}, data_dir_));
+    return RestoreResult::unwritable;
+  }
   lock_ = std::move(*lock);
 
   const fs::path folder = state::read_session_folder(base);
   fields_.started = state::session_started(base);
+  fields_.folder_lost = fields_.started && folder.empty();
   options_ = upload_options(base, folder, std::nullopt);
   fields_.phase = fields_.started ? UploadPhase::paused : UploadPhase::ready;
   session_ = std::move(*record);
@@ -86,7 +111,9 @@ void UploadSession::open(std::string_view id, std::optional<engine::Grant> grant
   state::BusyRegistration registration = state::try_acquire_busy(busy_);
   auto lock = platform::lock_session_file(base);
   if (!lock) {
-    set_notice(NoticeTone::warning, text::current_text("list.held_elsewhere"));
+    const bool held = lock.error().is<platform::LockHeldElsewhere>();
+    set_notice(held ? NoticeTone::warning : NoticeTone::error,
+               lock_failure_text(lock.error(), "list.held_elsewhere", data_dir_));
     return;  // the registration is given back here
   }
   lock_ = std::move(*lock);
@@ -103,7 +130,10 @@ void UploadSession::open(std::string_view id, std::optional<engine::Grant> grant
 }
 
 void UploadSession::folder_chosen(const std::optional<fs::path>& folder) {
-  if (fields_.started || fields_.received || !options_ || !folder) return;
+  if (fields_.received || !options_ || !folder) return;
+  // A begun upload keeps its folder, unless the saved one was lost (an empty
+  // or damaged <id>.folder, or a folder no longer there).
+  if (fields_.started && !fields_.folder_lost) return;
   if (fields_.job_running) {
     set_notice(NoticeTone::warning, text::current_text("folder.not_kept"));
     return;
@@ -126,6 +156,7 @@ void UploadSession::folder_chosen(const std::optional<fs::path>& folder) {
     return;
   }
   options_->folder = *folder;
+  fields_.folder_lost = false;
   fields_.notice.reset();
   fields_.ignored.reset();
   fields_.cloud_files.reset();
@@ -141,6 +172,8 @@ void UploadSession::folder_chosen(const std::optional<fs::path>& folder) {
   fields_.fraction = 0;
   fields_.current_path.clear();
   fields_.status_text = text::current_text("folder.selected");
+  // A refusal the new folder cleared must not come back after a restart.
+  persist_status();
 }
 
 void UploadSession::start() {
@@ -150,6 +183,12 @@ void UploadSession::start() {
   }
   engine::UploadOptions options = *options_;
   if (options.folder.empty()) return;
+  if (fields_.started && !folder_still_there(options.folder)) {
+    fields_.folder_lost = true;
+    set_notice(NoticeTone::error,
+               text::current_text("folder.missing", {{"path", options.folder.string()}}));
+    return;
+  }
   options.local_validation = source_check_;
   options.max_dcp_bytes.reset();
   if (size_limit_) options.max_dcp_bytes = size_limit_->max_bytes;

@@ -76,7 +76,17 @@ enum class UpdateState : std::uint8_t {
   unavailable = 4,
 };
 
-enum class RestoreResult : std::uint8_t { unreadable = 0, held_elsewhere = 1, restored = 2 };
+// damaged: the engine's session file was damaged and has been set aside
+// (the upload can only start again from its delivery, "session.damaged").
+// unwritable: the lock file cannot be opened in the data folder; the
+// session's notice says so ("session.data_folder_unwritable").
+enum class RestoreResult : std::uint8_t {
+  unreadable = 0,
+  held_elsewhere = 1,
+  restored = 2,
+  damaged = 3,
+  unwritable = 4,
+};
 
 // One file of the upload's inventory.
 struct FileProgress {
@@ -122,6 +132,9 @@ struct UploadFields {
   bool update_checking = false;
   bool received = false;
   bool started = false;
+  // Begun, and the saved folder is unknown (its file lost or damaged) or no
+  // longer there: only a new folder choice lets the upload go on.
+  bool folder_lost = false;
   bool refused_before_upload = false;
   bool failure_shown = false;
   bool transfer_failed = false;
@@ -171,11 +184,15 @@ class UploadSession {
   // Opens the delivery `id` with the service's grant on a job. Silent
   // refusals: an id that is not a lowercase UUID, a job or an update check
   // running, a session already opened. A lock held elsewhere gives the
-  // warning "list.held_elsewhere".
+  // warning "list.held_elsewhere"; a lock file that cannot be opened the
+  // error "session.data_folder_unwritable".
   void open(std::string_view id, std::optional<engine::Grant> grant);
-  // The folder dialog's answer (none after a cancel).
+  // The folder dialog's answer (none after a cancel). A begun upload takes
+  // one only while `folder_lost`.
   void folder_chosen(const std::optional<std::filesystem::path>& folder);
-  // Starts or resumes the upload on a job; refusals are silent.
+  // Starts or resumes the upload on a job; refusals are silent, except a
+  // begun upload whose folder is no longer there: the error "folder.missing"
+  // names it and sets `folder_lost`.
   void start();
   // Raises the pause flag of the running upload, once per run.
   void pause();
@@ -209,10 +226,16 @@ class UploadSession {
 
   // The record as it would be written now; none without a session record.
   std::optional<state::SavedStatus> saved_status() const;
-  // Loads the status file into the live state (after restore and open).
+  // Loads the status file into the live state (after restore and open). A
+  // damaged file is set aside; an unreadable one blocks every write of it
+  // and sets the warning "session.unreadable".
   void apply_saved_status();
-  // Writes the status file when it changed enough.
+  // Writes the status file when it changed enough. Nothing is written over
+  // a status file that exists but cannot be read (its last read failed as
+  // unreadable) until a new read succeeds.
   void persist_status();
+  // The status file exists but could not be read; the notice says so.
+  bool status_file_blocked() const { return status_file_blocked_; }
 
   // ---- reading
 
@@ -251,6 +274,8 @@ class UploadSession {
   void apply_artwork(ArtworkResult& result);
   void apply_validation_failed(const engine::TransferEvent::ValidationFailed& failed);
   void write_started_marker();
+  // False while the status file stays unreadable; applies it once it reads.
+  bool status_file_writable();
   std::filesystem::path base_path() const;
 
   std::filesystem::path data_dir_;
@@ -271,6 +296,7 @@ class UploadSession {
   UploadFields fields_;
   std::optional<state::SavedStatus> last_saved_;
   std::optional<std::chrono::steady_clock::time_point> last_saved_at_;
+  bool status_file_blocked_ = false;
 };
 
 }  // namespace orvanta::session

@@ -60,9 +60,12 @@ base::Result<void> read_enum(const base::JsonValue& value, std::span<const std::
   return base::fail(base::json_decode_error("unknown variant `" + *name + "`"));
 }
 
-// Reads the record file `path` with `parse` (bytes -> Result<T>): nothing
-// when the file or a folder on its path does not exist; a failure when it
-// cannot be read or does not parse.
+// Reads the record file `path` with `parse` (bytes -> Result<T>) through
+// platform's one reader: nothing when the file or a folder on its path does
+// not exist; otherwise a failure whose platform::file_trouble says whether
+// the file could not be read (unreadable: never write over it) or is not a
+// record (damaged: a regular file over the size limit, something else than
+// a regular file, or content that does not parse).
 template <class T, class Parse>
 base::Result<std::optional<T>> read_record_file(const std::filesystem::path& path, Parse parse) {
   auto bytes = platform::read_whole_file(path);
@@ -71,7 +74,7 @@ base::Result<std::optional<T>> read_record_file(const std::filesystem::path& pat
     return base::fail(std::move(bytes.error()).wrap("Cannot read the file"));
   }
   base::Result<T> record = parse(*bytes);
-  if (!record) return base::fail(std::move(record.error()).wrap("Unreadable file"));
+  if (!record) return base::fail(platform::damaged_file(record.error()).wrap("Unreadable file"));
   return std::optional<T>(std::move(*record));
 }
 

@@ -31,9 +31,21 @@ std::filesystem::path read_session_folder(const std::filesystem::path& base_path
 
 base::Result<void> write_session_folder(const std::filesystem::path& base_path,
                                         std::string_view folder) {
+  const std::filesystem::path file = companion_path(base_path, "folder");
+  auto previous = platform::read_whole_file(file);
+  if (!previous) {
+    switch (platform::file_trouble(previous.error())) {
+      case platform::FileTrouble::missing: break;
+      case platform::FileTrouble::unreadable: return base::fail(std::move(previous.error()));
+      case platform::FileTrouble::damaged:
+        if (auto aside = platform::set_aside_damaged_file(file); !aside) {
+          return base::fail(std::move(aside.error()));
+        }
+        break;
+    }
+  }
   // Through a temporary file, so that a failed write keeps the previous choice.
-  return platform::write_file_atomically(companion_path(base_path, "folder"),
-                                         companion_path(base_path, "folder.tmp"), folder,
+  return platform::write_file_atomically(file, companion_path(base_path, "folder.tmp"), folder,
                                          platform::Durability::unsynced);
 }
 

@@ -25,7 +25,10 @@ std::filesystem::path companion_path(const std::filesystem::path& base_path,
 // cannot be read as UTF-8 text.
 std::filesystem::path read_session_folder(const std::filesystem::path& base_path);
 
-// Saves `folder` (UTF-8 text) as <id>.folder, whole or not at all.
+// Saves `folder` (UTF-8 text) as <id>.folder, whole or not at all. A file
+// there that cannot be read is not written over (its read failure comes
+// back); one that is not a small regular file (a folder) is set aside under
+// a new name first.
 base::Result<void> write_session_folder(const std::filesystem::path& base_path,
                                         std::string_view folder);
 

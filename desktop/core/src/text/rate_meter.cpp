@@ -11,13 +11,25 @@ void RateMeter::start(Clock::time_point now) {
   has_rate_ = false;
   last_elapsed_ = Clock::duration::zero();
   last_bytes_ = 0;
+  baseline_pending_ = false;
   start_ = now;
+}
+
+void RateMeter::start_resumed(Clock::time_point now) {
+  start(now);
+  baseline_pending_ = true;
 }
 
 void RateMeter::sample(std::uint64_t bytes, Clock::time_point now) {
   if (!start_) return;
-  if (bytes <= last_bytes_) return;
   const Clock::duration elapsed = now - *start_;
+  if (baseline_pending_) {
+    baseline_pending_ = false;
+    last_bytes_ = bytes;
+    last_elapsed_ = elapsed;
+    return;
+  }
+  if (bytes <= last_bytes_) return;
   const double dt = std::max(0.0, std::chrono::duration<double>(elapsed - last_elapsed_).count());
   if (dt < 0.001) return;
   const double instant_rate = static_cast<double>(bytes - last_bytes_) / dt;

@@ -21,6 +21,12 @@ class RateMeter {
   // afterwards gives the average rate since `now`, unsmoothed.
   void start(Clock::time_point now);
 
+  // (Re)starts the meter at `now` for a run that resumes: the first sample
+  // afterwards only gives the count the run began from (what was already
+  // on disk is not taken for bytes that just arrived); rates follow from
+  // the next one.
+  void start_resumed(Clock::time_point now);
+
   // Ignored before the first start, when the count did not grow, or when
   // less than 1 ms passed since the last accepted sample.
   void sample(std::uint64_t bytes, Clock::time_point now);
@@ -35,6 +41,7 @@ class RateMeter {
   std::optional<Clock::time_point> start_;  // none before the first start
   Clock::duration last_elapsed_{};          // since start_, at the last accepted sample
   std::uint64_t last_bytes_ = 0;
+  bool baseline_pending_ = false;  // the next sample is the starting count
 };
 
 // The longest estimate given: ten years of 365 days.

@@ -80,9 +80,14 @@ std::optional<std::string> refusal_technical_text(std::string_view message) {
                        {"expected", tail.substr(instead + kInsteadOf.size())}});
 }
 
+std::string refusal_sentence(std::string_view key, std::string_view reason) {
+  if (reason.ends_with('.')) reason.remove_suffix(1);
+  return current_text(key, {{"reason", reason}});
+}
+
 std::string destination_refusal_text(std::string_view reason) {
   if (base::trim_white_space(reason).empty()) return current_text("refusal.destination_default");
-  return current_text("refusal.destination", {{"reason", reason}});
+  return refusal_sentence("refusal.destination", reason);
 }
 
 std::string ignored_files_text(std::span<const std::string> names, std::uint64_t count) {

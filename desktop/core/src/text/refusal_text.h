@@ -41,6 +41,11 @@ std::string refusal_reason_text(std::string_view message);
 // for any other message.
 std::optional<std::string> refusal_technical_text(std::string_view message);
 
+// The refusal sentence `key` ("refusal.upload", "refusal.source",
+// "refusal.destination") with {reason}: each puts its own full stop right
+// after the reason, so a reason that ends in "." loses that one.
+std::string refusal_sentence(std::string_view key, std::string_view reason);
+
 // The arrival check's refusal: "refusal.destination" {reason}, or
 // "refusal.destination_default" when the reason is blank, so that the
 // sentence never has an empty reason.

@@ -89,6 +89,10 @@ std::string connect_failure_text(ConnectFailure failure) {
       return current_text("connect.blocked");
     case ConnectFailure::rejected:
       return current_text("connect.rejected");
+    case ConnectFailure::damaged:
+      return current_text("session.damaged");
+    case ConnectFailure::unreadable:
+      return current_text("session.unreadable");
     case ConnectFailure::failed:
       break;
   }

@@ -20,13 +20,18 @@ enum class ConnectFailure : std::uint8_t {
   blocked = 2,
   rejected = 3,
   failed = 4,
+  // The transfer's own saved files, not the network: one was damaged (and
+  // set aside), or one exists but cannot be read.
+  damaged = 5,
+  unreadable = 6,
 };
 
 // The connect failure of a network issue (same value).
 ConnectFailure connect_failure(engine::NetworkIssue issue);
 
 // "connect.offline", "connect.unreachable", "connect.blocked",
-// "connect.rejected", and "connect.failed" for failed and any other value.
+// "connect.rejected", "session.damaged", "session.unreadable", and
+// "connect.failed" for failed and any other value.
 std::string connect_failure_text(ConnectFailure failure);
 
 // The text of a service error, one per kind. An InvalidCode reads its

@@ -306,7 +306,8 @@ Card upload_card(Language language, const UploadState& s) {
   if (s.phase == UploadPhase::verifying && s.arrival != StepState::interrupted) {
     return arrival_card(language, s);
   }
-  if (s.running || s.started) return transfer_card(language, s);
+  // A begun upload whose folder is unknown offers the folder choice.
+  if (s.running || (s.started && !s.folder_lost)) return transfer_card(language, s);
   return folder_card(language, s);
 }
 

@@ -107,6 +107,12 @@ bool Workspace::reopen_upload_session(std::string_view id) {
     case session::RestoreResult::held_elsewhere:
       list_notice_ = Notice{NoticeTone::warning, words("list.held_elsewhere")};
       return false;
+    case session::RestoreResult::damaged:
+      list_notice_ = Notice{NoticeTone::warning, words("session.damaged")};
+      return false;
+    case session::RestoreResult::unwritable:
+      list_notice_ = upload.take_notice();
+      return false;
     case session::RestoreResult::unreadable:
       break;
   }

@@ -88,7 +88,15 @@ void Workspace::restore_transfers() {
     }
     const auto base_path = session_base_path(data_dir_, found.id);
     auto saved = engine::load_saved_session(base_path);
-    if (!saved) continue;
+    if (!saved) {
+      // A damaged session file is set aside by the restore; the upload
+      // shows again once its delivery is opened again.
+      if (platform::file_trouble(saved.error()) == platform::FileTrouble::damaged &&
+          fresh_draft_session()->restore(found.id) == session::RestoreResult::damaged) {
+        list_notice_ = Notice{NoticeTone::warning, words("session.damaged")};
+      }
+      continue;
+    }
     auto status = restored_status(base_path, *saved, found.modified);
     uploads_.push_back(
         UploadEntry{restore_upload_session(base_path), found.id, std::move(status), std::nullopt});

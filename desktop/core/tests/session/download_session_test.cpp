@@ -15,6 +15,7 @@
 #include "desktop/core/src/text/translate.h"
 #include "desktop/core/tests/session/session_test_support.h"
 #include "desktop/core/tests/text/text_test_support.h"
+#include "testing/src/dcp_fixture.h"
 #include "testing/src/reference_service.h"
 #include "testing/src/temp_dir.h"
 
@@ -197,6 +198,37 @@ TEST_F(DownloadSessionTest, LockHeldByAnotherProcess) {
   }
   run(*s);
   EXPECT_FALSE(s->error_text());
+}
+
+TEST_F(DownloadSessionTest, ALockFileThatCannotBeOpenedSaysTheDataFolderCannotBeWritten) {
+  write_record(DownloadStatus::paused);
+  fs::path lock = database();
+  lock.replace_extension("lock");
+  fs::create_directory(lock);
+  auto s = make();
+  s->start();
+  EXPECT_FALSE(s->busy());
+  EXPECT_EQ(s->error_text(), current_text("session.data_folder_unwritable",
+                                          {{"folder", database().parent_path().string()}}));
+}
+
+// A record that exists but cannot be read (a link to a file whose read fails
+// with EIO) may be the download's only trace: nothing replaces it, and the
+// person is told; a damaged one is set aside.
+TEST_F(DownloadSessionTest, AnUnreadableRecordIsNeverWrittenOverAndADamagedOneIsSetAside) {
+  fs::create_symlink("/proc/self/mem", file("json"));
+  auto s = make();
+  EXPECT_EQ(s->error_text(), current_text("session.unreadable"));
+  ASSERT_FALSE(std::holds_alternative<DownloadError>(
+      s->prepare_download_folder(dest_.path(), details("Film_FTR", 100))));
+  run(*s);
+  EXPECT_TRUE(fs::is_symlink(file("json")));
+
+  fs::remove(file("json"));
+  testing::write_file(file("json"), "{\"title\":");
+  auto damaged = make();
+  EXPECT_FALSE(damaged->error_text());
+  EXPECT_EQ(testing::read_file(fs::path(file("json")) += ".damaged"), "{\"title\":");
 }
 
 TEST_F(DownloadSessionTest, EventsOfARun) {
@@ -409,6 +441,15 @@ TEST_F(DownloadSessionTest, DestinationChoices) {
   };
   EXPECT_EQ(refusal(details("CON", 10, {})), EK::preparing);
   EXPECT_EQ(refusal(details("CON", 10)), EK::invalid_name);
+  // A folder whose path is not UTF-8 could never be kept in the record.
+  const fs::path not_utf8 = dest_ / std::string("bad\xff");
+  fs::create_directories(not_utf8);
+  auto unusable = s->prepare_download_folder(not_utf8, details("Film", 10));
+  ASSERT_TRUE(std::holds_alternative<DownloadError>(unusable));
+  EXPECT_EQ(std::get<DownloadError>(unusable).kind, EK::path_unusable);
+  EXPECT_EQ(download_error_text(std::get<DownloadError>(unusable)),
+            current_text("folder.path_unusable"));
+  EXPECT_FALSE(fs::exists(not_utf8 / "Film"));
   free_ = 100;
   auto space = s->prepare_download_folder(dest_.path(), details("Film", 1000));
   ASSERT_TRUE(std::holds_alternative<DownloadError>(space));

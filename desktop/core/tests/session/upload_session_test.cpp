@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 
 #include "desktop/core/src/session/session_jobs.h"
 #include "desktop/core/src/state/session_files.h"
+#include "platform/src/read_file.h"
 #include "desktop/core/src/text/dcp_text.h"
 #include "desktop/core/src/text/format.h"
 #include "desktop/core/src/text/refusal_text.h"
@@ -87,6 +90,8 @@ class UploadSessionTest : public ::testing::Test {
     auto s = make();
     s->open(kUploadId, std::nullopt);
     settle(*s);
+    // The folder exists: a begun upload checks it before each run.
+    fs::create_directories(dir_ / "DCP");
     if (with_folder) s->folder_chosen(dir_ / "DCP");
     return s;
   }
@@ -154,6 +159,23 @@ TEST_F(UploadSessionTest, OpenWhileAnotherProcessHoldsTheLockWarnsAndCanBeTriedA
   EXPECT_EQ(busy_->holders(), 0u);
 }
 
+// A lock file that cannot be opened (here a folder in its place; a read-only
+// data folder does the same) is no lock held elsewhere: the error names the
+// data folder, on open and on restore.
+TEST_F(UploadSessionTest, ALockFileThatCannotBeOpenedSaysTheDataFolderCannotBeWritten) {
+  fs::create_directory(state::companion_path(base(), "lock"));
+  const view::Notice expected{
+      NoticeTone::error,
+      current_text("session.data_folder_unwritable", {{"folder", dir_.path().string()}})};
+  auto s = make();
+  s->open(kUploadId, std::nullopt);
+  EXPECT_EQ(s->fields().notice, expected);
+  EXPECT_FALSE(s->fields().job_running);
+  test::write_saved_session(base());
+  EXPECT_EQ(s->restore(kUploadId), RestoreResult::unwritable);
+  EXPECT_EQ(s->fields().notice, expected);
+}
+
 TEST_F(UploadSessionTest, OpenFailuresBecomeConnectTextsAndGiveTheLockUp) {
   struct Case {
     base::Failure failure;
@@ -168,6 +190,12 @@ TEST_F(UploadSessionTest, OpenFailuresBecomeConnectTextsAndGiveTheLockUp) {
       {base::Failure::of(http(402, "")), text::ConnectFailure::failed},
       {base::Failure::of(http(500, "")), text::ConnectFailure::failed},
       {base::Failure::message("Invalid receiver response"), text::ConnectFailure::failed},
+      // The engine's own session file, not the network.
+      {platform::damaged_file(base::Failure::message("EOF while parsing")).wrap("x"),
+       text::ConnectFailure::damaged},
+      {base::Failure::of(platform::FileReadError{platform::FileTrouble::unreadable},
+                         base::Failure::os(EIO)),
+       text::ConnectFailure::unreadable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failure.text());
@@ -485,6 +513,55 @@ TEST_F(UploadSessionTest, RestoreInEverySavedStatus) {
   }
 }
 
+// A status file that exists but cannot be read (here a link to a file whose
+// read fails with EIO, since these tests may run with every access right)
+// holds what is kept nowhere else: no message of a run may write over it,
+// and once it reads again, what it holds comes back.
+TEST_F(UploadSessionTest, AnUnreadableStatusFileIsNeverWrittenOver) {
+  test::write_saved_session(base(), engine::Company{"c", "Cinema", nullptr});
+  ASSERT_TRUE(state::write_session_folder(base(), (dir_ / "DCP").string()));
+  ASSERT_TRUE(state::write_session_started(base()));
+  const fs::path status_file = state::status_file_path(base());
+  fs::create_symlink("/proc/self/mem", status_file);
+
+  auto s = make();
+  ASSERT_EQ(s->restore(kUploadId), RestoreResult::restored);
+  EXPECT_TRUE(s->status_file_blocked());
+  EXPECT_EQ(s->fields().notice,
+            (view::Notice{NoticeTone::warning, current_text("session.unreadable")}));
+  run(*s, {{TransferEvent{TransferEvent::InventoryReady{{{"a.mxf", 1000}}, 1, 1000}}}, {}});
+  EXPECT_TRUE(fs::is_symlink(status_file));
+
+  // Readable again (the access rights were mended): the received upload it
+  // holds is what the session shows, and no later message turns it back.
+  fs::remove(status_file);
+  state::SavedStatus received;
+  received.recipient = "Cinema";
+  received.total_bytes = 1000;
+  received.completed_bytes = 1000;
+  received.status = UploadStatus::received;
+  ASSERT_TRUE(state::write_saved_status(base(), received));
+  s->persist_status();
+  EXPECT_FALSE(s->status_file_blocked());
+  EXPECT_EQ(s->upload_status(), UploadStatus::received);
+  EXPECT_EQ(saved()->status, UploadStatus::received);
+  EXPECT_EQ(saved()->completed_bytes, 1000u);
+}
+
+// A damaged status file is kept under a new name and a fresh one replaces it.
+TEST_F(UploadSessionTest, ADamagedStatusFileIsSetAside) {
+  test::write_saved_session(base(), engine::Company{"c", "Cinema", nullptr});
+  const fs::path status_file = state::status_file_path(base());
+  { std::ofstream(status_file) << "{\"status\":"; }
+  auto s = make();
+  ASSERT_EQ(s->restore(kUploadId), RestoreResult::restored);
+  EXPECT_FALSE(s->status_file_blocked());
+  s->persist_status();
+  ASSERT_TRUE(saved());
+  std::ifstream aside(fs::path(status_file) += ".damaged");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), "{\"status\":");
+}
+
 TEST_F(UploadSessionTest, RestoreRefusals) {
   auto s = make();
   EXPECT_EQ(s->restore(kUploadId), RestoreResult::unreadable);  // no saved session
@@ -506,6 +583,72 @@ TEST_F(UploadSessionTest, RestoreRefusals) {
   s->start();
   EXPECT_TRUE(s->fields().job_running);
   settle(*s);
+}
+
+// A begun upload whose saved folder is lost (empty, not UTF-8, a folder in
+// its place, a place that is gone) can be given its folder again, and then
+// resumed.
+TEST_F(UploadSessionTest, ABegunUploadWithALostFolderTakesANewChoice) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& file, const fs::path& gone)> lose;
+    bool gone;  // the folder is known but no longer there
+  };
+  const Case cases[] = {
+      {"empty", [](const fs::path& file, const fs::path&) { std::ofstream(file) << ""; }, false},
+      {"not UTF-8", [](const fs::path& file, const fs::path&) { std::ofstream(file) << "a\xff"; },
+       false},
+      {"a folder", [](const fs::path& file, const fs::path&) { fs::create_directory(file); },
+       false},
+      {"gone",
+       [](const fs::path& file, const fs::path& gone) { std::ofstream(file) << gone.string(); },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_.path());
+    fs::create_directories(dir_ / "DCP");
+    test::write_saved_session(base());
+    ASSERT_TRUE(state::write_session_started(base()));
+    const fs::path gone = dir_ / "Gone";
+    c.lose(state::companion_path(base(), "folder"), gone);
+    auto s = make();
+    ASSERT_EQ(s->restore(kUploadId), RestoreResult::restored);
+    EXPECT_EQ(s->fields().folder_lost, !c.gone);
+    if (c.gone) {
+      s->start();
+      EXPECT_FALSE(s->fields().job_running);
+      EXPECT_TRUE(s->fields().folder_lost);
+      EXPECT_EQ(s->fields().notice,
+                (view::Notice{NoticeTone::error,
+                              current_text("folder.missing", {{"path", gone.string()}})}));
+    }
+    s->folder_chosen(dir_ / "DCP");
+    EXPECT_EQ(s->options()->folder, dir_ / "DCP");
+    EXPECT_FALSE(s->fields().folder_lost);
+    EXPECT_EQ(state::read_session_folder(base()), dir_ / "DCP");
+    s->start();
+    EXPECT_TRUE(s->fields().job_running);
+    settle(*s);
+    // Once known, the folder stays.
+    s->folder_chosen(dir_ / "Other");
+    EXPECT_EQ(s->options()->folder, dir_ / "DCP");
+  }
+}
+
+// A new folder clears a too-large refusal; the status file says so at once,
+// so a restart in between does not bring the refusal back.
+TEST_F(UploadSessionTest, ANewFolderThatClearsARefusalIsSavedAtOnce) {
+  using E = TransferEvent;
+  auto s = opened();
+  run(*s, {{E{E::ValidationFailed{"dcp_too_large_for_kind", false}}},
+           base::fail(base::Failure::of(http(422, "dcp_too_large_for_kind")))});
+  ASSERT_EQ(saved()->status, UploadStatus::refused);
+  fs::create_directories(dir_ / "Smaller");
+  s->folder_chosen(dir_ / "Smaller");
+  EXPECT_EQ(s->upload_status(), UploadStatus::not_started);
+  EXPECT_EQ(saved()->status, UploadStatus::not_started);
+  EXPECT_FALSE(saved()->refusal);
 }
 
 TEST_F(UploadSessionTest, FolderChoices) {

@@ -31,6 +31,20 @@ TEST(RateMeter, FirstSampleAfterStartIsTheAverageThenSmoothed) {
   EXPECT_DOUBLE_EQ(meter.rate(), 0.3 * 4e6 + 0.7 * 2e6);
 }
 
+// 40 of 100 GB already on disk when a download resumes: they are no bytes
+// of this run, so the estimate follows what the run itself moves.
+TEST(RateMeter, AResumedRunCountsOnlyWhatItMoves) {
+  RateMeter meter;
+  meter.start_resumed(t0);
+  meter.sample(40'000'000'000, t0 + 1s);
+  EXPECT_FALSE(meter.has_rate());
+  meter.sample(40'010'000'000, t0 + 2s);  // 10 MB in the second that followed
+  ASSERT_TRUE(meter.has_rate());
+  EXPECT_DOUBLE_EQ(meter.rate(), 1e7);
+  // 60 GB at 10 MB/s: 6000 s, not "less than a minute".
+  EXPECT_EQ(remaining_time(meter, 60'000'000'000), std::chrono::nanoseconds(6000s));
+}
+
 TEST(RateMeter, IgnoresTooCloseOrNonGrowingSamples) {
   RateMeter meter;
   meter.start(t0);

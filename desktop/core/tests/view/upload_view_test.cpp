@@ -110,6 +110,11 @@ TEST(UploadCard, KindChosenByTheFirstRuleThatApplies) {
                             s.arrival = StepState::interrupted; }, transfer},
       {"uploading", [](UploadState& s) { s.phase = UploadPhase::uploading; s.running = true; }, transfer},
       {"idle, never started", [](UploadState& s) { s.phase = UploadPhase::paused; }, folder},
+      {"paused", [](UploadState& s) { s.phase = UploadPhase::paused; s.started = true; }, transfer},
+      // A begun upload whose folder was lost can only go on from a new choice.
+      {"paused, folder lost",
+       [](UploadState& s) { s.phase = UploadPhase::paused; s.started = true;
+                            s.folder_lost = true; }, folder},
   };
   ScopedLanguage english(en);
   for (const Case& c : cases) {
@@ -125,6 +130,15 @@ TEST(UploadCard, KindChosenByTheFirstRuleThatApplies) {
   s.started = true;
   s.arrival = StepState::interrupted;
   EXPECT_EQ(std::get<TransferView>(upload_card(en, s)).title, "Arrival check interrupted");
+
+  UploadState lost = opened();
+  lost.phase = UploadPhase::paused;
+  lost.started = true;
+  lost.folder_lost = true;
+  lost.folder.reset();
+  const auto folder_card = std::get<FolderCard>(upload_card(en, lost));
+  EXPECT_TRUE(folder_card.can_choose);
+  EXPECT_FALSE(folder_card.can_start);
 }
 
 TEST(FolderCard, LabelsWarningAndPermissions) {

@@ -13,6 +13,7 @@
 #include "desktop/core/src/workspace/startup_scan.h"
 #include "desktop/core/tests/workspace/saved_uploads.h"
 #include "desktop/core/tests/workspace/workspace_harness.h"
+#include "testing/src/dcp_fixture.h"
 #include "uploader/src/engine/upload/session_resolution.h"
 
 namespace orvanta::workspace {
@@ -113,13 +114,19 @@ TEST(Startup, ABuiltStatusCarriesTheFilmAndTheSessionFilesTime) {
   EXPECT_EQ(status.total_bytes, 0u);
 }
 
-TEST(Startup, ABrokenSavedSessionIsNotRestoredAndKeepsItsFiles) {
+// A damaged saved session cannot be taken up (it held the upload's token):
+// it is kept under a new name, and the list says so instead of the upload
+// vanishing without a word.
+TEST(Startup, ADamagedSavedSessionIsSetAsideAndTheListSaysSo) {
   WorkspaceHarness h;
   const auto file = h.data / (std::string(kA) + ".session.json");
   write_file(file, "not a session");
   h.start();
   EXPECT_TRUE(h.state().uploads().empty());
-  EXPECT_TRUE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(orvanta::testing::read_file(fs::path(file) += ".damaged"), "not a session");
+  EXPECT_EQ(h.state().list_notice(),
+            (view::Notice{view::NoticeTone::warning, text::current_text("session.damaged")}));
 }
 
 TEST(Startup, Orders) {

@@ -4,6 +4,7 @@
 
 #include "base/src/service_request.h"
 #include "platform/src/atomic_file.h"
+#include "platform/src/read_file.h"
 #include "uploader/src/engine/download/listing.h"
 #include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/receiver_call.h"
@@ -34,7 +35,9 @@ base::Result<T> json_call(const NetworkContext& net, const std::string& method,
 base::Result<SavedDownloadSession> read_saved(const fs::path& file) {
   auto text = read_session_file(file);
   if (!text) return base::fail(std::move(text.error()));
-  return decode_saved_download_session(*text);
+  auto saved = decode_saved_download_session(*text);
+  if (!saved) return base::fail(platform::damaged_file(saved.error()));
+  return saved;
 }
 
 // The session file holds the token: 0600, in a folder this program made 0700.
@@ -103,7 +106,17 @@ base::Result<ReceiverSession> open_or_resume_download_session(const NetworkConte
   std::error_code ec;
   if (fs::exists(fs::status(session_file, ec))) {
     auto saved = read_saved(session_file);
-    if (!saved) return base::fail(saved.error());
+    if (!saved) {
+      if (platform::file_trouble(saved.error()) != platform::FileTrouble::damaged) {
+        return base::fail(saved.error());
+      }
+      // A damaged session file is kept under a new name and a new session
+      // takes its place; the state database keeps the verified files.
+      if (auto aside = platform::set_aside_damaged_file(session_file); !aside) {
+        return base::fail(aside.error());
+      }
+      return open_new_session(net, central, options, session_file);
+    }
     if (saved->central_url != central) {
       return base::fail("State belongs to a different central service");
     }

@@ -38,7 +38,8 @@ base::Result<DownloadDetails> open_download_session(const DownloadOptions& optio
 
 // Takes up the saved session when the receiver still accepts it (a 401 on
 // its view opens a new one), else opens a new session through a grant and
-// saves it (0600 file; the token is never printed or journaled).
+// saves it (0600 file; the token is never printed or journaled). A damaged
+// session file is set aside under a new name and replaced the same way.
 base::Result<ReceiverSession> open_or_resume_download_session(const NetworkContext& net,
                                                               const DownloadOptions& options);
 

@@ -13,6 +13,7 @@
 #include "platform/src/build_target.h"
 #include "platform/src/console.h"
 #include "platform/src/environment.h"
+#include "platform/src/read_file.h"
 #include "uploader/src/engine/receiver_call.h"
 #include "uploader/src/engine/service.h"
 #include "uploader/src/engine/upload/state_db.h"
@@ -131,7 +132,9 @@ Result<void> read_value(const base::JsonValue& value, SavedSession& out) {
 Result<SavedSession> read_saved_session(const fs::path& file) {
   auto text = read_session_file(file);
   if (!text) return fail(std::move(text.error()));
-  return base::decode_json<SavedSession>(*text);
+  auto saved = base::decode_json<SavedSession>(*text);
+  if (!saved) return fail(platform::damaged_file(saved.error()));
+  return saved;
 }
 
 std::string saved_session_json(const SavedSession& session) {
@@ -180,7 +183,17 @@ Result<ResolvedSession> resolve_upload_session(const UploadOptions& options, con
   const fs::path file = session_file_path(state);
   std::error_code error;
   if (fs::exists(fs::status(file, error)) && !error) {
-    return reuse_saved_session(options, file, *central, console);
+    auto reused = reuse_saved_session(options, file, *central, console);
+    if (reused || platform::file_trouble(reused.error()) != platform::FileTrouble::damaged) {
+      return reused;
+    }
+    // A damaged session file would block the upload for good: it is kept
+    // under a new name, and with a grant a new receiver session takes its
+    // place (the state database still holds what was verified).
+    if (auto aside = platform::set_aside_damaged_file(file); !aside) {
+      return fail(std::move(aside.error()));
+    }
+    if (!options.grant) return reused;
   }
   return open_new_session(options, state, *central, client, console);
 }

@@ -52,14 +52,16 @@ struct SavedSession {
   BusinessContext context;
 };
 
-// Reads and decodes a session file; the JSON reader's and the system's errors
-// are returned unchanged.
+// Reads and decodes a session file. Every failure carries the file's
+// platform::FileTrouble: a file that does not decode is damaged.
 base::Result<SavedSession> read_saved_session(const std::filesystem::path& file);
 // The file's compact JSON text, members in field order.
 std::string saved_session_json(const SavedSession& session);
 
 // Decides the receiver, the delivery and the token of an upload (see the file
-// comment). A new receiver session binds `central` and `invitation_id` in the
+// comment). A damaged session file is set aside under a new name
+// (platform::set_aside_damaged_file); with a grant a new receiver session
+// replaces it, without one the damaged failure is returned. A new receiver session binds `central` and `invitation_id` in the
 // state database at `state`, asks the receiver for a session with the grant's
 // authorization and writes the session file. Prints "Destination: {company}"
 // for a central session.

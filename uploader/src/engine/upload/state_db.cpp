@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <system_error>
+#include <vector>
 
 #include "base/src/base64.h"
 #include "base/src/digest.h"
 #include "platform/src/atomic_file.h"
 #include "platform/src/private_database.h"
+#include "uploader/src/engine/state_files.h"
 
 namespace orvanta::engine {
 namespace fs = std::filesystem;
@@ -25,10 +27,26 @@ constexpr std::string_view kTables =
     "CREATE TABLE IF NOT EXISTS parts (file_id TEXT NOT NULL, number INTEGER NOT NULL, "
     "etag TEXT NOT NULL, PRIMARY KEY(file_id, number));";
 
+// Fails as DamagedDatabase unless every table has the columns this program
+// reads (a table of the same name from elsewhere would fail every run).
+Result<void> check_columns(Database& db, bool with_tables) {
+  std::vector<std::string_view> queries = {"SELECT key, value FROM config LIMIT 0"};
+  if (with_tables) {
+    queries.push_back("SELECT path, size, modified FROM files LIMIT 0");
+    queries.push_back("SELECT file_id, number, etag FROM parts LIMIT 0");
+  }
+  for (std::string_view sql : queries) {
+    if (auto statement = db.prepare(sql); !statement) {
+      return fail(Failure::of(DamagedDatabase{}, statement.error()));
+    }
+  }
+  return {};
+}
+
 // Opens the database (its missing folders 0700, a new file 0600) in WAL mode
 // with full syncs, and makes the config table, plus the upload's own tables
 // when asked.
-Result<Database> open_database(const fs::path& path, bool with_tables) {
+Result<Database> open_tables(const fs::path& path, bool with_tables) {
   if (path.has_parent_path()) {
     if (auto folders = platform::create_private_folder(path.parent_path()); !folders) {
       return fail(std::move(folders.error()));
@@ -41,7 +59,20 @@ Result<Database> open_database(const fs::path& path, bool with_tables) {
   if (with_tables) {
     if (auto made = db->execute(kTables); !made) return fail(std::move(made.error()));
   }
+  if (auto checked = check_columns(*db, with_tables); !checked) {
+    return fail(std::move(checked.error()));
+  }
   return db;
+}
+
+// open_tables; a damaged database (not one, or of a foreign schema) is set
+// aside under a new name and a new one made: the run then goes on from what
+// the receiver and the files verify.
+Result<Database> open_database(const fs::path& path, bool with_tables) {
+  auto db = open_tables(path, with_tables);
+  if (db || !is_damaged_database(db.error())) return db;
+  if (auto aside = set_aside_damaged_database(path); !aside) return db;
+  return open_tables(path, with_tables);
 }
 
 // Files of an older version may still have a `sha256` column; it goes.
