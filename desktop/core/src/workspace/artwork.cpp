@@ -112,8 +112,7 @@ void Workspace::fetch_artwork() {
                             address = std::move(address)] {
       auto thumbnail = service::fetch_artwork(address, allow_http);
       if (thumbnail) thumbnail = service::thumbnail_data_url(*thumbnail);
-      send_worker_message(handles.results, handles.wake,
-                          ArtworkFetched{address, std::move(thumbnail)});
+      send_worker_message(handles, ArtworkFetched{address, std::move(thumbnail)});
     });
   }
 }
