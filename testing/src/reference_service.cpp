@@ -512,6 +512,19 @@ void ReferenceService::clear_faults() {
   state_->faults.clear();
 }
 
+std::size_t ReferenceService::stalled_requests() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->stalled;
+}
+
+void ReferenceService::end_stalls() {
+  {
+    std::lock_guard lock(state_->mutex);
+    ++state_->stalls_ended;
+  }
+  state_->wake.notify_all();
+}
+
 void ReferenceService::refuse_connections(Role role) {
   std::lock_guard lock(state_->servers_mutex);
   stop_server(*state_, role);

@@ -214,9 +214,13 @@ void Exchange::publish_record() {
 
 void Exchange::pause_for(std::chrono::milliseconds wait) const {
   std::unique_lock lock(state.mutex);
+  const std::uint64_t round = state.stalls_ended;
+  ++state.stalled;
   state.wake.wait_for(lock, wait, [&] {
-    return state.stopping.load() || !state.servers[static_cast<int>(role)].listening;
+    return state.stopping.load() || !state.servers[static_cast<int>(role)].listening ||
+           state.stalls_ended != round;
   });
+  --state.stalled;
 }
 
 // The HTTP library does not hand its sockets out, so connections are found

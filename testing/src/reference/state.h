@@ -161,6 +161,8 @@ struct ReferenceService::State {
   // Everything below is guarded by `mutex`.
   mutable std::mutex mutex;
   std::condition_variable wake;  // stalls wait on it; notified when stopping
+  std::size_t stalled = 0;        // requests waiting in a stall
+  std::uint64_t stalls_ended = 0;  // raised by end_stalls
   std::map<std::string, reference::Invitation> invitations;       // by invitation / download id
   std::map<std::string, reference::Delivery> deliveries;          // by delivery id
   std::map<std::string, reference::Share> shares;                 // by download id

@@ -147,8 +147,9 @@ void Workspace::account_invite_member(const std::string& email, const std::strin
   start_account_change([id = *id, email, role = role_sent(role)](service::ServiceClient& c) {
     auto result = service::invite_member(c, id, email, role);
     if (!result) return WorkerMessage{AccountActionDone{std::unexpected(std::move(result.error()))}};
+    // The notice shows the address as typed; the service got it lower-cased.
     return WorkerMessage{AccountActionDone{AccountSuccess{InvitationAddress{
-        service::normalize_email(email)}}}};
+        std::string(base::trim_white_space(email))}}}};
   });
 }
 

@@ -12,7 +12,36 @@ constexpr bool is_account_kind =
     std::is_same_v<M, AccountActionDone> || std::is_same_v<M, DeliveryMoved> ||
     std::is_same_v<M, AuthorizationMoved> || std::is_same_v<M, LanguageSaved>;
 
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
 }  // namespace
+
+void Workspace::apply_result(JobResult result) {
+  // An answer to another person, or to a sign-in that has ended, reaches
+  // none of the lists, forms or screens of the one signed in now.
+  if (result.generation != sign_in_generation_ && belongs_to_sign_in(result.message)) {
+    give_back(result.message);
+    return;
+  }
+  apply_message(std::move(result.message));
+}
+
+void Workspace::give_back(const WorkerMessage& message) {
+  // The other marks of a request (the account's requests, the opening, the
+  // creation, the re-read, the share form, the preparation's mark) went with
+  // the sign-in that started it.
+  std::visit(Overloaded{
+                 [this](const DcpDeleted&) { end_dcp_request(); },
+                 [this](const ShareRevoked&) { end_dcp_request(); },
+                 [this](const ArchiveSet& m) { pending_archive_.erase(m.delivery_id); },
+                 [this](const DownloadPrepared& m) { (void)end_preparation(m); },
+                 [](const auto&) {},
+             },
+             message);
+}
 
 void Workspace::apply_message(WorkerMessage message) {
   const bool account = std::visit(

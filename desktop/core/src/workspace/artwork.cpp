@@ -111,8 +111,7 @@ void Workspace::fetch_artwork() {
     (void)jobs_->try_start([handles = job_handles(), allow_http = core_config_.allow_http,
                             address = std::move(address)] {
       auto thumbnail = service::fetch_thumbnail(address, allow_http);
-      send_worker_message(handles.results, handles.wake,
-                          ArtworkFetched{address, std::move(thumbnail)});
+      send_worker_message(handles, ArtworkFetched{address, std::move(thumbnail)});
     });
   }
 }

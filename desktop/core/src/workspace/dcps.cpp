@@ -129,13 +129,13 @@ void Workspace::apply(DcpShared&& m) {
 }
 
 void Workspace::apply(DcpDeleted&& m) {
-  if (dcp_requests_ > 0) --dcp_requests_;
+  end_dcp_request();
   if (!m.result) list_notice_ = Notice{NoticeTone::error, text::service_error_text(m.result.error())};
   reload_lists(true);
 }
 
 void Workspace::apply(ShareRevoked&& m) {
-  if (dcp_requests_ > 0) --dcp_requests_;
+  end_dcp_request();
   if (m.result) {
     pending_revocations_.erase(m.share_id);
   } else if (is_final_service_error(m.result.error())) {

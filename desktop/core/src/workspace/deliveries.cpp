@@ -7,6 +7,7 @@
 #include "desktop/core/src/text/service_error_text.h"
 #include "desktop/core/src/text/status_labels.h"
 #include "desktop/core/src/workspace/ids.h"
+#include "desktop/core/src/workspace/list_rows.h"
 #include "desktop/core/src/workspace/workspace.h"
 
 namespace orvanta::workspace {
@@ -26,7 +27,7 @@ std::optional<std::string_view> closed_state_text(std::string_view state) {
 
 void Workspace::start_call(std::function<WorkerMessage(service::ServiceClient&)> call) {
   start_job([handles = job_handles(), call = std::move(call)] {
-    send_worker_message(handles.results, handles.wake, call(*handles.client));
+    send_worker_message(handles, call(*handles.client));
   });
 }
 
@@ -82,6 +83,11 @@ void Workspace::open_delivery(const std::string& raw_id) {
   }
   opening_delivery_ = id;
   delivery_fetch_running_ = true;
+  // The start behind this opening, if any, was made when the person pressed
+  // Start on the new-upload form.
+  opening_closes_asked_ = pending_start_ && pending_start_->delivery_id == id
+                              ? pending_start_->closes_asked
+                              : closes_asked_;
   list_notice_ = Notice{NoticeTone::info, words("list.opening")};
   start_call([id](service::ServiceClient& c) -> WorkerMessage {
     return DeliveryOpened{id, service::request_delivery_grant(c, id)};
@@ -161,6 +167,8 @@ void Workspace::clear_account_data() {
   pending_start_.reset();
   queued_delivery_.reset();
   requested_delivery_.reset();
+  opening_delivery_.reset();
+  delivery_fetch_running_ = false;
   reported_facts_.clear();
   failed_facts_reports_.clear();
   created_deliveries_.clear();
@@ -200,13 +208,10 @@ std::string Workspace::upload_title(const service::Delivery& delivery) const {
     if (auto film = text::non_blank(delivery.film)) return *film;
     return delivery.partner.name;
   }
-  std::optional<std::string_view> local_title;
-  for (const auto& entry : uploads_) {
-    if (entry.delivery_id == delivery.id) {
-      local_title = entry.saved_status.facts.title;
-      break;
-    }
-  }
+  // The DCP title as the upload's status holds it now: a new upload's title
+  // is known before the lists load again.
+  std::optional<std::string> local_title;
+  if (const auto* entry = upload_by_id(delivery.id)) local_title = facts_title(*entry);
   return text::upload_title(delivery.title, local_title, delivery.dcp_title);
 }
 
@@ -273,8 +278,9 @@ void Workspace::apply(DeliveryOpened&& m) {
     // The draft's own job opens the session; the tick makes it an upload and
     // clears `opening_delivery` then.
     draft_->open(m.delivery_id, std::move(*m.result));
-    // A new transfer withdraws a close that was waiting.
-    if (draft_->fields().job_running) close_pending_ = false;
+    // A new transfer withdraws a close that was waiting, when it was asked
+    // for after the close.
+    if (draft_->fields().job_running) withdraw_close(opening_closes_asked_);
     return;
   }
   const auto& error = m.result.error();

@@ -129,13 +129,31 @@ void Workspace::download_folder_chosen(std::optional<std::filesystem::path> fold
     return;
   }
   preparing_download_ = entry->download_id;
-  start_call([request = std::move(std::get<session::PrepareRequest>(request))](
-                 service::ServiceClient& client) -> WorkerMessage {
-    return prepare_download(client, request);
+  // Reopening the screen clears the mark, so an earlier preparation of this
+  // download may still run: only the latest one applies.
+  const std::uint64_t number = ++preparations_started_;
+  auto& preparations = preparations_[entry->download_id];
+  ++preparations.running;
+  preparations.latest = number;
+  start_call([request = std::move(std::get<session::PrepareRequest>(request)),
+              number](service::ServiceClient& client) -> WorkerMessage {
+    auto prepared = prepare_download(client, request);
+    prepared.number = number;
+    return prepared;
   });
 }
 
+bool Workspace::end_preparation(const DownloadPrepared& m) {
+  const auto found = preparations_.find(m.download_id);
+  if (found == preparations_.end()) return true;
+  const bool latest = found->second.latest == m.number;
+  if (--found->second.running == 0) preparations_.erase(found);
+  return latest;
+}
+
 void Workspace::apply(DownloadPrepared&& m) {
+  // An older choice of folder, given up for a newer one, changes nothing.
+  if (!end_preparation(m)) return;
   if (preparing_download_ == m.download_id) preparing_download_.reset();
   DownloadEntry* entry = download_by_id(m.download_id);
   std::optional<DownloadError> problem;
@@ -173,6 +191,8 @@ void Workspace::start_download() {
   download_problem_.reset();
   DownloadEntry* entry = shown_download();
   if (entry == nullptr) return;
+  // A preparation still opening this download's state database comes first.
+  if (preparations_.contains(entry->download_id)) return;
   entry->session->start();
   // A new transfer withdraws a close that was waiting.
   if (entry->session->busy()) close_pending_ = false;

@@ -27,15 +27,15 @@ bool DetachedJobRunner::try_start(std::function<void()> job) {
   }
 }
 
-void send_worker_message(const ResultSender& results, const WakeCallback& wake,
-                         WorkerMessage message) {
-  session::send_and_wake(results, wake, std::move(message));
+void send_worker_message(const JobHandles& handles, WorkerMessage message) {
+  session::send_and_wake(handles.results, handles.wake,
+                         JobResult{handles.generation, std::move(message)});
 }
 
 namespace {
 
 void finish(JobHandles& handles, WorkerMessage message) {
-  send_worker_message(handles.results, handles.wake, std::move(message));
+  send_worker_message(handles, std::move(message));
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ namespace orvanta::workspace {
 
 inline constexpr std::size_t kResultChannelCapacity = 64;
 
-using ResultSender = base::ChannelSender<WorkerMessage>;
-using ResultReceiver = base::ChannelReceiver<WorkerMessage>;
+using ResultSender = base::ChannelSender<JobResult>;
+using ResultReceiver = base::ChannelReceiver<JobResult>;
 
 // Starts jobs. The product runs each on a new detached thread; tests may run
 // them on threads they join. `start` returns without waiting for the job.
@@ -51,17 +51,19 @@ class DetachedJobRunner final : public JobRunner {
 };
 
 // What every workspace job shares: a clone of the result sender, the client
-// and the wake-up.
+// and the wake-up; and the sign-in generation it was started under, which
+// its message carries back.
 struct JobHandles {
   ResultSender results;
   std::shared_ptr<service::ServiceClient> client;
   WakeCallback wake;
+  std::uint64_t generation = 0;
 };
 
-// Sends `message`, then wakes the publisher when the send succeeded. A full
-// channel makes it wait; a closed one drops the message without a wake-up.
-void send_worker_message(const ResultSender& results, const WakeCallback& wake,
-                         WorkerMessage message);
+// Sends `message` with the job's generation, then wakes the publisher when
+// the send succeeded. A full channel makes it wait; a closed one drops the
+// message without a wake-up.
+void send_worker_message(const JobHandles& handles, WorkerMessage message);
 
 // ---- sign-in (Workspace::sign_in, verify_code, handle_deep_link, sign_out)
 void run_sign_in_job(JobHandles handles, std::string email, text::Language locale);

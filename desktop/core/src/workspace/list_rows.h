@@ -44,6 +44,12 @@ struct ReceptionSource {
   const DownloadEntry* download = nullptr;
 };
 
+// The status of an upload as it stands now: its session's, else the status
+// of the entry.
+session::StatusSnapshot snapshot_of(const UploadEntry& entry);
+// The DCP title of an upload's status as it stands now, when it has one.
+std::optional<std::string> facts_title(const UploadEntry& entry);
+
 // Running, waiting for the network or in the arrival check.
 bool is_active(state::UploadStatus status);
 

@@ -28,14 +28,6 @@ std::optional<UploadStatus> delivery_status(std::string_view state) {
   return std::nullopt;
 }
 
-session::StatusSnapshot snapshot_of(const UploadEntry& entry) {
-  if (entry.session) return entry.session->status_snapshot(entry.delivery_id, entry.saved_status);
-  session::StatusSnapshot snapshot;
-  snapshot.saved = entry.saved_status;
-  snapshot.id = entry.delivery_id;
-  return snapshot;
-}
-
 // The label of a row whose delivery was given up.
 text::StatusLabel closed_label(std::string_view state) {
   return {text::closed_upload_status_text(state),
@@ -76,6 +68,20 @@ void fill_progress(const session::StatusSnapshot& snapshot, const state::SavedSt
 }
 
 }  // namespace
+
+session::StatusSnapshot snapshot_of(const UploadEntry& entry) {
+  if (entry.session) return entry.session->status_snapshot(entry.delivery_id, entry.saved_status);
+  session::StatusSnapshot snapshot;
+  snapshot.saved = entry.saved_status;
+  snapshot.id = entry.delivery_id;
+  return snapshot;
+}
+
+std::optional<std::string> facts_title(const UploadEntry& entry) {
+  const session::StatusSnapshot snapshot = snapshot_of(entry);
+  if (!snapshot.saved || snapshot.saved->facts.title.empty()) return std::nullopt;
+  return snapshot.saved->facts.title;
+}
 
 bool is_active(UploadStatus status) {
   return status == UploadStatus::running || status == UploadStatus::waiting_network ||

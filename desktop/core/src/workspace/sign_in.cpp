@@ -138,6 +138,7 @@ void Workspace::sign_out() {
   sign_in_busy_ = true;
   screen_ = ScreenState::of(ScreenState::Kind::SignIn);
   set_language(system_language());
+  next_sign_in_generation();
   start_job([handles = job_handles()]() mutable { run_sign_out_job(std::move(handles)); });
 }
 
@@ -237,6 +238,7 @@ void Workspace::apply_sign_in_result(const CallResult<void>& result) {
   attempts_left_.reset();
   if (!client_->is_signed_in()) return;
   link_email_.reset();
+  next_sign_in_generation();
   account_state_ = AccountState{};
   clear_account_data();
   signed_in_this_run_ = true;

@@ -20,7 +20,7 @@ std::optional<std::string> opened_session_id(const session::UploadSession& uploa
 }  // namespace
 
 void Workspace::tick() {
-  while (auto message = results_.receiver.try_receive()) apply_message(std::move(*message));
+  while (auto result = results_.receiver.try_receive()) apply_result(std::move(*result));
 
   if (auto vault = client_->take_vault_error(); !vault) {
     list_notice_ = Notice{NoticeTone::warning, text::service_error_text(vault.error())};
@@ -40,8 +40,10 @@ void Workspace::tick() {
     promote_opened_draft();
   } else if (opening_delivery_ && !delivery_fetch_running_ && !draft_->busy() &&
              !draft_->options()) {
-    // The draft gave up the opening: its notice tells why, on the list.
+    // The draft gave up the opening: its notice tells why, on the list. A
+    // start that waited for this session goes with it.
     if (requested_delivery_ == opening_delivery_) requested_delivery_.reset();
+    if (pending_start_ && pending_start_->delivery_id == opening_delivery_) pending_start_.reset();
     opening_delivery_.reset();
     list_notice_ = draft_->take_notice();
   }
@@ -63,9 +65,11 @@ void Workspace::promote_opened_draft() {
     entry.organization.emplace(delivery->organization.id, delivery->organization.name);
   }
   uploads_.insert(uploads_.begin(), std::move(entry));
-  created_deliveries_.insert(*id);
 
+  // An opening that the sign-out or a new sign-in gave up leaves the upload
+  // held here but unknown to the person signed in now.
   if (opening_delivery_ == *id) {
+    created_deliveries_.insert(*id);
     opening_delivery_.reset();
     list_notice_.reset();
     if (requested_delivery_ == *id) {
@@ -82,7 +86,7 @@ void Workspace::promote_opened_draft() {
     const auto start_request = std::exchange(pending_start_, std::nullopt);
     opened->set_source_check(start_request->source_check);
     opened->folder_chosen(start_request->folder);
-    if (screen_.is(ScreenState::Kind::Delivery, *id)) start();
+    if (screen_.is(ScreenState::Kind::Delivery, *id)) start_as_of(start_request->closes_asked);
   }
 }
 
@@ -108,7 +112,10 @@ bool Workspace::request_close() {
     entry.session->request_stop();  // once: a second request changes nothing
     busy = true;
   }
-  if (busy) close_pending_ = true;
+  if (busy) {
+    close_pending_ = true;
+    ++closes_asked_;
+  }
   return !busy;
 }
 

@@ -243,29 +243,31 @@ void Workspace::validate_note_title(std::string_view raw_authorization_id, std::
   });
 }
 
-void Workspace::start() {
+void Workspace::start() { start_as_of(closes_asked_); }
+
+void Workspace::start_as_of(std::uint64_t closes_asked) {
   if (screen_.kind == ScreenState::Kind::NewUpload) {
     const auto found = upload_drafts_.find(screen_.id);
     if (found == upload_drafts_.end() || !found->second.folder) return;
     if (creating_delivery_ || pending_start_) return;
     const auto& form = found->second;
-    pending_start_ =
-        PendingStart{*form.folder, form.source_check, std::nullopt, screen_.id, std::nullopt};
+    pending_start_ = PendingStart{*form.folder, form.source_check, std::nullopt, screen_.id,
+                                  std::nullopt, closes_asked};
     const std::string authorization_id = screen_.id;
     validate_note_title(authorization_id, form.note, form.title);
     if (!creating_delivery_) pending_start_.reset();
     return;
   }
-  if (screen_.kind == ScreenState::Kind::Delivery) start_delivery(screen_.id);
+  if (screen_.kind == ScreenState::Kind::Delivery) start_delivery(screen_.id, closes_asked);
   // Starting anew withdraws a close that waited for the transfers to stop.
   const auto* shown = shown_upload();
   if (shown != nullptr && shown->session && running(*shown->session) &&
       !shown->session->fields().pausing) {
-    close_pending_ = false;
+    withdraw_close(closes_asked);
   }
 }
 
-void Workspace::start_delivery(const std::string& id) {
+void Workspace::start_delivery(const std::string& id, std::uint64_t closes_asked) {
   auto* entry = upload_by_id(id);
   UploadSession* upload = entry != nullptr ? entry->session.get() : nullptr;
   const auto* delivery = upload_delivery_by_id(id);
@@ -275,6 +277,7 @@ void Workspace::start_delivery(const std::string& id) {
     // withdrawn since the upload was opened. DeliveryReread starts the run.
     if (upload == nullptr || !startable(*upload) || reread_before_start_) return;
     reread_before_start_ = id;
+    reread_closes_asked_ = closes_asked;
     start_call([id](service::ServiceClient& c) -> WorkerMessage {
       auto grant = service::request_delivery_grant(c, id);
       if (!grant) return DeliveryReread{id, std::unexpected(std::move(grant.error()))};
@@ -292,8 +295,8 @@ bool Workspace::can_abandon(std::string_view id) const {
   for (const auto& entry : uploads_) {
     if (entry.delivery_id != id) continue;
     if (entry.session && entry.session->fields().pausing) return false;
-    // An upload whose record could not be had yet has nothing under way.
-    if (entry.session && !entry.session->session_record()) return true;
+    // Without its record (held by another copy of the program, say) the
+    // saved status tells what the upload is doing.
     using S = state::UploadStatus;
     const auto status = status_of(entry);
     return status == S::not_started || status == S::paused || status == S::interrupted;
@@ -350,7 +353,7 @@ void Workspace::send_again(const std::string& raw_id) {
   if (const auto again = sent_again_.find(id); again != sent_again_.end()) {
     // The delivery made for it earlier is opened and started.
     const std::string target = again->second;
-    pending_start_ = PendingStart{folder, source_check, id, std::nullopt, target};
+    pending_start_ = PendingStart{folder, source_check, id, std::nullopt, target, closes_asked_};
     requested_delivery_ = target;
     open_delivery(target);
     if (opening_delivery_ != target) pending_start_.reset();
@@ -360,7 +363,8 @@ void Workspace::send_again(const std::string& raw_id) {
   const std::string authorization_id = *delivery->authorization_id;
   const std::string note = delivery->sender_note.value_or("");
   const std::string title = delivery->title.value_or("");
-  pending_start_ = PendingStart{folder, source_check, id, std::nullopt, std::nullopt};
+  pending_start_ =
+      PendingStart{folder, source_check, id, std::nullopt, std::nullopt, closes_asked_};
   validate_note_title(authorization_id, note, title);
   if (creating_delivery_) return;
   pending_start_.reset();
@@ -578,7 +582,7 @@ void Workspace::apply(DeliveryReread&& m) {
     return;
   }
   upload.start();
-  if (running(upload) && !upload.fields().pausing) close_pending_ = false;
+  if (running(upload) && !upload.fields().pausing) withdraw_close(reread_closes_asked_);
 }
 
 }  // namespace orvanta::workspace

@@ -25,14 +25,6 @@ view::ScreenKind view_screen_kind(ScreenState::Kind kind) {
   return view::ScreenKind::sign_in;
 }
 
-// The DCP title of an upload's status, when it has one.
-std::optional<std::string> facts_title(const UploadEntry& entry) {
-  const session::StatusSnapshot snapshot =
-      entry.session->status_snapshot(entry.delivery_id, entry.saved_status);
-  if (!snapshot.saved || snapshot.saved->facts.title.empty()) return std::nullopt;
-  return snapshot.saved->facts.title;
-}
-
 // What the list pipeline gives the view builder. The row statuses point
 // into `rows`, the reception sources into the workspace and `downloads`.
 struct ListInputs {

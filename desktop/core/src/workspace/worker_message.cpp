@@ -2,6 +2,13 @@
 
 namespace orvanta::workspace {
 
+bool belongs_to_sign_in(const WorkerMessage& message) {
+  return !std::holds_alternative<CodeRequested>(message) &&
+         !std::holds_alternative<CodeVerified>(message) &&
+         !std::holds_alternative<SignedOut>(message) &&
+         !std::holds_alternative<ArtworkFetched>(message);
+}
+
 bool is_final_service_error(const service::ServiceError& error) {
   using Kind = service::ServiceError::Kind;
   switch (error.kind) {

@@ -128,6 +128,7 @@ struct DownloadPrepared {
   PrepareOutcome outcome;
   std::string download_id;
   std::filesystem::path folder;  // the folder the person chose
+  std::uint64_t number = 0;      // the preparation's number (Workspace::download_folder_chosen)
 };
 struct ArtworkFetched {
   std::string address;
@@ -147,6 +148,19 @@ using WorkerMessage =
                  Abandoned, DeliveryReread, AuthorizationMoved, LanguageSaved, DcpsLoaded,
                  DcpShared, DcpDeleted, ShareRevoked, DownloadPrepared, ArtworkFetched,
                  ArchiveSet>;
+
+// A message as it travels on the result channel, with the sign-in
+// generation that its job was started under (the workspace bumps it at each
+// sign-in and sign-out).
+struct JobResult {
+  std::uint64_t generation = 0;
+  WorkerMessage message;
+};
+
+// Whether `message` answers a request of one sign-in: every kind but the
+// sign-in's own (CodeRequested, CodeVerified, SignedOut) and ArtworkFetched,
+// whose images belong to no account.
+bool belongs_to_sign_in(const WorkerMessage& message);
 
 // True for the errors that another try cannot mend: InvalidEmail,
 // CodeExpired, AccountDisabled, NoAccess, DeliveryUnavailable,

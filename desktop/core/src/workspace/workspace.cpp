@@ -166,7 +166,9 @@ text::Language Workspace::system_language() const {
   return system_language_ ? system_language_() : text::system_language();
 }
 
-JobHandles Workspace::job_handles() const { return JobHandles{results_.sender, client_, wake_}; }
+JobHandles Workspace::job_handles() const {
+  return JobHandles{results_.sender, client_, wake_, sign_in_generation_};
+}
 
 void Workspace::start_job(std::function<void()> job) { jobs_->start(std::move(job)); }
 

@@ -135,6 +135,7 @@ struct PendingStart {
   std::optional<std::string> sent_again_of;  // the refused delivery this start sends again
   std::optional<std::string> authorization_id;
   std::optional<std::string> delivery_id;  // once the service created it
+  std::uint64_t closes_asked = 0;          // Workspace::closes_asked_ when it was made
 };
 
 // The open share form of a kept DCP.
@@ -213,6 +214,9 @@ class Workspace {
   bool close_ready() const;
 
   // ---- results (apply.cpp); called by tick only
+  // Applies a result from the channel: one of an earlier sign-in generation
+  // only gives back what its request holds here and is dropped.
+  void apply_result(JobResult result);
   void apply_message(WorkerMessage message);
 
   // ---- sign-in and links (sign_in.cpp)
@@ -486,6 +490,11 @@ class Workspace {
   void apply(DownloadPrepared&& m);
   void apply(ArtworkFetched&& m);
   void apply(ArchiveSet&& m);
+  // What a dropped result's request holds beyond its sign-in: the kept DCPs'
+  // request, an archive change, a download preparation (apply.cpp).
+  void give_back(const WorkerMessage& message);
+  // A sign-in or a sign-out: results of jobs started before it are dropped.
+  void next_sign_in_generation() { ++sign_in_generation_; }
   // The six account kinds (account_results.cpp).
   void apply_account_message(WorkerMessage&& message);
   void apply_sign_in_result(const CallResult<void>& result);
@@ -504,6 +513,9 @@ class Workspace {
       const std::filesystem::path& base_path);
   // The session of a saved download (downloads.cpp).
   std::shared_ptr<session::DownloadSession> restore_download(const std::string& id);
+  // Ends one preparation job of `m`'s download; true when it is the latest
+  // of that download (or none was counted) and so may apply.
+  bool end_preparation(const DownloadPrepared& m);
   // resume_existing (true) and write_beside (false).
   void answer_existing_folder(bool resume);
   // The labels and the service's state of every download that the incoming
@@ -518,14 +530,25 @@ class Workspace {
   void start_account_change(std::function<WorkerMessage(service::ServiceClient&)> call);
   // save_note (title false) and save_title (true).
   void save_delivery_text(const std::string& typed, bool title);
+  // `start` as the person made it when closes_asked_ was `closes_asked`.
+  void start_as_of(std::uint64_t closes_asked);
   // `start` on the delivery screen of `id`.
-  void start_delivery(const std::string& id);
+  void start_delivery(const std::string& id, std::uint64_t closes_asked);
+  // A transfer that now runs, started by the person when closes_asked_ was
+  // `closes_asked`, withdraws a close asked before that start.
+  void withdraw_close(std::uint64_t closes_asked) {
+    if (closes_asked == closes_asked_) close_pending_ = false;
+  }
+  // One request of the kept DCPs has answered.
+  void end_dcp_request() {
+    if (dcp_requests_ > 0) --dcp_requests_;
+  }
   // Writes pending_revocations.json from the set; failures are ignored.
   void save_pending_revocations();
 
   // ---- handles, channels and configuration
   std::shared_ptr<session::UploadSession> draft_;
-  base::Channel<WorkerMessage> results_ = base::Channel<WorkerMessage>::open(kResultChannelCapacity);
+  base::Channel<JobResult> results_ = base::Channel<JobResult>::open(kResultChannelCapacity);
   std::filesystem::path data_dir_;
   CoreConfig core_config_;
   std::shared_ptr<service::ServiceClient> client_;
@@ -545,11 +568,17 @@ class Workspace {
   Tab tab_ = Tab::uploads;
   std::vector<std::string> collapsed_;
   bool close_pending_ = false;
+  // How many times a close was left waiting for the transfers; a start
+  // withdraws the waiting close only when it was made after the last one.
+  std::uint64_t closes_asked_ = 0;
 
   // ---- sign-in and links
   std::optional<std::string> sign_in_error_;
   std::optional<std::uint32_t> attempts_left_;
   bool sign_in_busy_ = false;
+  // Bumped at each sign-in and sign-out; every job carries the value of its
+  // start.
+  std::uint64_t sign_in_generation_ = 0;
   std::optional<std::string> link_email_;
   std::optional<std::string> pending_delivery_link_;
   std::optional<std::string> pending_download_link_;
@@ -573,6 +602,14 @@ class Workspace {
   std::set<std::string> created_deliveries_;
   std::optional<session::DownloadError> download_problem_;
   std::optional<std::string> preparing_download_;
+  // The preparations of each download whose jobs have not answered yet: how
+  // many run, and the number of the latest, the only one that applies.
+  struct Preparations {
+    std::uint32_t running = 0;
+    std::uint64_t latest = 0;
+  };
+  std::map<std::string, Preparations> preparations_;
+  std::uint64_t preparations_started_ = 0;
 
   // ---- opening, creating and starting uploads
   std::optional<std::string> opening_delivery_;
@@ -584,6 +621,10 @@ class Workspace {
   bool creating_delivery_ = false;
   std::optional<PendingStart> pending_start_;
   std::optional<std::string> reread_before_start_;
+  // closes_asked_ when the person made the start behind the opening and the
+  // re-read in flight.
+  std::uint64_t opening_closes_asked_ = 0;
+  std::uint64_t reread_closes_asked_ = 0;
   std::optional<std::string> confirm_abandon_;
   std::map<std::string, std::string> sent_again_;
 

@@ -160,5 +160,33 @@ TEST_F(Closing, OpeningADeliveryWithdrawsAWaitingClose) {
   EXPECT_TRUE(s.close_pending());
 }
 
+TEST_F(Closing, OnlyAnOpeningAskedForAfterTheCloseWithdrawsIt) {
+  constexpr const char* kBefore = "11111111-2222-4333-8444-555555555555";
+  constexpr const char* kAfter = "22222222-3333-4444-8555-666666666666";
+  prepare = [](WorkspaceHarness& harness) {
+    ASSERT_TRUE(harness.secrets->set("refresh_token", "t"));
+  };
+  start();
+  auto s = this->s();
+  running_upload();
+  h->jobs->hold();  // the grant requests never reach the service
+
+  // Opened, then the close asked while the grant was on its way.
+  h->act([](Workspace& w) { w.open_delivery(kBefore); });
+  ASSERT_EQ(s.opening_delivery(), std::optional<std::string>(kBefore));
+  EXPECT_FALSE(request_close());
+  h->act([](Workspace& w) { w.apply_message(DeliveryOpened{kBefore, engine::Grant{}}); });
+  EXPECT_TRUE(s.draft()->fields().job_running);
+  EXPECT_TRUE(s.close_pending());
+
+  // Opened once the close waits.
+  ASSERT_TRUE(tick_until(*h, [&] { return s.uploads().size() == 2; }));
+  h->act([](Workspace& w) { w.open_delivery(kAfter); });
+  ASSERT_EQ(s.opening_delivery(), std::optional<std::string>(kAfter));
+  h->act([](Workspace& w) { w.apply_message(DeliveryOpened{kAfter, engine::Grant{}}); });
+  EXPECT_TRUE(s.draft()->fields().job_running);
+  EXPECT_FALSE(s.close_pending());
+}
+
 }  // namespace
 }  // namespace orvanta::workspace

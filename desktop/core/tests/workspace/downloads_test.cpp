@@ -13,6 +13,7 @@
 #include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/text/service_error_text.h"
 #include "desktop/core/src/text/translate.h"
+#include "desktop/core/tests/workspace/scripted_engine.h"
 #include "desktop/core/tests/workspace/signed_in_fixture.h"
 
 namespace orvanta::workspace {
@@ -94,6 +95,49 @@ struct PreparedRun {
   WorkspaceHarness h;
   fs::path chosen = h.data.path() / "Downloads";
 };
+
+TEST(DownloadPreparation, OnlyTheLatestChoiceAppliesAndStartWaitsForEveryPreparation) {
+  WorkspaceHarness h({.system_language = text::Language::en,
+                      .session_environment = run_until_stopped()});
+  ASSERT_TRUE(h.secrets->set("refresh_token", "t"));
+  h.start();
+  h.settle();
+  auto s = h.state();
+  const fs::path given_up = h.data.path() / "Given up";
+  const fs::path chosen = h.data.path() / "Chosen";
+  fs::create_directories(given_up);
+  fs::create_directories(chosen);
+  h.jobs->hold();  // the preparations answer when the test says so
+  h.act([&](Workspace& w) {
+    w.open_download(kA);
+    w.download_by_id(kA)->session->set_token_source(a_token);
+    w.download_folder_chosen(given_up);
+    w.open_download(kA);  // the screen opened again: another folder may be chosen
+    w.download_folder_chosen(chosen);
+  });
+  ASSERT_EQ(h.jobs->waiting(), 2u);
+  const auto latest = s.preparations().at(kA).latest;
+  auto& download = *s.downloads().at(0).session;
+
+  h.act([&](Workspace& w) { w.apply_message(DownloadPrepared{details(), kA, chosen, latest}); });
+  EXPECT_EQ(download.destination(), std::optional(chosen / "Film_FTR"));
+  EXPECT_FALSE(s.preparing_download());
+  // The given-up preparation has not answered: Start waits for it.
+  h.act([](Workspace& w) { w.start_download(); });
+  EXPECT_FALSE(download.busy());
+
+  h.act([&](Workspace& w) {
+    w.apply_message(DownloadPrepared{details(), kA, given_up, latest - 1});
+  });
+  EXPECT_EQ(download.destination(), std::optional(chosen / "Film_FTR"));
+  EXPECT_FALSE(fs::exists(given_up / "Film_FTR"));
+  EXPECT_FALSE(h.workspace->download_problem());
+  EXPECT_TRUE(s.preparations().empty());
+  h.act([](Workspace& w) { w.start_download(); });
+  EXPECT_TRUE(download.busy());
+  h.act([](Workspace& w) { w.pause_download(); });
+  EXPECT_TRUE(tick_until(h, [&] { return !download.busy(); }));
+}
 
 class Downloads : public SignedInWorkspace {
  protected:

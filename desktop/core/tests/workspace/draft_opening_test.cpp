@@ -153,7 +153,7 @@ TEST(DraftOpening, AStartMadeOnTheNewUploadScreenGoesOnInTheOpenedSession) {
   const fs::path folder = b.h.data / "DCP";
   fs::create_directories(folder);
   s.requested_delivery() = kFirst;
-  s.pending_start() = PendingStart{folder, false, std::nullopt, std::nullopt, kFirst};
+  s.pending_start() = PendingStart{folder, false, std::nullopt, std::nullopt, kFirst, 0};
   b.granted(kFirst);
   ASSERT_TRUE(b.opened());
   ASSERT_EQ(s.uploads().size(), 1u);
@@ -165,7 +165,7 @@ TEST(DraftOpening, AStartMadeOnTheNewUploadScreenGoesOnInTheOpenedSession) {
   EXPECT_EQ(s.screen(), ScreenState::with_id(Kind::Delivery, kFirst));
 
   // A start made for another delivery waits for that one.
-  s.pending_start() = PendingStart{folder, false, std::nullopt, std::nullopt, kFirst};
+  s.pending_start() = PendingStart{folder, false, std::nullopt, std::nullopt, kFirst, 0};
   b.granted(kSecond);
   ASSERT_TRUE(b.opened());
   ASSERT_TRUE(s.pending_start());
@@ -206,6 +206,37 @@ TEST(DraftOpening, AFailedOpeningShowsTheDraftsNoticeOnTheList) {
     EXPECT_FALSE(s.draft()->fields().notice);
     EXPECT_EQ(s.screen(), ScreenState::of(Kind::List));
   }
+}
+
+TEST(DraftOpening, AFailedOpeningDropsTheStartThatWaitedForItAndLaterStartsGoOut) {
+  Bench b;
+  auto& s = b.s;
+  b.engine.answer_openings(base::fail(base::Failure::of(engine::HttpError{404, ""})));
+  const fs::path folder = b.h.data / "DCP";
+  fs::create_directories(folder);
+  s.requested_delivery() = kFirst;
+  s.pending_start() = PendingStart{folder, true, std::nullopt, std::nullopt, kFirst, 0};
+  b.granted(kFirst);
+  ASSERT_TRUE(b.opened());
+  EXPECT_FALSE(s.pending_start());
+  const auto notice = s.list_notice();
+  ASSERT_TRUE(notice);
+
+  // Start on the form of another authorisation asks for its delivery.
+  service::Authorization other;
+  other.id = kAuthorization;
+  other.state = "active";
+  other.remaining = 3;
+  s.authorizations() = {other};
+  s.authorizations_loaded() = true;
+  s.upload_drafts()[kAuthorization].folder = folder;
+  s.screen() = ScreenState::with_id(Kind::NewUpload, kAuthorization);
+  const auto jobs = b.h.jobs->started();
+  b.h.act([](Workspace& w) { w.start(); });
+  EXPECT_EQ(b.h.jobs->started(), jobs + 1);
+  EXPECT_TRUE(s.creating_delivery());
+  EXPECT_TRUE(s.pending_start());
+  EXPECT_EQ(s.list_notice(), notice);
 }
 
 TEST(DraftOpening, AQueuedDeliveryWaitsForTheOpeningInFlight) {

@@ -20,12 +20,12 @@ struct JobFixture {
   std::shared_ptr<service::ServiceClient> client = std::make_shared<service::ServiceClient>(
       data.path(), "http://127.0.0.1:9", "test", std::make_shared<platform::MemorySecretStore>(),
       true);
-  base::Channel<WorkerMessage> channel = base::Channel<WorkerMessage>::open(4);
+  base::Channel<JobResult> channel = base::Channel<JobResult>::open(4);
   std::atomic<int> wakes{0};
 
   JobHandles handles() {
     return JobHandles{channel.sender, client,
-                      std::make_shared<const std::function<void()>>([this] { ++wakes; })};
+                      std::make_shared<const std::function<void()>>([this] { ++wakes; }), 7};
   }
 };
 
@@ -66,7 +66,8 @@ TEST(FactsReportJob, TriesAndStops) {
     EXPECT_EQ(*tries, c.tries);
     auto message = f.channel.receiver.try_receive();
     ASSERT_TRUE(message);
-    const auto& reported = std::get<FactsReported>(*message);
+    EXPECT_EQ(message->generation, 7u);
+    const auto& reported = std::get<FactsReported>(message->message);
     EXPECT_EQ(reported.delivery_id, "d1");
     EXPECT_EQ(reported.facts, facts);
     EXPECT_EQ(reported.result, c.answers[std::min<std::size_t>(c.tries - 1, c.answers.size() - 1)]);
@@ -89,12 +90,12 @@ TEST(FactsReportJob, ANewerReportDuringAWaitEndsItWithoutAnotherTry) {
   EXPECT_EQ(tries, 1);
   auto message = f.channel.receiver.try_receive();
   ASSERT_TRUE(message);
-  EXPECT_EQ(std::get<FactsReported>(*message).result, CallResult<void>(std::unexpected(network)));
+  EXPECT_EQ(std::get<FactsReported>(message->message).result, CallResult<void>(std::unexpected(network)));
 }
 
 TEST(ResultChannel, AFullChannelHoldsTheJobUntilTheTickTakesOne) {
   JobFixture f;
-  for (int i = 0; i < 4; ++i) send_worker_message(f.channel.sender, nullptr, SignedOut{});
+  for (int i = 0; i < 4; ++i) send_worker_message({f.channel.sender, nullptr, nullptr}, SignedOut{});
   std::atomic<bool> sent{false};
   std::thread job([&] {
     run_sign_out_job(f.handles());

@@ -527,5 +527,21 @@ TEST_F(ListRows, TheDeliveryScreenOffersTheDcpTitleOfTheUploadsStatusFirst) {
   EXPECT_EQ(folder->title->placeholder, "Cosmos");
 }
 
+TEST_F(ListRows, TheRowAndTheDeliveryScreenReadTheDcpTitleOfTheUploadsStatusAsItStandsNow) {
+  save({kA, {}, "", false, 0, {}},
+       {status_record(UploadStatus::not_started, 0, 0, "Cosmos"), nullptr});
+  start();
+  // The copy taken when the entry was made knew no title yet.
+  s().uploads().at(0).saved_status.facts.title.clear();
+  auto with_auth = delivery(kA, "pending");
+  with_auth.authorization_id = kAuth;
+  s().upload_deliveries() = {with_auth};
+  EXPECT_EQ(card_of(kA).title, "Cosmos");
+  s().screen() = ScreenState::with_id(ScreenState::Kind::Delivery, kA);
+  const view::View v = build();
+  ASSERT_TRUE(v.film);
+  EXPECT_EQ(v.film->title, std::optional<std::string>("Cosmos"));
+}
+
 }  // namespace
 }  // namespace orvanta::workspace

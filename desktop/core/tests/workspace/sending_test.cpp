@@ -219,6 +219,58 @@ TEST_F(Sending, TheReReadDecidesBetweenStartingAndRefusing) {
   }
 }
 
+TEST_F(Sending, OnlyAStartMadeAfterTheCloseWasAskedWithdrawsIt) {
+  const auto later = nth_id(1);
+  s.upload_deliveries() = {delivery_of(kDel, kAuth), delivery_of(kOther, kAuth),
+                           delivery_of(later, kAuth)};
+  auto& other = held(kOther);
+  h.act([&](Workspace&) { other.start(); });  // keeps a close waiting
+
+  // Start, then close while the delivery is read again.
+  auto& upload = held(kDel);
+  show(kDel);
+  h.act([](Workspace& w) { w.start(); });
+  ASSERT_EQ(s.reread_before_start(), std::optional<std::string>(kDel));
+  EXPECT_FALSE(h.act([](Workspace& w) { return w.request_close(); }));
+  h.act([](Workspace& w) { w.apply_message(DeliveryReread{kDel, {}}); });
+  EXPECT_TRUE(upload.fields().job_running);
+  EXPECT_TRUE(s.close_pending());
+
+  // A start asked for once the close waits withdraws it.
+  auto& last = held(later);
+  show(later);
+  h.act([](Workspace& w) { w.start(); });
+  h.act([&](Workspace& w) { w.apply_message(DeliveryReread{later, {}}); });
+  EXPECT_TRUE(last.fields().job_running);
+  EXPECT_FALSE(s.close_pending());
+}
+
+TEST_F(Sending, AnUploadWithoutItsRecordMayBeAbandonedOnlyInAStatusThatAllowsIt) {
+  struct Case {
+    UploadStatus status;
+    bool offered;
+  } cases[] = {
+      {UploadStatus::not_started, true}, {UploadStatus::paused, true},
+      {UploadStatus::interrupted, true}, {UploadStatus::running, false},
+      {UploadStatus::waiting_network, false}, {UploadStatus::verifying, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(state::upload_status_text(c.status));
+    const auto id = nth_id(n++);
+    s.upload_deliveries() = {delivery_of(id, kAuth)};
+    // Another copy of the program holds the upload and wrote its status.
+    const auto base = Workspace::session_base_path(h.data.path(), id);
+    session::test::write_saved_session(base);
+    session::test::LockHolder other(base);
+    state::SavedStatus status;
+    status.status = c.status;
+    s.uploads().push_back(UploadEntry{h.workspace->fresh_draft_session(), id, status, std::nullopt});
+    EXPECT_FALSE(h.act([&](Workspace& w) { return w.reopen_upload_session(id); }));
+    EXPECT_EQ(h.workspace->can_abandon(id), c.offered);
+  }
+}
+
 TEST_F(Sending, AReReadOfAnotherDeliveryIsDropped) {
   auto& upload = held(kDel);
   s.reread_before_start() = kOther;

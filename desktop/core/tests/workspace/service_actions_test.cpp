@@ -101,14 +101,14 @@ TEST_F(AgainstTheService, ArchiveAndUndoAndAnArchiveTheServiceDoesNotOffer) {
                                                                         "archive.unavailable")}));
 }
 
-TEST_F(AgainstTheService, AnInvitationWithARoleThatIsNotExactlyAdminInvitesAMember) {
+TEST_F(AgainstTheService, AnInvitationInvitesAMemberUnlessTheRoleIsExactlyAdminAndNamesTheAddressAsTyped) {
   const auto team = service->add_organization("Team", kAlice);
   h->act([](Workspace& w) { w.open_account(); });
   h->settle();
   h->act([&](Workspace& w) { w.account_select_organization(team); });
   h->settle();
   service->clear_requests();
-  h->act([](Workspace& w) { w.account_invite_member("Bob@X.org", "Admin"); });
+  h->act([](Workspace& w) { w.account_invite_member(" Bob@X.org ", "Admin"); });
   h->settle();
   const auto seen = service->requests_to(testing::Endpoint::members);
   ASSERT_FALSE(seen.empty());
@@ -116,7 +116,7 @@ TEST_F(AgainstTheService, AnInvitationWithARoleThatIsNotExactlyAdminInvitesAMemb
   auto s = h->state();
   EXPECT_EQ(s.account_state().account_notice,
             (Notice{NoticeTone::info, text::translate(text::Language::en, "account.invitation_sent",
-                                                      {{"email", "bob@x.org"}})}));
+                                                      {{"email", "Bob@X.org"}})}));
 }
 
 }  // namespace

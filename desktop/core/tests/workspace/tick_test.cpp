@@ -11,10 +11,14 @@ TEST(Tick, AppliesEveryWaitingResultInArrivalOrder) {
   h.start();
   auto s = h.state();
   s.account_state().account_requests = 5;
-  ASSERT_TRUE(s.results().send(LanguageSaved{{}, text::Language::de}));
-  ASSERT_TRUE(s.results().send(LanguageSaved{{}, text::Language::es}));
-  ASSERT_TRUE(s.results().send(AccountActionDone{std::string_view("account.left")}));
-  h.settle();
+  ASSERT_TRUE(s.send(LanguageSaved{{}, text::Language::de}));
+  ASSERT_TRUE(s.send(LanguageSaved{{}, text::Language::es}));
+  ASSERT_TRUE(s.send(AccountActionDone{std::string_view("account.left")}));
+  // The account load that the action's success starts is held until the
+  // counts are read: its answer belongs to a later tick.
+  h.jobs->hold();
+  h.act([](Workspace& w) { w.tick(); });
+  EXPECT_EQ(h.jobs->waiting(), 1u);
   EXPECT_EQ(h.workspace->language(), text::Language::es);
   // Three results took one each; the action's success loads the account again.
   EXPECT_EQ(s.account_state().account_requests, 3u);

@@ -18,13 +18,39 @@
 namespace orvanta::workspace {
 
 // Runs each job on its own thread; `join` waits for every job started so far.
+// While held, a started job waits unrun until `release`, so that a test can
+// look at the workspace before the job's answer can reach the channel; held
+// jobs still waiting at the end are dropped unrun.
 class TrackedJobRunner final : public JobRunner {
  public:
   ~TrackedJobRunner() override { join(); }
   void start(std::function<void()> job) override {
     std::lock_guard lock(mutex_);
-    threads_.emplace_back(std::move(job));
     ++started_;
+    if (held_) {
+      waiting_.push_back(std::move(job));
+    } else {
+      threads_.emplace_back(std::move(job));
+    }
+  }
+  void hold() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+  }
+  // Runs the held jobs and stops holding.
+  void release() {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    for (auto& job : waiting_) threads_.emplace_back(std::move(job));
+    waiting_.clear();
+  }
+  bool holding() const {
+    std::lock_guard lock(mutex_);
+    return held_;
+  }
+  std::size_t waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_.size();
   }
   void join() {
     std::vector<std::thread> threads;
@@ -42,6 +68,8 @@ class TrackedJobRunner final : public JobRunner {
  private:
   mutable std::mutex mutex_;
   std::vector<std::thread> threads_;
+  std::vector<std::function<void()>> waiting_;
+  bool held_ = false;
   std::size_t started_ = 0;
 };
 
@@ -96,7 +124,15 @@ class WorkspaceTestAccess {
   auto& close_pending() { return w_.close_pending_; }
   auto& delivery_fetch_running() { return w_.delivery_fetch_running_; }
   auto& preparing_download() { return w_.preparing_download_; }
-  const ResultSender& results() { return w_.results_.sender; }
+  auto& closes_asked() { return w_.closes_asked_; }
+  auto& preparations() { return w_.preparations_; }
+  auto& sign_in_generation() { return w_.sign_in_generation_; }
+  // Puts `message` on the result channel as a job started now would.
+  bool send(WorkerMessage message) { return send_from(w_.sign_in_generation_, std::move(message)); }
+  // The same, from a job started under sign-in generation `generation`.
+  bool send_from(std::uint64_t generation, WorkerMessage message) {
+    return w_.results_.sender.send(JobResult{generation, std::move(message)});
+  }
   service::ServiceClient& client() { return *w_.client_; }
 
  private:
@@ -149,10 +185,15 @@ class WorkspaceHarness {
     std::lock_guard lock(host);
     return std::forward<F>(f)(*workspace);
   }
-  // Waits for every job started so far, then ticks under the host lock.
+  // Waits for every job started so far, then ticks under the host lock. The
+  // jobs that the tick starts are held until it has ended: their answers
+  // belong to the next tick, whatever the speed of the machine.
   void settle() {
     jobs->join();
+    const bool held = jobs->holding();
+    jobs->hold();
     act([](Workspace& w) { w.tick(); });
+    if (!held) jobs->release();
   }
   WorkspaceTestAccess state() { return WorkspaceTestAccess(*workspace); }
 
