@@ -436,6 +436,7 @@ std::string ReferenceService::State::url(Role role) const {
 }
 
 std::int64_t ReferenceService::State::now() const {
+  if (clock_stopped.load()) return stopped_at.load() + clock_offset.load();
   const auto system = std::chrono::duration_cast<std::chrono::seconds>(
       std::chrono::system_clock::now().time_since_epoch());
   return system.count() + clock_offset.load();
@@ -497,6 +498,10 @@ const std::filesystem::path& ReferenceService::work_folder() const { return stat
 std::int64_t ReferenceService::now() const { return state_->now(); }
 void ReferenceService::advance_clock(std::chrono::seconds by) {
   state_->clock_offset += by.count();
+}
+void ReferenceService::stop_clock() {
+  state_->stopped_at = state_->now() - state_->clock_offset.load();
+  state_->clock_stopped = true;
 }
 void ReferenceService::set_url_lifetime(std::chrono::seconds lifetime) {
   state_->url_lifetime = lifetime.count();

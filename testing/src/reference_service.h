@@ -471,6 +471,10 @@ class ReferenceService {
   // offset that tests move forward to expire signed addresses.
   std::int64_t now() const;
   void advance_clock(std::chrono::seconds by);
+  // Holds the clock where it stands (only advance_clock moves it then), for
+  // tests that compare the service's times with a client clock of their own
+  // however slowly the test runs.
+  void stop_clock();
   void set_url_lifetime(std::chrono::seconds lifetime);
 
   // ---- faults

@@ -156,6 +156,8 @@ struct ReferenceService::State {
 
   std::atomic<bool> stopping{false};
   std::atomic<std::int64_t> clock_offset{0};
+  std::atomic<bool> clock_stopped{false};
+  std::atomic<std::int64_t> stopped_at{0};  // system seconds, while stopped
   std::atomic<std::int64_t> url_lifetime{900};
 
   // Everything below is guarded by `mutex`.

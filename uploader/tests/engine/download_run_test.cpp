@@ -200,7 +200,9 @@ TEST(DownloadRun, SignedAddressIsReusedUntilAMinuteBeforeItsExpiry) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ShareFixture share;
-    // The client's clock reads the service's time.
+    // The client's clock reads the service's time, and neither moves while
+    // the run lasts.
+    share.service().stop_clock();
     share.clock().advance(
         std::chrono::seconds(share.service().now() - base::unix_seconds(share.clock().now())));
     share.service().set_url_lifetime(std::chrono::seconds(c.lifetime_secs));

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "desktop/core/tests/service/service_test_support.h"
+#include "desktop/core/tests/state/file_faults.h"
 #include "testing/src/reference_service.h"
 #include "testing/src/temp_dir.h"
 
@@ -441,16 +444,26 @@ TEST_F(ServiceClientTest, LanguageFollowsTheAccount) {
 TEST_F(ServiceClientTest, AccountFileIsReplacedWholeOrNotAtAll) {
   sign_in();
   const std::string before = read_text(data / "account.json");
-  // A write that cannot finish leaves the previous file as it was.
-  std::filesystem::create_directory(data / "account.json.tmp");
-  client->set_language(Language::de);
+  const auto only_the_file = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(data.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names == std::vector<std::string>{"account.json"};
+  };
+  {
+    // A write that cannot finish leaves the previous file as it was, and no
+    // temporary file beside it.
+    state::file_faults::FailingRename failing(EIO);
+    client->set_language(Language::de);
+  }
   EXPECT_EQ(read_text(data / "account.json"), before);
   EXPECT_EQ(client->language(), Language::de);
+  EXPECT_TRUE(only_the_file());
 
-  std::filesystem::remove(data / "account.json.tmp");
   client->set_language(Language::es);
   EXPECT_EQ(read_text(data / "account.json"), R"({"email":"ann@example.org","locale":"es"})");
-  EXPECT_FALSE(std::filesystem::exists(data / "account.json.tmp"));
+  EXPECT_TRUE(only_the_file());
 }
 
 TEST_F(ServiceClientTest, FailedCredentialStoreWriteIsToldOnce) {

@@ -96,6 +96,7 @@ class Sending : public ::testing::Test {
     const auto base = Workspace::session_base_path(h.data.path(), id);
     session::test::write_saved_session(base);
     if (left.folder) {
+      fs::create_directories(dcp());
       EXPECT_TRUE(state::write_session_folder(base, dcp().string()));
     }
     state::SavedStatus status;
