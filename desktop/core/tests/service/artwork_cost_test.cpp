@@ -14,7 +14,8 @@
 #include "desktop/core/tests/service/image_fixture.h"
 #include "testing/src/reference_service.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORVANTA_COUNTED_HEAP 1
 // The sanitizer's allocator hooks (its header does not come with every
 // compiler).
 extern "C" {
@@ -29,14 +30,14 @@ namespace {
 
 using test::JpegKind;
 
-// The most bytes the heap held since `start`. Under AddressSanitizer every
+// The most bytes the heap held since `start`. Under a sanitizer every
 // allocation and release is counted (the process's resident size would
-// also count the sanitizer's quarantine of released memory); otherwise the
+// also count the sanitizer's shadow memory and quarantine); otherwise the
 // process's peak resident size stands in, which covers the whole test.
 class HeapHighWater {
  public:
   HeapHighWater() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVANTA_COUNTED_HEAP)
     static const int installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
     (void)installed;
     start_ = live_.load();
@@ -45,7 +46,7 @@ class HeapHighWater {
   }
 
   std::int64_t bytes() const {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVANTA_COUNTED_HEAP)
     return peak_.load() - start_;
 #else
     return peak_resident_bytes();
@@ -59,7 +60,7 @@ class HeapHighWater {
   }
 
  private:
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVANTA_COUNTED_HEAP)
   static void on_malloc(const volatile void*, std::size_t size) {
     const std::int64_t now = live_.fetch_add(static_cast<std::int64_t>(size)) +
                              static_cast<std::int64_t>(size);
