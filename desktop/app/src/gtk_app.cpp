@@ -8,8 +8,8 @@
 
 #include "desktop/app/src/deep_links.h"
 #include "desktop/app/src/publisher.h"
-#include "desktop/core/src/text/language.h"
 #include "desktop/core/src/text/translate.h"
+#include "desktop/core/src/values/language.h"
 #include "platform/src/link_scheme.h"
 
 namespace orvanta::app {

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "desktop/core/src/view/tab.h"
+#include "desktop/core/src/values/tab.h"
 
 namespace orvanta::app {
 

@@ -17,7 +17,7 @@
 
 #include "desktop/core/src/service/records.h"
 #include "desktop/core/src/service/service_client.h"
-#include "desktop/core/src/text/language.h"
+#include "desktop/core/src/values/language.h"
 
 namespace orvanta::service {
 

@@ -32,7 +32,7 @@
 #include "base/src/json.h"
 #include "desktop/core/src/service/records.h"
 #include "desktop/core/src/service/service_error.h"
-#include "desktop/core/src/text/language.h"
+#include "desktop/core/src/values/language.h"
 #include "platform/src/secret_store.h"
 
 namespace orvanta::service {

@@ -38,7 +38,7 @@
 #include "desktop/core/src/state/busy_guard.h"
 #include "desktop/core/src/state/saved_download.h"
 #include "desktop/core/src/text/rate_meter.h"
-#include "desktop/core/src/view/transfer.h"
+#include "desktop/core/src/values/transfer.h"
 #include "platform/src/session_lock.h"
 #include "uploader/src/engine/download/records.h"
 

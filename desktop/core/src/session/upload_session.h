@@ -40,7 +40,7 @@
 #include "desktop/core/src/state/saved_status.h"
 #include "desktop/core/src/text/dcp_text.h"
 #include "desktop/core/src/text/rate_meter.h"
-#include "desktop/core/src/view/notice.h"
+#include "desktop/core/src/values/notice.h"
 #include "desktop/updater/src/update_checker.h"
 #include "platform/src/session_lock.h"
 #include "uploader/src/dcp/facts.h"

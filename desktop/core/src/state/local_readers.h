@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/src/failure.h"
-#include "desktop/core/src/view/tab.h"
+#include "desktop/core/src/values/tab.h"
 
 namespace orvanta::state {
 

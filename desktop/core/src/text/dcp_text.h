@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "desktop/core/src/service/records.h"
-#include "desktop/core/src/view/badges.h"
+#include "desktop/core/src/values/badges.h"
 #include "uploader/src/dcp/facts.h"
 
 namespace orvanta::text {

@@ -16,8 +16,8 @@
 
 #include "desktop/core/src/service/records.h"
 #include "desktop/core/src/state/saved_status.h"
-#include "desktop/core/src/view/badges.h"
-#include "desktop/core/src/view/transfer.h"
+#include "desktop/core/src/values/badges.h"
+#include "desktop/core/src/values/transfer.h"
 #include "uploader/src/engine/records.h"
 
 namespace orvanta::text {

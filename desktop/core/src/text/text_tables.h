@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "desktop/core/src/text/language.h"
+#include "desktop/core/src/values/language.h"
 
 namespace orvanta::text {
 

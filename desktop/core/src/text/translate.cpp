@@ -82,4 +82,13 @@ std::string current_text(std::string_view key, TextArgs args) {
   return translate(current_language(), key, args);
 }
 
+std::vector<LanguageOption> language_options() {
+  std::vector<LanguageOption> options;
+  options.reserve(kLanguageCount);
+  for (const Language language : kAllLanguages) {
+    options.push_back({language, translate(language, "language.name")});
+  }
+  return options;
+}
+
 }  // namespace orvanta::text

@@ -7,9 +7,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "desktop/core/src/text/language.h"
 #include "desktop/core/src/text/text_tables.h"
+#include "desktop/core/src/values/language.h"
 
 namespace orvanta::text {
 
@@ -74,5 +75,16 @@ std::string current_text(std::string_view key, TextArgs args = {});
 inline std::string current_text(std::string_view key, std::initializer_list<TextArg> args) {
   return current_text(key, TextArgs(args.begin(), args.size()));
 }
+
+struct LanguageOption {
+  Language locale;
+  std::string name;  // the language's own name, in that language
+
+  bool operator==(const LanguageOption&) const = default;
+};
+
+// The four choices of the account screen, in the order fr, en, es, de, each
+// named in its own language whatever the current language is.
+std::vector<LanguageOption> language_options();
 
 }  // namespace orvanta::text

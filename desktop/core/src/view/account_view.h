@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "desktop/core/src/service/records.h"
-#include "desktop/core/src/text/language.h"
+#include "desktop/core/src/values/language.h"
+#include "desktop/core/src/values/notice.h"
 #include "desktop/core/src/view/lists.h"
-#include "desktop/core/src/view/notice.h"
 
 namespace orvanta::view {
 

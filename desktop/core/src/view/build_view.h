@@ -19,7 +19,7 @@
 
 #include "desktop/core/src/service/records.h"
 #include "desktop/core/src/service/service_client.h"
-#include "desktop/core/src/text/language.h"
+#include "desktop/core/src/values/language.h"
 #include "desktop/core/src/view/account_view.h"
 #include "desktop/core/src/view/list_cards.h"
 #include "desktop/core/src/view/view.h"

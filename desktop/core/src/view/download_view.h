@@ -6,8 +6,8 @@
 #include <string>
 
 #include "desktop/core/src/service/records.h"
-#include "desktop/core/src/text/language.h"
-#include "desktop/core/src/view/transfer.h"
+#include "desktop/core/src/values/language.h"
+#include "desktop/core/src/values/transfer.h"
 #include "desktop/core/src/view/view_inputs.h"
 
 namespace orvanta::view {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "desktop/core/src/service/records.h"
-#include "desktop/core/src/text/language.h"
+#include "desktop/core/src/values/language.h"
 #include "desktop/core/src/view/lists.h"
 #include "desktop/core/src/view/view_inputs.h"
 

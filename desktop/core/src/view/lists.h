@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "desktop/core/src/text/language.h"
-#include "desktop/core/src/view/badges.h"
-#include "desktop/core/src/view/notice.h"
-#include "desktop/core/src/view/tab.h"
+#include "desktop/core/src/text/translate.h"
+#include "desktop/core/src/values/badges.h"
+#include "desktop/core/src/values/notice.h"
+#include "desktop/core/src/values/tab.h"
 
 namespace orvanta::view {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/core/src/text/language.h"
-#include "desktop/core/src/view/transfer.h"
+#include "desktop/core/src/values/language.h"
+#include "desktop/core/src/values/transfer.h"
 #include "desktop/core/src/view/view.h"
 #include "desktop/core/src/view/view_inputs.h"
 #include "uploader/src/dcp/facts.h"

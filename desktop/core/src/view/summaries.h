@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/core/src/text/language.h"
 #include "desktop/core/src/text/status_labels.h"
+#include "desktop/core/src/values/language.h"
 #include "desktop/core/src/view/lists.h"
 #include "desktop/core/src/view/view.h"
 #include "desktop/core/src/view/view_inputs.h"

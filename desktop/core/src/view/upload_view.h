@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/core/src/text/language.h"
+#include "desktop/core/src/values/language.h"
 #include "desktop/core/src/view/artwork.h"
 #include "desktop/core/src/view/view.h"
 #include "desktop/core/src/view/view_inputs.h"

@@ -14,12 +14,12 @@
 #include <variant>
 #include <vector>
 
-#include "desktop/core/src/text/language.h"
-#include "desktop/core/src/view/badges.h"
+#include "desktop/core/src/values/badges.h"
+#include "desktop/core/src/values/language.h"
+#include "desktop/core/src/values/notice.h"
+#include "desktop/core/src/values/tab.h"
+#include "desktop/core/src/values/transfer.h"
 #include "desktop/core/src/view/lists.h"
-#include "desktop/core/src/view/notice.h"
-#include "desktop/core/src/view/tab.h"
-#include "desktop/core/src/view/transfer.h"
 
 namespace orvanta::view {
 

@@ -17,7 +17,7 @@
 
 #include "base/src/channel.h"
 #include "desktop/core/src/service/service_client.h"
-#include "desktop/core/src/text/language.h"
+#include "desktop/core/src/values/language.h"
 #include "desktop/core/src/workspace/core_config.h"
 #include "desktop/core/src/workspace/worker_message.h"
 

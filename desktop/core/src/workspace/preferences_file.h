@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/core/src/view/tab.h"
+#include "desktop/core/src/values/tab.h"
 
 namespace orvanta::workspace {
 

@@ -17,7 +17,7 @@
 #include "desktop/core/src/service/records.h"
 #include "desktop/core/src/service/service_error.h"
 #include "desktop/core/src/session/download_failure.h"
-#include "desktop/core/src/text/language.h"
+#include "desktop/core/src/values/language.h"
 #include "uploader/src/dcp/facts.h"
 #include "uploader/src/engine/download/records.h"
 #include "uploader/src/engine/records.h"

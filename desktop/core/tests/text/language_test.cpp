@@ -1,7 +1,8 @@
-#include "desktop/core/src/text/language.h"
+#include "desktop/core/src/values/language.h"
 
 #include <gtest/gtest.h>
 
+#include "desktop/core/src/text/translate.h"
 #include "desktop/core/tests/text/text_test_support.h"
 
 namespace orvanta::text {

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "desktop/core/src/text/language.h"
 #include "desktop/core/src/text/text_tables.h"
+#include "desktop/core/src/values/language.h"
 
 namespace orvanta::text {
 

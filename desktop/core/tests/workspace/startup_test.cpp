@@ -8,8 +8,8 @@
 
 #include "desktop/core/src/state/saved_status.h"
 #include "desktop/core/src/state/session_files.h"
-#include "desktop/core/src/text/language.h"
 #include "desktop/core/src/text/translate.h"
+#include "desktop/core/src/values/language.h"
 #include "desktop/core/src/workspace/startup_scan.h"
 #include "desktop/core/tests/workspace/saved_uploads.h"
 #include "desktop/core/tests/workspace/workspace_harness.h"

@@ -55,15 +55,4 @@ Language system_language();
 // The same from a list of locale tags, most preferred first.
 Language first_preferred_language(const std::vector<std::string>& tags);
 
-struct LanguageOption {
-  Language locale;
-  std::string name;  // the language's own name, in that language
-
-  bool operator==(const LanguageOption&) const = default;
-};
-
-// The four choices of the account screen, in the order fr, en, es, de, each
-// named in its own language whatever the current language is.
-std::vector<LanguageOption> language_options();
-
 }  // namespace orvanta::text

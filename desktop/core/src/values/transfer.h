@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/core/src/view/badges.h"
-#include "desktop/core/src/view/notice.h"
+#include "desktop/core/src/values/badges.h"
+#include "desktop/core/src/values/notice.h"
 
 namespace orvanta::view {
 

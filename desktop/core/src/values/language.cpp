@@ -1,8 +1,7 @@
-#include "desktop/core/src/text/language.h"
+#include "desktop/core/src/values/language.h"
 
 #include "base/src/ascii.h"
 #include "base/src/unicode.h"
-#include "desktop/core/src/text/translate.h"
 #include "platform/src/system_languages.h"
 
 namespace orvanta::text {
@@ -57,14 +56,5 @@ Language first_preferred_language(const std::vector<std::string>& tags) {
 }
 
 Language system_language() { return first_preferred_language(platform::system_languages()); }
-
-std::vector<LanguageOption> language_options() {
-  std::vector<LanguageOption> options;
-  options.reserve(kLanguageCount);
-  for (const Language language : kAllLanguages) {
-    options.push_back({language, translate(language, "language.name")});
-  }
-  return options;
-}
 
 }  // namespace orvanta::text

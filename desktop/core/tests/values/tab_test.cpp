@@ -1,4 +1,4 @@
-#include "desktop/core/src/view/tab.h"
+#include "desktop/core/src/values/tab.h"
 
 #include <gtest/gtest.h>
 

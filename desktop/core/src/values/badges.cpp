@@ -1,4 +1,4 @@
-#include "desktop/core/src/view/badges.h"
+#include "desktop/core/src/values/badges.h"
 
 #include <algorithm>
 #include <utility>
