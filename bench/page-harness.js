@@ -2,7 +2,8 @@
 // bench/page.sh. Stands in for the shell's bridge (events arrive as JSON
 // text read with JSON.parse, as the shell sends them; command replies never
 // come, so only events show views), then, once the page has loaded, times:
-//   - the first render of the big view;
+//   - the first render of the big view, and how long until every row of it
+//     is drawn, with the longest frame on the way;
 //   - the main thread with nothing published (the driver reads the engine's
 //     own count between the notes "idle-start" and "idle-end");
 //   - 50 published views, one per 100 ms, each with 20 upload rows moved on.
@@ -52,6 +53,19 @@
     return { script, frame, total: script + frame };
   }
 
+  // Waits frame by frame until `count` rows are in the document; answers the
+  // longest time between two frames on the way.
+  async function drawnInFull(count) {
+    let longestFrame = 0;
+    let last = performance.now();
+    while (document.querySelectorAll('.row').length < count) {
+      const now = await new Promise((resolve) => requestAnimationFrame(resolve));
+      longestFrame = Math.max(longestFrame, now - last);
+      last = now;
+    }
+    return { longestFrame };
+  }
+
   // Every upload row of the uploads tab, in sections or on its own.
   function uploadRows(view) {
     return [...view.authorizations.flatMap((a) => a.uploads), ...view.transfers];
@@ -62,7 +76,10 @@
     const view = JSON.parse(text);
     const rows = uploadRows(view);
     await sleep(300);
+    const began = performance.now();
     const first = await publish(text);
+    const full = await drawnInFull(rows.length);
+    full.ms = performance.now() - began;
     await sleep(500);
     note('idle-start');
     await sleep(2000);
@@ -86,6 +103,7 @@
       'result:' +
         JSON.stringify({
           first: first.total,
+          full,
           updates,
           elements: document.getElementsByTagName('*').length,
           rows: document.querySelectorAll('.row').length,

@@ -3,8 +3,8 @@
 // (playwright-core) and in WebKitGTK (the window's engine, through
 // orvanta_bench_page under xvfb-run), and prints for each the median and
 // worst main-thread time per published view, the longest single task, the
-// first render and the main thread's time per second with nothing
-// published; the last line is page_update_ms=<WebKitGTK median>.
+// first render, the time until every row is drawn and the longest frame on
+// the way, and the main thread's time per second with nothing published; the last line is page_update_ms=<WebKitGTK median>.
 //
 //   node bench/page.mjs DIST VIEW_JSON PAGE_BINARY
 // ORVANTA_PAGE_ENGINES (default "chromium,webkitgtk") chooses the engines.
@@ -106,7 +106,8 @@ function summary(name, result) {
   const line =
     `${name}: per update median ${median.toFixed(1)} ms, worst ${totals[totals.length - 1].toFixed(1)} ms,` +
     ` (script and layout ${middle('script').toFixed(1)} ms, frame ${middle('frame').toFixed(1)} ms), longest task ${longest.toFixed(1)} ms, tasks over 50 ms ${result.updates.filter((u) => u.script > 50 || u.frame > 50).length}/50;` +
-    ` first render ${result.first.toFixed(0)} ms; idle ${result.idle.toFixed(1)} ms/s;` +
+    ` first render ${result.first.toFixed(0)} ms, every row drawn after ${result.full.ms.toFixed(0)} ms` +
+    ` (longest frame ${result.full.longestFrame.toFixed(0)} ms); idle ${result.idle.toFixed(1)} ms/s;` +
     ` ${result.rows} rows, ${result.elements} elements`;
   console.log(line);
   return median;

@@ -71,6 +71,16 @@ export function Progress(props: {
   small?: boolean;
 }) {
   const { fraction, moving, label } = props;
+  const bar = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const element = bar.current;
+    if (!moving || !element) return;
+    stillOffScreen.observe(element);
+    return () => {
+      stillOffScreen.unobserve(element);
+      delete element.dataset.offScreen;
+    };
+  }, [moving]);
   const indeterminate = fraction === null;
   const width = indeterminate ? 100 : Math.min(100, Math.max(0, fraction * 100));
   const classes = [
@@ -82,6 +92,7 @@ export function Progress(props: {
   ];
   return (
     <div
+      ref={bar}
       class={classes.filter(Boolean).join(' ')}
       role="progressbar"
       aria-label={label}
@@ -94,11 +105,21 @@ export function Progress(props: {
   );
 }
 
-export function PosterPlaceholder(props: { inRow?: boolean }) {
+// Moving stripes off the screen stand still: an animation the engine cannot
+// run on its compositor costs the page a frame whether or not it is seen.
+const stillOffScreen = new IntersectionObserver((entries) => {
+  for (const entry of entries) {
+    const element = entry.target as HTMLElement;
+    if (entry.isIntersecting) delete element.dataset.offScreen;
+    else element.dataset.offScreen = '';
+  }
+});
+
+export function PosterPlaceholder() {
   const holes = [10, 25, 40, 55, 70, 85];
   return (
     <svg
-      class={'placeholder' + (props.inRow ? ' placeholder-row' : '')}
+      class="placeholder"
       viewBox="0 0 78 106"
       aria-hidden="true"
       focusable="false"
@@ -115,11 +136,13 @@ export function PosterPlaceholder(props: { inRow?: boolean }) {
   );
 }
 
-// The 59 x 80 frame of a row's poster, or the drawn placeholder.
+// The 59 x 80 frame of a row's poster, or the placeholder. A list draws a
+// thousand of them, so a row's placeholder is one element painted by the
+// style sheet rather than a drawing of its own.
 export function Thumb(props: { image: string | null }) {
   return (
     <span class="thumb">
-      {props.image ? <img src={props.image} alt="" /> : <PosterPlaceholder inRow />}
+      {props.image ? <img src={props.image} alt="" /> : <span class="placeholder placeholder-row" />}
     </span>
   );
 }

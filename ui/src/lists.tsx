@@ -2,7 +2,7 @@
 
 import type { ComponentChildren, FunctionComponent } from 'preact';
 import { memo } from 'preact/compat';
-import { useRef, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { thumbnailFor } from './bridge';
 import { commands } from './commands';
 import {
@@ -18,7 +18,7 @@ import {
   Thumb,
   useId,
 } from './elements';
-import { dotJoin, groupByBatch, joinFilmDistributor, normalizeForSearch, sameRecord } from './logic';
+import { dotJoin, groupByBatch, joinFilmDistributor, normalizeForSearch, sameRecord, takeRows } from './logic';
 import { useText } from './texts';
 import type {
   ArchiveRow,
@@ -49,6 +49,29 @@ function drawnOnChange<P extends object>(component: FunctionComponent<P>) {
   );
 }
 
+// A list draws a screenful of rows at once and the rest a step every frame
+// after, so its first rows show without waiting for the thousandth one: when
+// it appears, and when it grows by many rows at once.
+const FIRST_ROWS = 40;
+const ROWS_PER_FRAME = 50;
+
+function useRowBudget(totalRows: number): number {
+  const budget = useRef(FIRST_ROWS);
+  const [, setSteps] = useState(0);
+  budget.current = Math.min(budget.current, Math.max(totalRows, FIRST_ROWS));
+  useEffect(() => {
+    if (budget.current >= totalRows) return;
+    const frame = requestAnimationFrame(() => {
+      budget.current += ROWS_PER_FRAME;
+      setSteps((steps) => steps + 1);
+    });
+    return () => cancelAnimationFrame(frame);
+  });
+  return budget.current;
+}
+
+const one = () => 1;
+
 export function ListScreen(props: { view: View; images: ShownImages }) {
   const { view, images } = props;
   const t = useText();
@@ -62,19 +85,12 @@ export function ListScreen(props: { view: View; images: ShownImages }) {
     body = <div class="empty-box">{view.texts.empty}</div>;
   } else {
     body = (
-      <div class="rows">
-        {view.authorizations.map((authorization) => (
-          <AuthorizationSection
-            key={authorization.id}
-            authorization={authorization}
-            newUpload={view.texts.newUpload}
-            images={images}
-          />
-        ))}
-        {view.transfers.map((row) => (
-          <UploadItem key={row.id} row={row} images={images} />
-        ))}
-      </div>
+      <UploadList
+        authorizations={view.authorizations}
+        transfers={view.transfers}
+        newUpload={view.texts.newUpload}
+        images={images}
+      />
     );
   }
   return (
@@ -105,6 +121,35 @@ export function ListScreen(props: { view: View; images: ShownImages }) {
       </div>
       {view.listNotice && <NoticeLine notice={view.listNotice} />}
       {body}
+    </div>
+  );
+}
+
+function UploadList(props: {
+  authorizations: AuthorizationCard[];
+  transfers: UploadCard[];
+  newUpload: string;
+  images: ShownImages;
+}) {
+  const sectionRows = (a: AuthorizationCard) => 1 + (a.collapsed ? 0 : a.uploads.length);
+  const budget = useRowBudget(
+    props.authorizations.reduce((rows, a) => rows + sectionRows(a), 0) + props.transfers.length,
+  );
+  const sections = takeRows(props.authorizations, budget, sectionRows);
+  const transfers = takeRows(props.transfers, budget - sections.rows, one);
+  return (
+    <div class="rows">
+      {sections.items.map((authorization) => (
+        <AuthorizationSection
+          key={authorization.id}
+          authorization={authorization}
+          newUpload={props.newUpload}
+          images={props.images}
+        />
+      ))}
+      {transfers.items.map((row) => (
+        <UploadItem key={row.id} row={row} images={props.images} />
+      ))}
     </div>
   );
 }
@@ -288,7 +333,8 @@ function RowLinks(props: { children: ComponentChildren }) {
 }
 
 function ReceptionList(props: { receptions: ReceptionCard[]; collapsed: string[]; images: ShownImages }) {
-  const groups = groupByBatch(props.receptions);
+  const budget = useRowBudget(props.receptions.length);
+  const groups = takeRows(groupByBatch(props.receptions), budget, (group) => group.length).items;
   return (
     <div class="rows">
       {groups.map((group) =>
@@ -405,10 +451,12 @@ export function CplList(props: { cpls: CplRow[] }) {
 
 function DcpList(props: { dcps: DcpRow[]; busy: boolean }) {
   const t = useText();
+  const dcpRows = (dcp: DcpRow) => 1 + dcp.shares.length;
+  const budget = useRowBudget(props.dcps.reduce((rows, dcp) => rows + dcpRows(dcp), 0));
   if (props.dcps.length === 0) return <div class="empty-box">{t('ui.dcps.empty')}</div>;
   return (
     <div class="rows">
-      {props.dcps.map((dcp) => (
+      {takeRows(props.dcps, budget, dcpRows).items.map((dcp) => (
         <DcpItem key={dcp.dcpId} dcp={dcp} busy={props.busy} />
       ))}
     </div>
@@ -479,6 +527,7 @@ export function ArchivesScreen(props: { view: View }) {
   const [search, setSearch] = useState('');
   const [direction, setDirection] = useState<Direction>('all');
   const [organization, setOrganization] = useState('');
+  const budget = useRowBudget(items.length);
 
   const names = new Map<string, string>();
   for (const item of items) {
@@ -541,7 +590,7 @@ export function ArchivesScreen(props: { view: View }) {
             <div class="empty-box">{t('ui.archives.no_match')}</div>
           ) : (
             <div class="rows">
-              {kept.map((item) => (
+              {takeRows(kept, budget, one).items.map((item) => (
                 <ArchiveItem key={item.id} item={item} />
               ))}
             </div>

@@ -32,6 +32,15 @@ export function groupByBatch(receptions: ReceptionCard[]): ReceptionCard[][] {
   return groups;
 }
 
+// The first items of a list that a budget of rows draws, and the rows they
+// take: an item is drawn whole if any budget is left when its turn comes.
+export function takeRows<T>(items: T[], budget: number, rowsOf: (item: T) => number): { items: T[]; rows: number } {
+  let rows = 0;
+  let end = 0;
+  while (end < items.length && rows < budget) rows += rowsOf(items[end++]);
+  return { items: end === items.length ? items : items.slice(0, end), rows };
+}
+
 export function adminsFirst(members: MemberRow[]): MemberRow[] {
   return [...members.filter((m) => m.role === 'admin'), ...members.filter((m) => m.role !== 'admin')];
 }
@@ -71,10 +80,19 @@ export function etaText(seconds: number): [string, Record<string, number>] {
 export function sameRecord(a: unknown, b: unknown): boolean {
   if (a === b) return true;
   if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
-  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  if (Array.isArray(a)) {
+    if (!Array.isArray(b) || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (!sameRecord(a[i], b[i])) return false;
+    return true;
+  }
+  if (Array.isArray(b)) return false;
+  // Plain loops: a list compares a thousand records at every view.
   const left = a as Record<string, unknown>;
   const right = b as Record<string, unknown>;
-  const keys = Object.keys(left);
-  if (keys.length !== Object.keys(right).length) return false;
-  return keys.every((key) => key in right && sameRecord(left[key], right[key]));
+  let count = 0;
+  for (const key in left) {
+    if (!(key in right) || !sameRecord(left[key], right[key])) return false;
+    count++;
+  }
+  return count === Object.keys(right).length;
 }

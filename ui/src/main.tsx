@@ -18,4 +18,8 @@ function pageSource(): Source {
   };
 }
 
+// The fonts load while the first view is on its way rather than after it has
+// been laid out once in a fallback font.
+for (const weight of ['400', '500', '600']) void document.fonts.load(weight + ' 1em Poppins');
+
 render(<App source={pageSource()} />, document.getElementById('root')!);

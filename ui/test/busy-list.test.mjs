@@ -1,6 +1,8 @@
-// A long list stays cheap: rows far from the screen are not laid out, the
-// moving stripes slide on the compositor (and stand still for those who ask
-// for less motion), and a row that is drawn again only when its own record
+// A long list stays cheap: it shows its first rows at once and the rest over
+// the next frames, rows far from the screen are not laid out, the moving
+// stripes slide on the compositor, stand still off the screen (and
+// everywhere for those who ask for less motion), the placeholder of a row
+// is one element, and a row that is drawn again only when its own record
 // changed still shows every change that reaches it.
 
 import assert from 'node:assert/strict';
@@ -36,8 +38,34 @@ async function withScreen(view, body, { reducedMotion = 'no-preference' } = {}) 
   }
 }
 
+// Every row of a list of `count` is in the document.
+const allDrawn = (page, count) => page.waitForFunction((n) => document.querySelectorAll('.row').length === n, count);
+
+test('a long list shows its first rows in the task that draws it and every row in the frames after', async () => {
+  const big = await longList(300);
+  const small = await longList(3);
+  await withScreen(big, async (page) => {
+    await allDrawn(page, 300);
+    // Rows counted in the same task as the view's render: no frame between.
+    const rowsAtOnce = (view) =>
+      page.evaluate(async (v) => {
+        window.__mock.emit('view', v);
+        for (let i = 0; i < 5; i++) await Promise.resolve();
+        return document.querySelectorAll('.row').length;
+      }, view);
+    assert.equal(await rowsAtOnce(small), 3);
+    await allDrawn(page, 3);
+    // A list that grows by many rows at once draws them in steps too.
+    const first = await rowsAtOnce(big);
+    assert.ok(first > 3 && first < 300, `${first} rows at once`);
+    await allDrawn(page, 300);
+    assert.equal(await page.locator('.row').nth(299).locator('.row-title').textContent(), 'Film 299');
+  });
+});
+
 test('rows far below the screen are skipped until scrolled to, then drawn', async () => {
   await withScreen(await longList(300), async (page) => {
+    await allDrawn(page, 300);
     const drawn = (n) =>
       document.querySelectorAll('.row')[n].querySelector('.row-title').checkVisibility({ contentVisibilityAuto: true });
     assert.equal(await page.evaluate(drawn, 0), true);
@@ -64,6 +92,44 @@ test('moving stripes animate only a transform, and nothing moves with reduced mo
     assert.deepEqual([...new Set(properties.flat())], ['transform']);
   });
   await withScreen(view, async (page) => assert.deepEqual(await animated(page), []), { reducedMotion: 'reduce' });
+});
+
+test('moving stripes off the screen stand still and move again once scrolled to', async () => {
+  await withScreen(await longList(300), async (page) => {
+    await allDrawn(page, 300);
+    const moving = await page.evaluate(() =>
+      [...document.querySelectorAll('.row')].flatMap((row, n) => (row.querySelector('.bar-moving') ? [n] : [])),
+    );
+    const [top, far] = [moving[0], moving[moving.length - 1]];
+    assert.ok(far > 200, 'a moving bar far down the list');
+    // Waits until the stripes of rows `top` and `far` are in the given states.
+    const playing = (states) =>
+      page.waitForFunction(
+        ({ rows, states }) =>
+          rows.every(
+            (n, i) =>
+              getComputedStyle(document.querySelectorAll('.row')[n].querySelector('.bar-fill'), '::before')
+                .animationPlayState === states[i],
+          ),
+        { rows: [top, far], states },
+      );
+    await playing(['running', 'paused']);
+    await page.locator('.row').nth(far).scrollIntoViewIfNeeded();
+    await playing(['paused', 'running']);
+  });
+});
+
+test('a row without a poster shows the placeholder as one element', async () => {
+  const view = await longList(2);
+  view.transfers.forEach((row) => (row.posterKey = null));
+  await withScreen(view, async (page) => {
+    assert.equal(await page.locator('.thumb .placeholder').count(), 2);
+    assert.equal(await page.locator('.thumb .placeholder *').count(), 0);
+    const mask = await page.evaluate(
+      () => getComputedStyle(document.querySelector('.thumb .placeholder'), '::after').maskImage,
+    );
+    assert.match(mask, /^url\("data:image\/svg\+xml/);
+  });
 });
 
 test('a row drawn again only on change still shows its new record, a new thumbnail and a new language', async () => {
