@@ -225,6 +225,40 @@ TEST_F(WebKitPage, AddressFieldsSubmitWhatIsTyped) {
   }
 }
 
+// A moving bar scrolled out of sight stands still (an animation this engine
+// cannot run on its compositor costs a frame whether or not it is seen) and
+// moves again once back; a row without a poster shows the masked drawing.
+TEST_F(WebKitPage, ListStripesStandStillOffTheScreenAndPlaceholdersAreMasked) {
+  ASSERT_TRUE(window_->resize(kSizes[1].width, kSizes[1].height).has_value());
+  ASSERT_TRUE(window_->open("?fixture=list").has_value());
+  auto seen = window_->run(R"JS(
+    const bar = document.querySelector('.bar-moving');
+    if (!bar) return 'no moving bar';
+    const play = () => getComputedStyle(bar.querySelector('.bar-fill'), '::before').animationPlayState;
+    const until = async (state) => {
+      for (let frame = 0; frame < 300 && play() !== state; frame++) {
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+      }
+      return play() === state;
+    };
+    let scroller = bar.parentElement;
+    while (scroller && !(scroller.scrollHeight > scroller.clientHeight && getComputedStyle(scroller).overflowY === 'auto')) {
+      scroller = scroller.parentElement;
+    }
+    if (!scroller) return 'nothing scrolls';
+    const mask = getComputedStyle(document.querySelector('.thumb .placeholder'), '::after').maskImage;
+    if (!mask.startsWith('url(')) return 'placeholder mask: ' + mask;
+    if (!(await until('running'))) return 'standing still on the screen';
+    scroller.scrollTop = scroller.scrollHeight;
+    if (!(await until('paused'))) return 'moving off the screen';
+    scroller.scrollTop = 0;
+    if (!(await until('running'))) return 'standing still once back';
+    return 'ok';
+  )JS");
+  EXPECT_EQ(answer(seen), "\"ok\"");
+  ASSERT_TRUE(window_->resize(kSizes[0].width, kSizes[0].height).has_value());
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, PageInWebKit, ::testing::ValuesIn(g_fixtures),
                          [](const auto& fixture) { return fixture.param; });
 
