@@ -1,5 +1,5 @@
-# Sourced by the benchmark scripts. Builds one benchmark program in the
-# optimised, sanitizer-free benchmark build and prints its path.
+# Sourced by the benchmark scripts. build_bench builds one benchmark program
+# in the optimised, sanitizer-free benchmark build and prints its path.
 #   bin=$(build_bench orvanta_bench_upload)
 build_bench() {
   local root build
@@ -11,3 +11,6 @@ build_bench() {
   cmake --build "$build" --target "$1" >/dev/null
   echo "$build/bench/$1"
 }
+
+# The middle of the numbers given (three runs: the second fastest).
+median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }

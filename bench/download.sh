@@ -69,8 +69,6 @@ curl_run() {
   echo "$end - $start" | bc -l
 }
 
-median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
-
 mkdir -p "$work/state"
 "$bench" addresses "$central" "$work/state/curl.download.sqlite" "$work/addresses"
 engine_runs=()

@@ -1,55 +1,27 @@
-// The driver of bench/page.sh: serves the built page and the big view on the
-// loopback address, runs bench/page-harness.js in the page in Chromium
+// The driver of bench/page.sh: serves the built page (ui/dist) and the big
+// view on the loopback address as the page tests do, runs bench/page-harness.js in the page in Chromium
 // (playwright-core) and in WebKitGTK (the window's engine, through
 // orvanta_bench_page under xvfb-run), and prints for each the median and
 // worst main-thread time per published view, the longest single task, the
 // first render, the time until every row is drawn and the longest frame on
-// the way, and the main thread's time per second with nothing published; the last line is page_update_ms=<WebKitGTK median>.
+// the way, and the main thread's time per second with nothing published;
+// the last line is page_update_ms=<WebKitGTK median>.
 //
-//   node bench/page.mjs DIST VIEW_JSON PAGE_BINARY
+//   node bench/page.mjs VIEW_JSON PAGE_BINARY
 // ORVANTA_PAGE_ENGINES (default "chromium,webkitgtk") chooses the engines.
 import { spawn } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { createRequire } from 'node:module';
-import { extname, join, normalize } from 'node:path';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { launch, serveDist } from '../ui/test/harness.mjs';
 
-const [dist, viewFile, pageBinary] = process.argv.slice(2);
+const [viewFile, pageBinary] = process.argv.slice(2);
 const root = fileURLToPath(new URL('..', import.meta.url));
 const harnessFile = join(root, 'bench/page-harness.js');
 const harness = readFileSync(harnessFile, 'utf8');
-const { chromium } = createRequire(join(root, 'ui/package.json'))('playwright-core');
-const CHROMIUM = process.env.ORVANTA_CHROMIUM ?? '/usr/bin/chromium';
-const CSP = "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; font-src 'self'";
-const TYPES = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.json': 'application/json',
-  '.woff2': 'font/woff2',
-  '.woff': 'font/woff',
-};
-
-function serve() {
-  const server = createServer((request, response) => {
-    const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
-    const file = path === '/__bench/view.json' ? viewFile : join(dist, path === '/' ? 'index.html' : path);
-    if (!(file === viewFile || file.startsWith(dist)) || !existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream', 'content-security-policy': CSP });
-    response.end(readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 async function runChromium(address) {
-  const browser = await chromium.launch({
-    executablePath: CHROMIUM,
-    args: ['--no-sandbox', '--headless', '--disable-gpu', '--disable-background-networking', '--no-first-run'],
-  });
+  const browser = await launch();
   try {
     const page = await browser.newPage({ viewport: { width: 1120, height: 820 } });
     const cdp = await page.context().newCDPSession(page);
@@ -113,8 +85,8 @@ function summary(name, result) {
   return median;
 }
 
-const server = await serve();
-const address = `http://127.0.0.1:${server.address().port}/`;
+const server = await serveDist({ '/__bench/view.json': viewFile });
+const address = server.url;
 try {
   const engines = (process.env.ORVANTA_PAGE_ENGINES ?? 'chromium,webkitgtk').split(',');
   if (engines.includes('chromium')) summary('chromium', await runChromium(address));

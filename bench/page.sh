@@ -18,4 +18,4 @@ page_bin=$(build_bench orvanta_bench_page)
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-page-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 "$view_bin" "$work/view.json"
-node "$root/bench/page.mjs" "$root/ui/dist" "$work/view.json" "$page_bin"
+node "$root/bench/page.mjs" "$work/view.json" "$page_bin"

@@ -119,4 +119,4 @@ done
 
 printf 'upload_peak_rss_mib=%.1f (target <= part size %d MiB + 64 MiB)\n' \
   "$(echo "$upload_rss_kib / 1024" | bc -l)" "$((part / 1048576))"
-echo "upload_vs_limit_ratio=$(printf '%s\n' "${ratios[@]}" | sort -g | sed -n 2p)"
+echo "upload_vs_limit_ratio=$(median "${ratios[@]}")"

@@ -189,10 +189,10 @@ export function Checkbox(props: {
 }
 
 // Keys that move through the options of a closed selector.
+const MOVING_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown']);
 function isBrowsingKey(event: KeyboardEvent): boolean {
-  const moves = ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown'];
   const typed = event.key.length === 1 && event.key !== ' ' && !event.ctrlKey && !event.altKey && !event.metaKey;
-  return moves.includes(event.key) || typed;
+  return MOVING_KEYS.has(event.key) || typed;
 }
 
 // A selector that acts on the service. It shows the view's value; the
@@ -245,14 +245,8 @@ export function Select(props: {
       }}
       onKeyUp={() => (browsing.current = false)}
       onChange={(event) => {
-        const control = event.currentTarget;
-        const chosen = control.value;
-        if (browsing.current) {
-          setBrowsed(chosen);
-        } else {
-          control.value = props.value;
-          settle(chosen);
-        }
+        if (browsing.current) setBrowsed(event.currentTarget.value);
+        else askOnly(event.currentTarget, 'value', props.value, settle);
       }}
       onBlur={() => {
         if (browsed !== null) settle(browsed);

@@ -18,6 +18,7 @@ const TYPES = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
   '.woff2': 'font/woff2',
   '.woff': 'font/woff',
 };
@@ -26,14 +27,18 @@ const TYPES = {
 // fails here too.
 export const CSP = "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; font-src 'self'";
 
-export async function serveDist() {
+// Serves the built page and, at their own addresses, the files of `extra`
+// (address to file).
+export async function serveDist(extra = {}) {
   if (!existsSync(join(DIST_DIR, 'index.html'))) throw new Error('ui/dist is missing: run npm run build first');
+  // The accessibility checker is served beside the page so that the
+  // content security policy admits it.
+  const beside = new Map(Object.entries({ '/__test/axe.js': AXE, ...extra }));
   const server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
-    // The accessibility checker is served beside the page so that the
-    // content security policy admits it.
-    const file = path === '/__test/axe.js' ? AXE : join(DIST_DIR, path === '/' ? 'index.html' : path);
-    if (!(file === AXE || file.startsWith(DIST_DIR)) || !existsSync(file)) {
+    const named = beside.get(path);
+    const file = named ?? join(DIST_DIR, path === '/' ? 'index.html' : path);
+    if (!(named || file.startsWith(DIST_DIR)) || !existsSync(file)) {
       response.writeHead(404).end();
       return;
     }
