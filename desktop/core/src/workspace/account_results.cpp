@@ -15,11 +15,6 @@ std::string comparable_email(std::string_view email) {
   return base::ascii_lower(base::trim_white_space(email));
 }
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
 }  // namespace
 
 void Workspace::apply(MeRefreshed&& m) {

@@ -12,11 +12,6 @@ constexpr bool is_account_kind =
     std::is_same_v<M, AccountActionDone> || std::is_same_v<M, DeliveryMoved> ||
     std::is_same_v<M, AuthorizationMoved> || std::is_same_v<M, LanguageSaved>;
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
 }  // namespace
 
 void Workspace::apply_result(JobResult result) {

@@ -149,6 +149,13 @@ using WorkerMessage =
                  DcpShared, DcpDeleted, ShareRevoked, DownloadPrepared, ArtworkFetched,
                  ArchiveSet>;
 
+// One visitor of a WorkerMessage made of several lambdas, one per kind it
+// handles (a generic lambda for the rest).
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
 // A message as it travels on the result channel, with the sign-in
 // generation that its job was started under (the workspace bumps it at each
 // sign-in and sign-out).
