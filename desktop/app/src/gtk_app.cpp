@@ -51,10 +51,13 @@ void report_missing_web_engine(AppState& state, GtkApplication* application) {
 // stop the start; it is noted in the start-up log.
 void register_for_links(const CoreConfig& config) {
   auto executable = platform::current_executable();
-  base::Result<void> registered =
-      executable ? platform::register_link_scheme(application_id(config), kProductName,
-                                                  application_id(config), kLinkScheme, *executable)
-                 : base::Result<void>(std::unexpected(executable.error()));
+  if (!executable) {
+    write_startup_note(executable.error().full_text());
+    return;
+  }
+  // The entry's icon is the theme's icon of the same name.
+  const std::string id = application_id(config);
+  auto registered = platform::register_link_scheme(id, kProductName, id, kLinkScheme, *executable);
   if (!registered) write_startup_note(registered.error().full_text());
 }
 

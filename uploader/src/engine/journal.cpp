@@ -209,12 +209,9 @@ EngineResult<Journal> Journal::open(const std::filesystem::path& state_path,
     if (auto made = db->execute(kCreateTable); !made) return base::fail(std::move(made.error()));
     return db;
   };
-  auto db = open_table();
   // The journal is only a log: a damaged one is set aside and a new one
   // started, rather than stopping every run.
-  if (!db && is_damaged_database(db.error()) && set_aside_damaged_database(path)) {
-    db = open_table();
-  }
+  auto db = open_setting_damage_aside(path, open_table);
   if (!db) return base::fail(std::move(db.error()));
   return Journal(std::move(*db), folder.string(), folder.filename().string(), clock);
 }

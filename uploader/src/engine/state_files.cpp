@@ -41,6 +41,14 @@ base::Result<fs::path> set_aside_damaged_database(const fs::path& path) {
   return aside;
 }
 
+base::Result<base::Database> open_setting_damage_aside(
+    const fs::path& path, const std::function<base::Result<base::Database>()>& open) {
+  auto db = open();
+  if (db || !is_damaged_database(db.error())) return db;
+  if (auto aside = set_aside_damaged_database(path); !aside) return db;
+  return open();
+}
+
 base::Result<fs::path> absolute_path(const fs::path& path) {
   if (path.is_absolute()) return path;
   std::error_code error;

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/src/failure.h"
+#include "base/src/sqlite.h"
 
 namespace orvanta::engine {
 
@@ -34,6 +36,12 @@ struct DamagedDatabase {
 // its "-wal" and "-shm" files beside it under the same new name; nothing is
 // deleted. Gives the new name.
 base::Result<std::filesystem::path> set_aside_damaged_database(const std::filesystem::path& path);
+
+// Runs `open` on the database at `path`; when it fails because that database
+// is damaged (is_damaged_database), sets it aside and runs `open` once more on
+// a new one. When it cannot be set aside, the first failure is returned.
+base::Result<base::Database> open_setting_damage_aside(
+    const std::filesystem::path& path, const std::function<base::Result<base::Database>()>& open);
 
 // `path` made absolute against the current folder; fails with the system's
 // error.

@@ -69,10 +69,7 @@ Result<Database> open_tables(const fs::path& path, bool with_tables) {
 // aside under a new name and a new one made: the run then goes on from what
 // the receiver and the files verify.
 Result<Database> open_database(const fs::path& path, bool with_tables) {
-  auto db = open_tables(path, with_tables);
-  if (db || !is_damaged_database(db.error())) return db;
-  if (auto aside = set_aside_damaged_database(path); !aside) return db;
-  return open_tables(path, with_tables);
+  return open_setting_damage_aside(path, [&] { return open_tables(path, with_tables); });
 }
 
 // Files of an older version may still have a `sha256` column; it goes.
