@@ -94,11 +94,12 @@ class LoopbackServer {
   bool released_ = false;
 };
 
-HttpClient client(bool allow_http = true) {
+HttpClient client(bool allow_http = true, std::chrono::milliseconds connect_limit = 2s,
+                  std::chrono::milliseconds request_limit = 5s) {
   HttpClientOptions options;
   options.allow_http = allow_http;
-  options.connect_timeout = 2s;
-  options.request_timeout = 5s;
+  options.connect_timeout = connect_limit;
+  options.request_timeout = request_limit;
   return std::move(HttpClient::create(options).value());
 }
 
@@ -395,7 +396,10 @@ TEST(HttpClient, TransportFailuresNeverNameTheAddress) {
       {tls.url("/secret-path?sig=abc", "https"), CURLE_PEER_FAILED_VERIFICATION,
        TransportCause::certificate, "The TLS certificate was refused"},
   };
-  auto c = client();
+  // Each case ends on the peer's own answer at once; the time limits only
+  // keep a loaded machine from turning a handshake into a timeout.
+  // (The connection's limit covers the TLS handshake.)
+  auto c = client(true, 120s, 120s);
   for (const auto& test : cases) {
     SCOPED_TRACE(test.summary);
     auto r = c.send(get(test.url));

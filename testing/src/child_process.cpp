@@ -33,8 +33,12 @@ pid_t start_process(const std::filesystem::path& program, const std::vector<std:
 }
 
 pid_t start_test_child(const std::string& filter, const std::vector<std::string>& variables) {
+  // A parent run as one shard of its executable passes the shard on in its
+  // environment; the child is one shard of one, or its test might not run.
+  std::vector<std::string> child_variables = {"GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"};
+  child_variables.insert(child_variables.end(), variables.begin(), variables.end());
   return start_process(std::filesystem::read_symlink("/proc/self/exe"),
-                       {"--gtest_filter=" + filter}, variables);
+                       {"--gtest_filter=" + filter}, child_variables);
 }
 
 }  // namespace orvanta::testing

@@ -18,7 +18,8 @@ namespace orvanta::testing {
 pid_t start_process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                     const std::vector<std::string>& variables = {}, bool own_group = false);
 
-// This test executable again, running only the tests of `filter`.
+// This test executable again, running only the tests of `filter`, whatever
+// shard of its tests this process runs.
 pid_t start_test_child(const std::string& filter, const std::vector<std::string>& variables);
 
 }  // namespace orvanta::testing

@@ -123,6 +123,21 @@ async function shownMarkers(page) {
   return shown.sort();
 }
 
+// The markers that a page shows, when it should show only `expected`'s: the
+// others are asked in one query, and one by one only when that one finds
+// something, to name them.
+async function shownMarkersExpecting(page, expected) {
+  const others = names
+    .filter((name) => name !== expected)
+    .map((name) => page.locator(MARKERS[name]))
+    .reduce((union, marker) => union.or(marker));
+  const [own, foreign] = await Promise.all([
+    page.locator(MARKERS[expected] + ' >> visible=true').count(),
+    others.filter({ visible: true }).count(),
+  ]);
+  return own > 0 && foreign === 0 ? [expected] : shownMarkers(page);
+}
+
 async function seriousViolations(page) {
   await page.addScriptTag({ url: '/__test/axe.js' });
   const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
@@ -141,7 +156,7 @@ for (const name of names) {
     const { page, errors, close } = await openPage(env, { fixture: name });
     try {
       await page.locator('#root > *').first().waitFor();
-      assert.deepEqual(await shownMarkers(page), [name]);
+      assert.deepEqual(await shownMarkersExpecting(page, name), [name]);
       assert.equal(await page.locator('h1').count(), 1, 'one level-one heading');
       if (SCREENSHOTS.includes(name)) {
         await page.evaluate(() => document.fonts.ready);
@@ -160,7 +175,7 @@ test('no fixture name, or an unknown one, shows the sign-in form', async () => {
     const { page, errors, close } = await openPage(env, { query });
     try {
       await page.locator('#root > *').first().waitFor();
-      assert.deepEqual(await shownMarkers(page), ['signIn'], query);
+      assert.deepEqual(await shownMarkersExpecting(page, 'signIn'), ['signIn'], query);
       assert.deepEqual(errors, []);
     } finally {
       await close();

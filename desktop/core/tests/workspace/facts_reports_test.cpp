@@ -4,10 +4,13 @@
 // scripted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <mutex>
-#include <thread>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/state/saved_status.h"
@@ -45,6 +48,7 @@ class ScriptedPoster {
                   const dcp::DcpFacts& facts) -> CallResult<void> {
       std::lock_guard lock(mutex_);
       posts_.emplace_back(std::string(id), facts);
+      if (failing_title_ && facts.title == *failing_title_) return network();
       if (answers_.empty()) return {};
       auto answer = std::move(answers_.front());
       answers_.pop_front();
@@ -55,6 +59,11 @@ class ScriptedPoster {
     std::lock_guard lock(mutex_);
     answers_.insert(answers_.end(), answers.begin(), answers.end());
   }
+  // Every post of facts with this title fails as the network would.
+  void fail_titled(std::string title) {
+    std::lock_guard lock(mutex_);
+    failing_title_ = std::move(title);
+  }
   std::vector<std::pair<std::string, dcp::DcpFacts>> posts() const {
     std::lock_guard lock(mutex_);
     return posts_;
@@ -63,6 +72,7 @@ class ScriptedPoster {
  private:
   mutable std::mutex mutex_;
   std::deque<CallResult<void>> answers_;
+  std::optional<std::string> failing_title_;
   std::vector<std::pair<std::string, dcp::DcpFacts>> posts_;
 };
 
@@ -179,22 +189,25 @@ TEST(FactsReports, AFinalRefusalIsNotRemembered) {
 TEST(FactsReports, ANewerReportEndsTheRetriesOfTheOlderOne) {
   FactsBench b(facts_titled("First"));
   auto& [poster, h, s] = b;
-  s.facts_retry_delays() = {300ms, 300ms, 300ms};
-  poster.answer({network()});
-  h.act([](Workspace& w) { w.tick(); });  // the first report fails and waits
-  while (poster.posts().empty()) std::this_thread::sleep_for(1ms);
-
-  // The facts change during the wait: a second report starts at once.
+  poster.fail_titled("First");
+  // Both reports start before either job runs: when the first one's post
+  // has failed and its wait is over, the second report has begun, whatever
+  // the speed of the machine.
+  h.jobs->hold();
+  h.act([](Workspace& w) { w.tick(); });
   h.act([&](Workspace& w) {
     s.uploads()[0].session->apply_progress(
         engine::TransferEvent{engine::TransferEvent::FactsReady{facts_titled("Second")}});
     w.tick();
   });
+  ASSERT_EQ(h.jobs->waiting(), 2u);
+  h.jobs->release();
   h.settle();  // both jobs end; their outcomes are applied
-  const auto posts = poster.posts();
-  ASSERT_EQ(posts.size(), 2u);
-  EXPECT_EQ(posts[0].second, facts_titled("First"));
-  EXPECT_EQ(posts[1].second, facts_titled("Second"));
+  std::vector<std::string> titles;
+  for (const auto& post : poster.posts()) titles.push_back(post.second.title);
+  std::ranges::sort(titles);
+  // The older report was not posted again after its wait.
+  EXPECT_EQ(titles, (std::vector<std::string>{"First", "Second"}));
   EXPECT_EQ(s.reported_facts().at(kUpload), facts_titled("Second"));
   // The older report's failure concerns facts no longer recorded.
   EXPECT_TRUE(s.failed_facts_reports().empty());
