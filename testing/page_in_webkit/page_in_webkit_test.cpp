@@ -259,6 +259,28 @@ TEST_F(WebKitPage, ListStripesStandStillOffTheScreenAndPlaceholdersAreMasked) {
   ASSERT_TRUE(window_->resize(kSizes[0].width, kSizes[0].height).has_value());
 }
 
+// A file's bar moves only while its download receives: a paused download
+// keeps its partly received file "downloading", with a bar that stands still.
+TEST_F(WebKitPage, DownloadFileBarsMoveOnlyWhileTheDownloadReceives) {
+  struct Case {
+    const char* fixture;
+    const char* moving;
+  } cases[] = {
+      {"downloadWaiting", R"(["MAREE-HAUTE_r1_video.mxf"])"},
+      {"downloadPaused", "[]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    ASSERT_TRUE(window_->open(std::string("?fixture=") + c.fixture).has_value());
+    auto moving = window_->run(R"JS(
+      return [...document.querySelectorAll('.download .files .file')]
+        .filter((file) => getComputedStyle(file.querySelector('.bar-fill'), '::before').animationName !== 'none')
+        .map((file) => file.querySelector('.file-name').textContent);
+    )JS");
+    EXPECT_EQ(answer(moving), c.moving);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, PageInWebKit, ::testing::ValuesIn(g_fixtures),
                          [](const auto& fixture) { return fixture.param; });
 

@@ -24,8 +24,11 @@ const EMAIL_FIELD = { type: 'text', inputMode: 'email', spellcheck: false, autoC
 export function SignInPanel({ card }: { card: SignInCard }) {
   const t = useText();
   const locale = useContext(LocaleContext);
-  // A new address from the view (a link that prefills it) replaces the typed one.
-  const [email, setEmail] = useFreshOn(card.email, () => card.email);
+  // The field shows the view's address (remembered, or prefilled by a link)
+  // until the person types; from then on it shows what was typed, whatever
+  // address a later view brings.
+  const [typed, setEmail] = useState<string | null>(null);
+  const email = typed ?? card.email;
   const [code, setCode] = useState('');
   const fieldId = useId('sign-in');
   const codeStep = card.step === 'code';

@@ -199,8 +199,9 @@ function isBrowsingKey(event: KeyboardEvent): boolean {
 // keyboard's arrows and letters only browse the options, and the value the
 // person settles on (chosen from the open list, kept with Enter, or left
 // by moving the focus away) is asked for once. The view's value shows again
-// until a new view confirms the change, and a value already asked for is
-// not asked for again while the view still shows the old one.
+// until a new view confirms the change. Each choice settled on is a request
+// of its own: when one was refused or dropped, the view still shows the old
+// value and the same choice made again is asked for again.
 export function Select(props: {
   id?: string;
   value: string;
@@ -212,14 +213,10 @@ export function Select(props: {
 }) {
   const [browsed, setBrowsed] = useState<string | null>(null);
   const browsing = useRef(false);
-  const asked = useRef<{ shown: string; value: string } | null>(null);
 
   const settle = (chosen: string) => {
     setBrowsed(null);
-    if (chosen === props.value) return;
-    if (asked.current && asked.current.shown === props.value && asked.current.value === chosen) return;
-    asked.current = { shown: props.value, value: chosen };
-    props.onRequest(chosen);
+    if (chosen !== props.value) props.onRequest(chosen);
   };
 
   return (

@@ -831,8 +831,9 @@ const DELIVERY_FIXTURES: Record<string, Partial<View>> = {
       destination: DESTINATION,
       phase: 'paused',
       percent: 42,
-      // Paused: the file that was coming in waits, its bar stands still.
-      files: DOWNLOAD_FILES.map((file) => (file.state === 'downloading' ? { ...file, state: 'waiting' as const } : file)),
+      // Paused: the file that was coming in keeps its bytes and its state, as
+      // the window shows it; its bar stands still with the download's.
+      files: DOWNLOAD_FILES,
       canStart: true,
     },
     ['done', 'done', 'current', 'upcoming'],

@@ -289,6 +289,9 @@ export function DownloadPanel({ card }: { card: DownloadView }) {
   const phase = card.phase;
   const completed = phase === 'completed';
   const verifying = phase === 'verifying';
+  // A file that holds some of its bytes stays "downloading" while the
+  // download is paused or stopped: only a download that receives moves it.
+  const receiving = phase === 'downloading';
   const pausedOrInterrupted = phase === 'paused' || phase === 'interrupted';
   const underWay = phase !== 'ready' && phase !== 'choosingDestination';
   const startable = !underWay || pausedOrInterrupted;
@@ -334,7 +337,7 @@ export function DownloadPanel({ card }: { card: DownloadView }) {
           </div>
           <Progress
             fraction={verifying && card.verifiedLabel === null ? null : card.percent / 100}
-            moving={phase === 'downloading' || verifying}
+            moving={receiving || verifying}
             label={t('ui.transfer.overall_progress')}
           />
         </div>
@@ -361,7 +364,7 @@ export function DownloadPanel({ card }: { card: DownloadView }) {
               sizeLabel={file.sizeLabel}
               state={t(DOWNLOAD_FILE_STATES[file.state])}
               fraction={file.fraction}
-              moving={file.state === 'downloading'}
+              moving={receiving && file.state === 'downloading'}
             />
           ))}
         </ul>

@@ -194,17 +194,42 @@ test('typed text survives a new view of the same screen and starts afresh on a n
   }
 });
 
-test('a new address from the view replaces the typed one; a new name restarts the name form', async () => {
-  const signIn = await fixtureView('signIn');
-  const { page, errors, close } = await openShown(env, signIn);
-  try {
-    const email = page.getByLabel('Adresse e-mail');
-    await email.fill('typed@example.com');
-    await pushView(page, structuredClone(signIn));
-    assert.equal(await email.inputValue(), 'typed@example.com');
-    await pushView(page, { ...signIn, card: { ...signIn.card, email: 'link@example.com' } });
-    assert.equal(await email.inputValue(), 'link@example.com');
+// What the sign-in field shows as views come: [what, the card's address in
+// each view, the address typed after the first view or null, shown at the end].
+const ADDRESS_CASES = [
+  // After a sign-out the form comes first empty, then with the remembered address.
+  ['an address typed as soon as the field appears stays', ['', 'claire@example.com'], 'zoe@example.com', 'zoe@example.com'],
+  ['a link that prefills the address after it was typed leaves it', ['', 'link@example.com'], 'zoe@example.com', 'zoe@example.com'],
+  ['a typed address stays through views that bring the same address', ['claire@example.com', 'claire@example.com'], 'zoe@example.com', 'zoe@example.com'],
+  ['an emptied field stays empty', ['claire@example.com', 'link@example.com'], '', ''],
+  ['before anything is typed the field shows the remembered address', ['', 'claire@example.com'], null, 'claire@example.com'],
+  ['before anything is typed a link prefills the address', ['claire@example.com', 'link@example.com'], null, 'link@example.com'],
+];
 
+for (const [what, addresses, typed, shown] of ADDRESS_CASES) {
+  test('sign-in field: ' + what, async () => {
+    const signIn = await fixtureView('signIn');
+    const withAddress = (email) => ({ ...signIn, card: { ...signIn.card, email } });
+    const { page, errors, close } = await openShown(env, withAddress(addresses[0]));
+    try {
+      const field = page.getByLabel('Adresse e-mail');
+      if (typed !== null) await field.fill(typed);
+      for (const email of addresses.slice(1)) await pushView(page, withAddress(email));
+      assert.equal(await field.inputValue(), shown);
+      await field.press('Enter');
+      await settle(page);
+      const sent = await page.evaluate(() => window.__mock.calls.filter((c) => c.command === 'sign_in').map((c) => c.args));
+      assert.deepEqual(sent, shown === '' ? [] : [{ email: shown }]);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+}
+
+test('a new name restarts the name form', async () => {
+  const { page, errors, close } = await openShown(env, 'signIn');
+  try {
     const account = await fixtureView('account');
     await pushView(page, account);
     const name = page.getByLabel('Votre nom');

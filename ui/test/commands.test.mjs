@@ -4,7 +4,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { clearCommands, fixtureView, openShown, sentCommands, settle, setUp } from './harness.mjs';
+import { clearCommands, fixtureView, openShown, pushView, sentCommands, settle, setUp } from './harness.mjs';
 
 let env;
 before(async () => {
@@ -269,6 +269,32 @@ const CASES = [
     },
     [['account_move_delivery', { id: 'del-1', organization: 'org-heron' }],
       ['account_move_authorization', { id: 'auth-phare', organization: 'org-aurore' }]]],
+  // A refused or dropped request leaves the view as it was: the same choice
+  // made again is a new request.
+  ['account: a choice made again after the view stayed as it was is asked for again', 'account',
+    async (p) => {
+      const view = await fixtureView('account');
+      for (const [label, value] of [
+        ['Rôle de marc.delorme@films-du-heron.example', 'admin'],
+        ["Langue de l’interface", 'en'],
+        ['Organisation de Cinéma Le Phare — saison 2026', 'org-aurore'],
+      ]) {
+        await p.getByLabel(label).selectOption(value);
+        await pushView(p, view);
+        await p.getByLabel(label).selectOption(value);
+      }
+    },
+    [['account_change_role', { accountId: 'acc-2', role: 'admin' }], ['account_change_role', { accountId: 'acc-2', role: 'admin' }],
+      ['account_set_language', { locale: 'en' }], ['account_set_language', { locale: 'en' }],
+      ['account_move_authorization', { id: 'auth-phare', organization: 'org-aurore' }],
+      ['account_move_authorization', { id: 'auth-phare', organization: 'org-aurore' }]]],
+  ['the list filter chosen again after the view stayed as it was is asked for again', 'listFiltered',
+    async (p) => {
+      await p.getByLabel('Organisation').selectOption('org-aurore');
+      await pushView(p, await fixtureView('listFiltered'));
+      await p.getByLabel('Organisation').selectOption('org-aurore');
+    },
+    [['set_filter', { organization: 'org-aurore' }], ['set_filter', { organization: 'org-aurore' }]]],
   ['account: the own line has no remove link; admins are listed first', 'account',
     async (p) => {
       assert.equal(await button(p, 'Retirer').count(), 1);

@@ -159,21 +159,28 @@ test('account: arrows only browse a selector, which asks once for the value sett
     await tabTo(page, '[aria-label="Organisation de Cinéma Le Phare — saison 2026"]');
     assert.deepEqual(await sentCommands(page), []);
 
-    // A move: two arrows then leaving the selector moves once; the same
-    // choice again sends nothing while the view still shows the old place.
+    // A move: two arrows then leaving the selector moves once. The view
+    // stays as it was (the move was refused): the same choice, browsed to
+    // and kept with Enter, moves again, and only once it is kept.
     const move = '[aria-label="Organisation de Cinéma Le Phare — saison 2026"]';
     const places = await page.locator(move + ' option').evaluateAll((all) => all.map((o) => o.value));
     const from = await page.locator(move).inputValue();
     const to = places[places.indexOf(from) + 2];
+    const moved = ['account_move_authorization', { id: 'auth-phare', organization: to }];
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Tab');
+    await settle(page);
+    assert.deepEqual(await sentCommands(page), [moved]);
+    await page.evaluate((v) => window.__mock.emit('view', v), view);
     await tabTo(page, move, { back: true });
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('ArrowDown');
+    await settle(page);
+    assert.deepEqual(await sentCommands(page), [moved]);
     await page.keyboard.press('Enter');
     await settle(page);
-    assert.deepEqual(await sentCommands(page), [['account_move_authorization', { id: 'auth-phare', organization: to }]]);
+    assert.deepEqual(await sentCommands(page), [moved, moved]);
     assert.equal(await page.locator(move).inputValue(), from);
 
     // The sidebar’s create link leads here again: the field takes the focus.

@@ -137,21 +137,28 @@ test('download: each phase shows its bar, action and list', async () => {
     action: await page.locator('.download .actions button').allInnerTexts(),
     files: await page.locator('.download .files').count(),
     verifying: await page.getByText('Vérification des fichiers téléchargés…').count(),
+    // File bars move only while the download itself receives.
+    movingFiles: await page.locator('.download .files .bar-moving').count(),
   });
   const running = await fixtureView('downloadWaiting');
   await withScreen(running, async (page) => {
-    assert.deepEqual(await state(page), { bar: 'bar bar-striped bar-moving', value: '42', action: [], files: 1, verifying: 0 });
+    assert.deepEqual(await state(page), { bar: 'bar bar-striped bar-moving', value: '42', action: [], files: 1, verifying: 0, movingFiles: 1 });
     await pushView(page, { ...running, card: { ...running.card, phase: 'waiting' } });
-    assert.deepEqual(await state(page), { bar: 'bar', value: '42', action: [], files: 1, verifying: 0 });
-    await pushView(page, await fixtureView('downloadPaused'));
-    assert.deepEqual(await state(page), { bar: 'bar', value: '42', action: ['Reprendre'], files: 1, verifying: 0 });
+    assert.deepEqual(await state(page), { bar: 'bar', value: '42', action: [], files: 1, verifying: 0, movingFiles: 0 });
+    const paused = await fixtureView('downloadPaused');
+    await pushView(page, paused);
+    assert.deepEqual(await state(page), { bar: 'bar', value: '42', action: ['Reprendre'], files: 1, verifying: 0, movingFiles: 0 });
+    await pushView(page, { ...paused, card: { ...paused.card, phase: 'interrupted' } });
+    assert.deepEqual(await state(page), { bar: 'bar', value: '42', action: ['Reprendre'], files: 1, verifying: 0, movingFiles: 0 });
+    await pushView(page, { ...paused, card: { ...paused.card, phase: 'revoked', canStart: false } });
+    assert.deepEqual(await state(page), { bar: 'bar', value: '42', action: [], files: 1, verifying: 0, movingFiles: 0 });
     await pushView(page, await fixtureView('downloadDone'));
-    assert.deepEqual(await state(page), { bar: null, value: null, action: ['Ouvrir le dossier'], files: 0, verifying: 0 });
+    assert.deepEqual(await state(page), { bar: null, value: null, action: ['Ouvrir le dossier'], files: 0, verifying: 0, movingFiles: 0 });
     const verifying = await fixtureView('downloadVerifying');
     await pushView(page, verifying);
-    assert.deepEqual(await state(page), { bar: 'bar bar-striped bar-moving', value: '40', action: [], files: 1, verifying: 1 });
+    assert.deepEqual(await state(page), { bar: 'bar bar-striped bar-moving', value: '40', action: [], files: 1, verifying: 1, movingFiles: 0 });
     await pushView(page, { ...verifying, card: { ...verifying.card, verifiedLabel: null } });
-    assert.deepEqual(await state(page), { bar: 'bar bar-striped bar-moving', value: null, action: [], files: 1, verifying: 1 });
+    assert.deepEqual(await state(page), { bar: 'bar bar-striped bar-moving', value: null, action: [], files: 1, verifying: 1, movingFiles: 0 });
   });
 });
 
