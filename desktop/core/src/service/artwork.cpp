@@ -180,11 +180,12 @@ bool fetchable(std::string_view address, bool allow_http) {
   return url->scheme == "https" || (allow_http && url->scheme == "http");
 }
 
-// The image file at `given`, within the size limit. The address is read as
-// a browser reads it, spaces around it and line breaks inside it dropped.
+// The image file at `given`, within the size limit. The address is read,
+// and asked for, as a browser reads and asks for it.
 std::optional<std::string> fetch_image(std::string_view given, bool allow_http) {
-  const std::string address = base::browser_address(given);
-  if (!fetchable(address, allow_http)) return std::nullopt;
+  const std::optional<std::string> read = base::browser_address(given);
+  if (!read || !fetchable(*read, allow_http)) return std::nullopt;
+  const std::string& address = *read;
   base::HttpClientOptions options;
   options.connect_timeout = kConnectTimeout;
   options.request_timeout = kFetchTimeout;

@@ -33,10 +33,10 @@ inline constexpr std::uint64_t kMaxArtworkBytes = 4ull * 1024 * 1024;
 inline constexpr std::uint32_t kThumbnailHeight = 160;
 inline constexpr int kThumbnailQuality = 80;
 
-// Fetches the image at `address` (read as a browser reads an address: see
-// base::browser_address) (https; plain http too when `allow_http`,
-// towards a loopback host only) on a client of its own (connect time-out
-// 5 s, whole fetch 15 s) and gives its data URL.
+// Fetches the image at `address` (read, and asked for, as a browser reads
+// and asks for an address: see base::browser_address) (https; plain http
+// too when `allow_http`, towards a loopback host only) on a client of its
+// own (connect time-out 5 s, whole fetch 15 s) and gives its data URL.
 std::optional<std::string> fetch_artwork(std::string_view address, bool allow_http);
 
 // A poster's data URL and its thumbnail's (see thumbnail_data_url).

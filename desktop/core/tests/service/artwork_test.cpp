@@ -258,19 +258,35 @@ TEST_F(FetchArtworkTest, FetchesWithoutCredentialsOrHeadersOfItsOwn) {
 TEST_F(FetchArtworkTest, AddressesAsABrowserReadsThem) {
   const std::string poster = test::jpeg_file(320, 480, JpegKind::colour);
   const std::string address = put("poster.jpg", poster, "image/jpeg");
+  const std::string spaced = put("a poster.jpg", poster, "image/jpeg");
+  const std::string with_del = put("poster\x7f.jpg", poster, "image/jpeg");
+  const std::string scheme = "http:";
   const std::size_t path = address.find('/', std::string("http://").size());
   std::string backslashed = address;
   std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
-  const std::string written[] = {
-      "  " + address + " \n",
-      "\t" + address.substr(0, path) + "\n" + address.substr(path) + "\r\n",
-      backslashed,
+  struct Case {
+    std::string written;
+    const char* path_sent;
   };
-  for (const std::string& text : written) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(fetch_artwork(text, true), data_url("image/jpeg", poster));
+  const Case cases[] = {
+      {"  " + address + " \n", "/images/poster.jpg"},
+      {"\t" + address.substr(0, path) + "\n" + address.substr(path) + "\r\n", "/images/poster.jpg"},
+      {backslashed, "/images/poster.jpg"},
+      {spaced, "/images/a%20poster.jpg"},
+      {with_del, "/images/poster%7F.jpg"},
+      {address + "#front cover\x7f", "/images/poster.jpg"},
+      {scheme + address.substr(scheme.size() + 2), "/images/poster.jpg"},
+      {scheme + "/" + address.substr(scheme.size() + 2), "/images/poster.jpg"},
+      {address.substr(0, path) + "/covers/../images/./poster.jpg", "/images/poster.jpg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    service->clear_requests();
+    EXPECT_EQ(fetch_artwork(c.written, true), data_url("image/jpeg", poster));
+    const auto sent = service->requests_to(testing::Endpoint::image);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].raw_path, c.path_sent);
   }
-  EXPECT_EQ(service->requests_to(testing::Endpoint::image).size(), std::size(written));
 
   service->clear_requests();
   auto both = fetch_poster(address, true);
