@@ -136,10 +136,19 @@ DecodeQueue& decode_queue() {
   return queue;
 }
 
+// The working memory of the program's decodes, shared by those that run
+// at once: room for the largest image within the limits, or for two of
+// most others.
+MemoryBudget& decode_memory() {
+  static MemoryBudget budget(ImageLimits{}.max_decoder_memory);
+  return budget;
+}
+
 // Decodes `bytes` into `sink` in the program's decode queue.
 bool decode_in_turn(std::string_view bytes, RowSink& sink) {
   if (bytes.size() > kMaxArtworkBytes) return false;
-  return decode_queue().run([&] { return decode_image(bytes, ImageLimits{}, sink); });
+  return decode_queue().run(
+      [&] { return decode_image(bytes, ImageLimits{}, sink, &decode_memory()); });
 }
 
 bool sound_image(std::string_view bytes) {

@@ -14,8 +14,11 @@
 //
 // Decoding costs memory and time that a file's size does not tell: every
 // decode of the program waits its turn in one queue, in order of arrival,
-// and at most two run at a time; each is bounded (see ImageLimits), and a
-// poster is decoded once for both its image and its thumbnail.
+// and at most two run at a time; the working memory each needs, known from
+// its header before its first pixel, comes from one budget of 160 MiB that
+// they share (a decode waits until its share is free); each decode's work is
+// bounded (see ImageLimits), and a poster is decoded once for both its image
+// and its thumbnail.
 //
 // None of the operations says why it failed: every refusal is "no image".
 // They may run on several threads at once; the decode queue is all they
