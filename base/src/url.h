@@ -2,6 +2,7 @@
 // itself. Failure texts are the parser's own and never quote the URL.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,19 +18,35 @@ struct ParsedUrl {
   // written plainly or percent-encoded (the parser itself resolves only the
   // plain ones).
   bool has_dot_segment = false;
-  bool has_query = false;        // '?' present, also when empty
-  bool has_fragment = false;     // '#' present, also when empty
+  bool has_query = false;     // '?' present, also when empty
+  bool has_fragment = false;  // '#' present, also when empty
 };
 
 // Parses `text` as an absolute URL with a host.
 Result<ParsedUrl> parse_url(std::string_view text);
 
-// `text` as a browser reads an address before parsing it: without leading
-// and trailing C0 control characters and spaces (bytes 0x00 to 0x20),
-// without any tab, line feed or carriage return, and, when its scheme is
-// http or https (ASCII case ignored), with every "\" before its query and
-// fragment read as "/".
-std::string browser_address(std::string_view text);
+// `text` read as a browser reads an absolute address of a web scheme
+// (http, https, ws, wss, ftp) and written back in the form the browser
+// requests, or nothing where the browser finds no such address (another
+// scheme, no host, a forbidden host character, a bad port or IP address).
+// Before reading, leading and trailing C0 controls and spaces and every
+// tab, line feed and carriage return are dropped. Then:
+//   - any run of "/" and "\" after the scheme's ":" leads to the host
+//     ("http:host" and "http:\\host" are "http://host/");
+//   - credentials end at the last "@" of the authority;
+//   - the host is lower-cased and mapped (non-ASCII labels as "xn--"
+//     Punycode, "%" escapes decoded first); a host whose last label is a
+//     number is an IPv4 address in any of its forms ("127.1", "0x7f.0.0.1")
+//     and is written in dotted decimal; IPv6 addresses keep their brackets
+//     and take their shortest form;
+//   - the scheme's default port is dropped;
+//   - "\" separates path segments like "/", and "." and ".." segments
+//     (also written "%2e") are resolved;
+//   - bytes are percent-encoded as the browser encodes them: in every part
+//     controls, DEL and non-ASCII bytes; in the path also space " # < > ?
+//     ^ ` { }; in the query space " # < > '; in the fragment space " < > `;
+//     in credentials the path's and / : ; = @ [ \ ] |.
+std::optional<std::string> browser_address(std::string_view text);
 
 // Whether `host` names this computer's loopback interface: "localhost",
 // 127.0.0.0/8 or ::1.

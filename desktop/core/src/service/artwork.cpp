@@ -136,10 +136,19 @@ DecodeQueue& decode_queue() {
   return queue;
 }
 
+// The working memory of the program's decodes, shared by those that run
+// at once: room for the largest image within the limits, or for two of
+// most others.
+MemoryBudget& decode_memory() {
+  static MemoryBudget budget(ImageLimits{}.max_decoder_memory);
+  return budget;
+}
+
 // Decodes `bytes` into `sink` in the program's decode queue.
 bool decode_in_turn(std::string_view bytes, RowSink& sink) {
   if (bytes.size() > kMaxArtworkBytes) return false;
-  return decode_queue().run([&] { return decode_image(bytes, ImageLimits{}, sink); });
+  return decode_queue().run(
+      [&] { return decode_image(bytes, ImageLimits{}, sink, &decode_memory()); });
 }
 
 bool sound_image(std::string_view bytes) {
@@ -180,11 +189,12 @@ bool fetchable(std::string_view address, bool allow_http) {
   return url->scheme == "https" || (allow_http && url->scheme == "http");
 }
 
-// The image file at `given`, within the size limit. The address is read as
-// a browser reads it, spaces around it and line breaks inside it dropped.
+// The image file at `given`, within the size limit. The address is read,
+// and asked for, as a browser reads and asks for it.
 std::optional<std::string> fetch_image(std::string_view given, bool allow_http) {
-  const std::string address = base::browser_address(given);
-  if (!fetchable(address, allow_http)) return std::nullopt;
+  const std::optional<std::string> read = base::browser_address(given);
+  if (!read || !fetchable(*read, allow_http)) return std::nullopt;
+  const std::string& address = *read;
   base::HttpClientOptions options;
   options.connect_timeout = kConnectTimeout;
   options.request_timeout = kFetchTimeout;

@@ -14,8 +14,11 @@
 //
 // Decoding costs memory and time that a file's size does not tell: every
 // decode of the program waits its turn in one queue, in order of arrival,
-// and at most two run at a time; each is bounded (see ImageLimits), and a
-// poster is decoded once for both its image and its thumbnail.
+// and at most two run at a time; the working memory each needs, known from
+// its header before its first pixel, comes from one budget of 160 MiB that
+// they share (a decode waits until its share is free); each decode's work is
+// bounded (see ImageLimits), and a poster is decoded once for both its image
+// and its thumbnail.
 //
 // None of the operations says why it failed: every refusal is "no image".
 // They may run on several threads at once; the decode queue is all they
@@ -33,10 +36,10 @@ inline constexpr std::uint64_t kMaxArtworkBytes = 4ull * 1024 * 1024;
 inline constexpr std::uint32_t kThumbnailHeight = 160;
 inline constexpr int kThumbnailQuality = 80;
 
-// Fetches the image at `address` (read as a browser reads an address: see
-// base::browser_address) (https; plain http too when `allow_http`,
-// towards a loopback host only) on a client of its own (connect time-out
-// 5 s, whole fetch 15 s) and gives its data URL.
+// Fetches the image at `address` (read, and asked for, as a browser reads
+// and asks for an address: see base::browser_address) (https; plain http
+// too when `allow_http`, towards a loopback host only) on a client of its
+// own (connect time-out 5 s, whole fetch 15 s) and gives its data URL.
 std::optional<std::string> fetch_artwork(std::string_view address, bool allow_http);
 
 // A poster's data URL and its thumbnail's (see thumbnail_data_url).

@@ -62,8 +62,8 @@ class HeapHighWater {
  private:
 #if defined(ORVANTA_COUNTED_HEAP)
   static void on_malloc(const volatile void*, std::size_t size) {
-    const std::int64_t now = live_.fetch_add(static_cast<std::int64_t>(size)) +
-                             static_cast<std::int64_t>(size);
+    const std::int64_t now =
+        live_.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size);
     std::int64_t peak = peak_.load();
     while (now > peak && !peak_.compare_exchange_weak(peak, now)) {
     }
@@ -90,14 +90,15 @@ TEST(ArtworkCostTest, TwentyHostilePostersAtOnceStayBounded) {
   auto started = testing::ReferenceService::start();
   ASSERT_TRUE(started) << started.error().full_text();
   auto service = std::move(*started);
-  // Small files, costly once decoded: progressive CMYK keeps two bytes per
-  // sample until its last scan (63 MB here, within the budget; 92 MB, over
-  // it), and a file of 694 scans passes over the whole image 694 times.
+  // Small files, costly once decoded: a progressive CMYK JPEG of the
+  // largest size keeps two bytes per sample until its last scan (128 MiB,
+  // the most any image within the limits needs), a file of 694 scans passes
+  // over the whole image 694 times, and a PNG's rows go on inflating to a
+  // quarter of a GiB.
   const std::string heavy =
-      test::jpeg_file(2800, 2800, JpegKind::cmyk, test::uniform({10, 20, 30}), true);
-  const std::string over_budget =
-      test::jpeg_file(3400, 3400, JpegKind::cmyk, test::uniform({10, 20, 30}), true);
+      test::jpeg_file(4096, 4096, JpegKind::cmyk, test::uniform({10, 20, 30}), true);
   const std::string many_scans = test::jpeg_of_every_scan(1024, 1024);
+  const std::string inflating = test::png_inflating_past_its_rows(4096, 4096, 256ull << 20);
   struct Poster {
     std::string address;
     bool may_show;
@@ -105,8 +106,8 @@ TEST(ArtworkCostTest, TwentyHostilePostersAtOnceStayBounded) {
   std::vector<Poster> posters;
   for (int i = 0; i < 20; ++i) {
     testing::ImageSetup setup;
-    setup.name = "poster-" + std::to_string(i) + ".jpg";
-    setup.bytes = i % 3 == 0 ? heavy : i % 3 == 1 ? over_budget : many_scans;
+    setup.name = "poster-" + std::to_string(i);
+    setup.bytes = i % 3 == 0 ? heavy : i % 3 == 1 ? many_scans : inflating;
     setup.content_type = "image/jpeg";
     posters.push_back({service->put_image(std::move(setup)), i % 3 == 0});
   }
@@ -137,7 +138,7 @@ TEST(ArtworkCostTest, TwentyHostilePostersAtOnceStayBounded) {
     }
     if (thumbnails[i]) ++shown;
   }
-  std::cout << "posters shown: " << shown << " of 7 within the budget\n";
+  std::cout << "posters shown: " << shown << " of 7 sound ones\n";
 }
 
 }  // namespace

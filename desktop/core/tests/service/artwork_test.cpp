@@ -258,19 +258,35 @@ TEST_F(FetchArtworkTest, FetchesWithoutCredentialsOrHeadersOfItsOwn) {
 TEST_F(FetchArtworkTest, AddressesAsABrowserReadsThem) {
   const std::string poster = test::jpeg_file(320, 480, JpegKind::colour);
   const std::string address = put("poster.jpg", poster, "image/jpeg");
+  const std::string spaced = put("a poster.jpg", poster, "image/jpeg");
+  const std::string with_del = put("poster\x7f.jpg", poster, "image/jpeg");
+  const std::string scheme = "http:";
   const std::size_t path = address.find('/', std::string("http://").size());
   std::string backslashed = address;
   std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
-  const std::string written[] = {
-      "  " + address + " \n",
-      "\t" + address.substr(0, path) + "\n" + address.substr(path) + "\r\n",
-      backslashed,
+  struct Case {
+    std::string written;
+    const char* path_sent;
   };
-  for (const std::string& text : written) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(fetch_artwork(text, true), data_url("image/jpeg", poster));
+  const Case cases[] = {
+      {"  " + address + " \n", "/images/poster.jpg"},
+      {"\t" + address.substr(0, path) + "\n" + address.substr(path) + "\r\n", "/images/poster.jpg"},
+      {backslashed, "/images/poster.jpg"},
+      {spaced, "/images/a%20poster.jpg"},
+      {with_del, "/images/poster%7F.jpg"},
+      {address + "#front cover\x7f", "/images/poster.jpg"},
+      {scheme + address.substr(scheme.size() + 2), "/images/poster.jpg"},
+      {scheme + "/" + address.substr(scheme.size() + 2), "/images/poster.jpg"},
+      {address.substr(0, path) + "/covers/../images/./poster.jpg", "/images/poster.jpg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    service->clear_requests();
+    EXPECT_EQ(fetch_artwork(c.written, true), data_url("image/jpeg", poster));
+    const auto sent = service->requests_to(testing::Endpoint::image);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].raw_path, c.path_sent);
   }
-  EXPECT_EQ(service->requests_to(testing::Endpoint::image).size(), std::size(written));
 
   service->clear_requests();
   auto both = fetch_poster(address, true);
@@ -350,18 +366,13 @@ class Discard : public RowSink {
   void row(std::span<const std::uint8_t>) override {}
 };
 
-// What a decode may cost is bounded whatever the file says: its scans, its
-// working memory and its time.
+// What a decode may cost is bounded whatever the file says: its scans and
+// its working memory.
 TEST(ImageDataUrlTest, DecodesStopAtTheirBudget) {
   const std::string many_scans = test::jpeg_of_every_scan(64, 64);
   Discard sound;
   EXPECT_TRUE(decode_image(many_scans, ImageLimits{.max_scans = 1000}, sound));
   EXPECT_FALSE(image_data_url(many_scans));
-  // Progressive CMYK of 3400 x 3400 holds 92 MB of coefficients.
-  const std::string large_progressive =
-      test::jpeg_file(3400, 3400, JpegKind::cmyk, test::uniform({10, 20, 30}), true);
-  EXPECT_FALSE(image_data_url(large_progressive));
-  EXPECT_FALSE(thumbnail_data_url(data_url("image/jpeg", large_progressive)));
 
   struct Case {
     const char* name;
@@ -369,12 +380,9 @@ TEST(ImageDataUrlTest, DecodesStopAtTheirBudget) {
     ImageLimits limits;
   };
   const std::string progressive = test::jpeg_file(64, 64, JpegKind::colour, test::gradient, true);
-  const std::string png = test::png_file(64, 64, PngKind::rgb8);
   const std::string interlaced = test::png_file(64, 64, PngKind::rgb8, test::gradient, true);
   const Case cases[] = {
       {"scans", progressive, {.max_scans = 2}},
-      {"jpeg time", progressive, {.max_time = std::chrono::milliseconds(-1)}},
-      {"png time", png, {.max_time = std::chrono::milliseconds(-1)}},
       {"interlaced png memory", interlaced, {.max_decoder_memory = 64 * 64 * 3 - 1}},
   };
   for (const Case& c : cases) {
@@ -382,6 +390,92 @@ TEST(ImageDataUrlTest, DecodesStopAtTheirBudget) {
     Discard discard;
     EXPECT_TRUE(decode_image(c.bytes, ImageLimits{}, discard));
     EXPECT_FALSE(decode_image(c.bytes, c.limits, discard));
+  }
+}
+
+// Every image within the limits decodes, the largest progressive JPEGs (all
+// their coefficients held until the last scan) and interlaced PNGs (held
+// whole) included.
+TEST(ImageDataUrlTest, TheLargestImagesWithinTheLimitsDecode) {
+  const auto plain = test::uniform({10, 20, 30, 40});
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"progressive cmyk jpeg", test::jpeg_file(4096, 4096, JpegKind::cmyk, plain, true)},
+      {"progressive 4:4:4 jpeg", test::jpeg_file(4096, 4096, JpegKind::colour_444, plain, true)},
+      {"progressive 4:2:0 jpeg", test::jpeg_file(4096, 4096, JpegKind::colour, plain, true)},
+      {"progressive grey jpeg", test::jpeg_file(4096, 4096, JpegKind::grey, plain, true)},
+      {"baseline cmyk jpeg", test::jpeg_file(4096, 4096, JpegKind::cmyk, plain)},
+      {"interlaced rgba png", test::png_file(4096, 4096, PngKind::rgba8, plain, true)},
+      {"interlaced 16-bit grey and alpha png",
+       test::png_file(4096, 4096, PngKind::grey_alpha16, plain, true)},
+      {"interlaced 16-bit rgba png, half height",
+       test::png_file(4096, 2048, PngKind::rgba16, plain, true)},
+      {"16-bit rgba png, half height", test::png_file(4096, 2048, PngKind::rgba16, plain)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(image_data_url(c.bytes));
+  }
+}
+
+// A PNG's compressed data may inflate to its rows and no further, so that
+// a tiny file cannot make a decode inflate without end; the count is of
+// bytes, never of time, and compressed text is never inflated.
+TEST(ImageDataUrlTest, APngInflatesToItsRowsAndNoFurther) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool sound;
+  };
+  const Case cases[] = {
+      {"exactly its rows", test::png_inflating_past_its_rows(2048, 2048, 0), true},
+      {"one byte past its rows", test::png_inflating_past_its_rows(2048, 2048, 1), false},
+      {"256 MiB past its rows", test::png_inflating_past_its_rows(64, 64, 256ull << 20), false},
+      {"16 MiB of compressed text",
+       test::png_with_ztxt(test::png_file(64, 64, PngKind::rgb8), 16ull << 20), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(image_data_url(c.bytes).has_value(), c.sound);
+  }
+}
+
+// Decodes that run at once share one memory budget: each takes its share,
+// as its header tells, before its first pixel and gives it back at its end;
+// a decode that needs more than the whole budget is refused without
+// waiting. All coefficients of a progressive JPEG of 1024 x 1024 CMYK take
+// 8 MiB, an interlaced PNG of 1024 x 1024 is held whole in 3 MiB; their
+// plain forms need a few rows.
+TEST(ImageDataUrlTest, DecodesShareOneMemoryBudget) {
+  const auto plain = test::uniform({1, 2, 3});
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::uint64_t budget;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"baseline jpeg", test::jpeg_file(1024, 1024, JpegKind::cmyk, plain), 4 * kMiB, true},
+      {"progressive jpeg", test::jpeg_file(1024, 1024, JpegKind::cmyk, plain, true), 4 * kMiB,
+       false},
+      {"progressive jpeg, room enough", test::jpeg_file(1024, 1024, JpegKind::cmyk, plain, true),
+       12 * kMiB, true},
+      {"png", test::png_file(1024, 1024, PngKind::rgb8, plain), 2 * kMiB, true},
+      {"interlaced png", test::png_file(1024, 1024, PngKind::rgb8, plain, true), 2 * kMiB, false},
+      {"interlaced png, room enough", test::png_file(1024, 1024, PngKind::rgb8, plain, true),
+       6 * kMiB, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryBudget budget(c.budget);
+    Discard discard;
+    EXPECT_EQ(decode_image(c.bytes, ImageLimits{}, discard, &budget), c.decodes);
+    // Whatever the verdict, the whole budget is free again.
+    EXPECT_TRUE(budget.reserve(c.budget));
   }
 }
 

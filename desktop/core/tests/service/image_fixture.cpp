@@ -7,6 +7,7 @@
 #include <zlib.h>
 // clang-format on
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -109,6 +110,11 @@ std::string png_file(std::uint32_t width, std::uint32_t height, PngKind kind, co
       channels = 4;
       depth = 16;
       break;
+    case PngKind::grey_alpha16:
+      colour = PNG_COLOR_TYPE_GRAY_ALPHA;
+      channels = 2;
+      depth = 16;
+      break;
   }
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_abort, nullptr);
@@ -192,6 +198,10 @@ std::string jpeg_encoded(std::uint32_t width, std::uint32_t height, JpegKind kin
                                                  : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 95, TRUE);
+  if (kind == JpegKind::colour_444) {
+    info.comp_info[0].h_samp_factor = 1;
+    info.comp_info[0].v_samp_factor = 1;
+  }
   scans(info);
   jpeg_start_compress(&info, TRUE);
   std::vector<JSAMPLE> row(std::size_t{width} * static_cast<std::size_t>(components));
@@ -273,28 +283,63 @@ std::string jpeg_claiming(std::string jpeg, std::uint16_t width, std::uint16_t h
   return jpeg;
 }
 
-std::string png_bomb(std::uint32_t width, std::uint32_t height) {
-  // Rows of a filter byte and zeros, deflated as they are made.
+namespace {
+
+// One zlib stream of zero bytes, as many as the pieces add up to, deflated
+// piece by piece without holding them all.
+std::string deflated_zeros(const std::vector<std::uint64_t>& pieces) {
   z_stream z{};
   ORVANTA_CHECK(deflateInit(&z, Z_BEST_COMPRESSION) == Z_OK);
-  const std::vector<Bytef> row(std::size_t{width} * 8 + 1, 0);
+  std::uint64_t largest = 1;
+  for (const std::uint64_t piece : pieces) {
+    largest = std::max(largest, std::min<std::uint64_t>(piece, 1u << 20));
+  }
+  const std::vector<Bytef> zeros(largest, 0);
   std::string compressed;
   std::vector<Bytef> out(64 * 1024);
-  for (std::uint32_t y = 0; y <= height; ++y) {
-    const bool last = y == height;
-    z.next_in = const_cast<Bytef*>(row.data());
-    z.avail_in = last ? 0 : static_cast<uInt>(row.size());
-    int status = Z_OK;
+  const auto put = [&](std::uint64_t size, bool last) {
     do {
-      z.next_out = out.data();
-      z.avail_out = static_cast<uInt>(out.size());
-      status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-      compressed.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
-    } while (z.avail_out == 0 || (last && status != Z_STREAM_END));
-  }
+      const auto now = static_cast<uInt>(std::min<std::uint64_t>(size, zeros.size()));
+      size -= now;
+      z.next_in = const_cast<Bytef*>(zeros.data());
+      z.avail_in = now;
+      const bool finish = last && size == 0;
+      int status = Z_OK;
+      do {
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        status = deflate(&z, finish ? Z_FINISH : Z_NO_FLUSH);
+        compressed.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+      } while (z.avail_out == 0 || (finish && status != Z_STREAM_END));
+    } while (size > 0);
+  };
+  for (const std::uint64_t piece : pieces) put(piece, false);
+  put(0, true);
   deflateEnd(&z);
+  return compressed;
+}
+
+}  // namespace
+
+std::string png_bomb(std::uint32_t width, std::uint32_t height) {
+  // Rows of a filter byte and zeros.
+  const std::vector<std::uint64_t> rows(height, std::uint64_t{width} * 8 + 1);
   return std::string(kPngSignature) + ihdr(width, height, 16, PNG_COLOR_TYPE_RGB_ALPHA) +
-         chunk("IDAT", compressed) + chunk("IEND", "");
+         chunk("IDAT", deflated_zeros(rows)) + chunk("IEND", "");
+}
+
+std::string png_inflating_past_its_rows(std::uint32_t width, std::uint32_t height,
+                                        std::uint64_t extra) {
+  std::vector<std::uint64_t> pieces(height, std::uint64_t{width} + 1);
+  pieces.push_back(extra);
+  return std::string(kPngSignature) + ihdr(width, height, 8, PNG_COLOR_TYPE_GRAY) +
+         chunk("IDAT", deflated_zeros(pieces)) + chunk("IEND", "");
+}
+
+std::string png_with_ztxt(std::string png, std::uint64_t text_bytes) {
+  const std::size_t after_header = kPngSignature.size() + 25;
+  const std::string data = std::string("Comment\0\0", 9) + deflated_zeros({text_bytes});
+  return png.substr(0, after_header) + chunk("zTXt", data) + png.substr(after_header);
 }
 
 namespace {

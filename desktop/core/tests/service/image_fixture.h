@@ -33,12 +33,18 @@ enum class PngKind {
   rgb16,
   grey16,
   rgba16,
+  grey_alpha16,
 };
 
 std::string png_file(std::uint32_t width, std::uint32_t height, PngKind kind,
                      const Pixels& pixels = gradient, bool interlaced = false);
 
-enum class JpegKind { colour, grey, cmyk };
+enum class JpegKind {
+  colour,      // YCbCr, chroma halved both ways (4:2:0)
+  colour_444,  // YCbCr, chroma at full size
+  grey,
+  cmyk,
+};
 
 // CMYK files carry the inverted samples of the common Adobe form, so that a
 // pixel decodes to the colour given.
@@ -59,6 +65,14 @@ std::string jpeg_claiming(std::string jpeg, std::uint16_t width, std::uint16_t h
 // A sound PNG of `width` x `height` 16-bit RGBA zeros: tiny compressed,
 // huge once decoded.
 std::string png_bomb(std::uint32_t width, std::uint32_t height);
+
+// A sound 8-bit grey PNG of zeros whose compressed data goes on, in the
+// same stream, for `extra` zero bytes past its rows.
+std::string png_inflating_past_its_rows(std::uint32_t width, std::uint32_t height,
+                                        std::uint64_t extra);
+// `png` with a zTXt chunk whose text inflates to `text_bytes` bytes, before
+// its image data.
+std::string png_with_ztxt(std::string png, std::uint64_t text_bytes);
 
 // The decoded image (any decodable PNG or JPEG, no limits but the codec's
 // defaults), or an empty image.
