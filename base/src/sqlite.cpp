@@ -20,9 +20,9 @@ Failure sqlite_failure(sqlite3* db, int code) {
 
 Result<Database> Database::open(const std::filesystem::path& path, DatabaseOptions options) {
   sqlite3* raw = nullptr;
-  const int code =
-      sqlite3_open_v2(path.c_str(), &raw,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
+                    (options.no_follow ? SQLITE_OPEN_NOFOLLOW : 0);
+  const int code = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   Database db(raw);
   if (code != SQLITE_OK) return fail(sqlite_failure(raw, code));
   sqlite3_extended_result_codes(raw, 1);

@@ -34,6 +34,10 @@ struct DatabaseOptions {
   std::chrono::milliseconds busy_timeout{5000};
   // Runs "PRAGMA journal_mode=WAL;" and "PRAGMA synchronous=FULL;" at open.
   bool wal_full_sync = false;
+  // Refuses a path that goes through a symbolic link anywhere (SQLite's own
+  // rule), so that a link in the database's place is never written
+  // through; the caller resolves the folders' links first.
+  bool no_follow = false;
 };
 
 class Statement;

@@ -107,7 +107,11 @@ std::filesystem::path json_temp_sibling(const std::filesystem::path& target) {
 
 Result<void> write_file_atomically(const std::filesystem::path& target,
                                    const std::filesystem::path& temp_prefix, std::string_view bytes,
-                                   Durability durability) {
+                                   Durability durability, std::uint64_t read_limit) {
+  // What its reader would refuse as damaged is not written at all.
+  if (bytes.size() > read_limit) {
+    return fail(Failure::os(EFBIG).wrap("The file would be too large to read back"));
+  }
   std::lock_guard turn(target_turn(target));
   std::filesystem::path temp;
   auto fd = create_temp(temp_prefix, temp);
@@ -127,8 +131,8 @@ Result<void> write_file_atomically(const std::filesystem::path& target,
 }
 
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
-                                   Durability durability) {
-  return write_file_atomically(target, json_temp_sibling(target), bytes, durability);
+                                   Durability durability, std::uint64_t read_limit) {
+  return write_file_atomically(target, json_temp_sibling(target), bytes, durability, read_limit);
 }
 
 Result<void> create_private_folder(const std::filesystem::path& folder) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/src/failure.h"
+#include "platform/src/read_file.h"
 
 #include <cstdint>
 
@@ -35,14 +36,18 @@ enum class Durability : std::uint8_t {
 // `temp_prefix` must name a file in the target's folder. Two writes of one
 // target at the same time never share a temporary file: a reader finds the
 // old content or one whole new one, and writes in this process take turns,
-// so the last call's content stays.
+// so the last call's content stays. Every file written here is read back
+// with read_whole_file (read_file.h) and `read_limit` of its reader: more
+// bytes than that fail at once (EFBIG) and nothing is written.
 base::Result<void> write_file_atomically(const std::filesystem::path& target,
                                          const std::filesystem::path& temp_prefix,
-                                         std::string_view bytes, Durability durability);
+                                         std::string_view bytes, Durability durability,
+                                         std::uint64_t read_limit = kLocalFileLimit);
 
 // The same with `json_temp_sibling(target)` as the prefix.
 base::Result<void> write_file_atomically(const std::filesystem::path& target,
-                                         std::string_view bytes, Durability durability);
+                                         std::string_view bytes, Durability durability,
+                                         std::uint64_t read_limit = kLocalFileLimit);
 
 // Creates `folder` and its missing ancestors; every folder created here gets
 // mode 0700. An existing folder is left as it is.

@@ -36,10 +36,20 @@ struct FileReadError {
 
 // The whole content of the regular file `path`, at most `limit` bytes. The
 // open never blocks (a FIFO or device named like the file is refused as
-// damaged, not waited on), and symbolic links are followed. Every failure
-// carries a FileReadError; the text never names the path.
+// damaged, not waited on), and a symbolic link in the file's place is not
+// followed: it is unreadable (ELOOP), so that nothing outside the folder is
+// taken for the file. Every failure carries a FileReadError; the text never
+// names the path.
 base::Result<std::string> read_whole_file(const std::filesystem::path& path,
                                           std::uint64_t limit = kLocalFileLimit);
+
+// Checks what stands at `path` the way read_whole_file would, without
+// reading it whole: succeeds for a regular file whose first byte can be read
+// (or an empty one); fails with the same FileReadError otherwise (missing;
+// unreadable for a link, a refused open or a failed read; damaged for
+// anything but a regular file). For files that another library opens
+// itself, such as the state databases.
+base::Result<void> check_local_file(const std::filesystem::path& path);
 
 // The kind of a failure of read_whole_file (unreadable for any other failure).
 FileTrouble file_trouble(const base::Failure& failure);
@@ -55,7 +65,11 @@ bool is_missing_file(const base::Failure& failure);
 // Renames the damaged `path` to a free name beside it ("<name>.damaged",
 // then "<name>.damaged-2", ...), so that a fresh file can take its place
 // and the old bytes stay for whoever wants them. Nothing is deleted or
-// replaced; gives the new name.
+// replaced; gives the new name. Where the file system cannot rename without
+// replacing (EINVAL), the file gets the new name as a hard link and loses
+// the old one; what cannot be linked (a folder) is renamed to a name seen
+// free just before, which holds as long as the caller owns the transfer's
+// lock.
 base::Result<std::filesystem::path> set_aside_damaged_file(const std::filesystem::path& path);
 
 }  // namespace orvanta::platform

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,7 +31,14 @@ base::Result<SessionLock> lock_session_file(const std::filesystem::path& base_pa
   do {
     fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return base::fail(base::Failure::os(errno));
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st {};
+    if (::lstat(lock_path.c_str(), &st) == 0) {
+      return base::fail(base::Failure::of(LockFileInTheWay{lock_path}, base::Failure::os(err)));
+    }
+    return base::fail(base::Failure::os(err));
+  }
   // flock belongs to the open file description, so a second open of the
   // same file in this process is refused like another process would be.
   int rc;

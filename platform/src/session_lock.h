@@ -32,14 +32,24 @@ struct LockHeldElsewhere {
   std::string text() const { return "The transfer is held elsewhere"; }
 };
 
+// The typed kind of a lock file that is there but cannot be opened (a
+// folder, a symbolic link, a file this user may not open): it is in the
+// way, the folder is not at fault. `path` names it for the person; the text
+// does not.
+struct LockFileInTheWay {
+  std::filesystem::path path;
+  std::string text() const { return "The lock file cannot be opened"; }
+};
+
 // Locks `base_path` with its extension replaced by "lock" (x.sqlite ->
 // x.lock, x.download.sqlite -> x.download.lock), creating the file empty
 // with mode 0600 when missing. A symbolic link in the lock file's place is
 // refused (ELOOP), so nothing is ever created outside the data folder.
 // Fails at once, without waiting, with LockHeldElsewhere when another open
-// file holds the lock; any other failure (the file cannot be opened or
-// created: a read-only folder, a link) is the system's error. No path in a
-// text; nothing stays open.
+// file holds the lock; with LockFileInTheWay (above the system's error)
+// when something named like the lock file is there but cannot be opened;
+// any other failure (the file cannot be created: a read-only or missing
+// folder) is the system's error. No path in a text; nothing stays open.
 base::Result<SessionLock> lock_session_file(const std::filesystem::path& base_path);
 
 }  // namespace orvanta::platform

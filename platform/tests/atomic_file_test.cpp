@@ -7,11 +7,13 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "base/tests/scratch_dir.h"
 #include "platform/src/private_database.h"
+#include "platform/src/read_file.h"
 
 namespace orvanta::platform {
 namespace {
@@ -65,6 +67,25 @@ TEST(AtomicFile, FailureLeavesTheTargetAsItWas) {
   EXPECT_FALSE(fs::exists(json_temp_sibling(folder_target)));
   EXPECT_EQ(read_all(target), "good");
   EXPECT_EQ(r.error().full_text().find(dir.path().string()), std::string::npos);
+}
+
+// Every file written is read back by the one reader with its limit: what
+// would read back as damaged is refused before anything is written.
+TEST(AtomicFile, ContentItsReaderWouldRefuseIsNotWritten) {
+  Scratch dir;
+  const fs::path target = dir / "x.json";
+  ASSERT_TRUE(write_file_atomically(target, "good", Durability::unsynced));
+  const std::string over(kLocalFileLimit + 1, 'x');
+  auto refused = write_file_atomically(target, over, Durability::unsynced);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().os_error(), EFBIG);
+  EXPECT_EQ(read_all(target), "good");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+  // A file with a larger reader may be larger, up to that reader's limit.
+  ASSERT_TRUE(write_file_atomically(target, over, Durability::unsynced, kLocalFileLimit + 1));
+  EXPECT_EQ(read_whole_file(target, kLocalFileLimit + 1).value(), over);
+  EXPECT_FALSE(write_file_atomically(target, "12345", Durability::unsynced, 4));
 }
 
 // Two writers of one file at once (a token refresh and a language change
@@ -127,6 +148,44 @@ TEST(PrivateDatabase, TheDatabaseAndItsCompanionsAre0600) {
   ASSERT_TRUE(db->execute("CREATE TABLE t (n INTEGER);"));
   EXPECT_EQ(mode_of(path), 0600u);
   EXPECT_EQ(mode_of(fs::path(path.string() + "-wal")), 0600u);
+}
+
+// What stands in a database's place is checked before SQLite opens it: a
+// folder or FIFO is damaged, a link is never followed (nothing is written
+// where it points); links among the folders above are followed.
+TEST(PrivateDatabase, WhatStandsInItsPlaceIsCheckedAndALinkNeverFollowed) {
+  Scratch dir;
+  Scratch elsewhere;
+  const fs::path outside = elsewhere / "outside.sqlite";
+  std::ofstream(outside) << "";
+  fs::create_directory(dir / "folder.sqlite");
+  ASSERT_EQ(::mkfifo((dir / "fifo.sqlite").c_str(), 0600), 0);
+  fs::create_symlink(outside, dir / "link.sqlite");
+  fs::create_symlink(elsewhere.path(), dir / "linked folder");
+  struct Case {
+    fs::path path;
+    std::optional<FileTrouble> trouble;  // none: opens
+  };
+  const Case cases[] = {
+      {dir / "folder.sqlite", FileTrouble::damaged},
+      {dir / "fifo.sqlite", FileTrouble::damaged},
+      {dir / "link.sqlite", FileTrouble::unreadable},
+      {dir / "linked folder" / "through.sqlite", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    auto db = open_private_database(c.path);
+    if (!c.trouble) {
+      ASSERT_TRUE(db) << db.error().full_text();
+      EXPECT_TRUE(db->execute("CREATE TABLE t (n INTEGER);"));
+      continue;
+    }
+    ASSERT_FALSE(db);
+    EXPECT_TRUE(db.error().is<FileReadError>()) << db.error().full_text();
+    EXPECT_EQ(file_trouble(db.error()), *c.trouble);
+  }
+  EXPECT_EQ(fs::file_size(outside), 0u);
+  EXPECT_TRUE(fs::is_symlink(dir / "link.sqlite"));
 }
 
 }  // namespace

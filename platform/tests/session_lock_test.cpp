@@ -77,6 +77,8 @@ TEST(SessionLock, CrashedHolderFreesTheLock) {
 
 // An open that fails is the system's error, never "held elsewhere"; a link
 // named like the lock is not followed (nothing is made where it points).
+// Something in the lock file's place is named as in the way; a folder that
+// cannot take the file is not.
 TEST(SessionLock, OpenFailureIsTheSystemsError) {
   testing::TempDir dir;
   testing::TempDir outside;
@@ -85,11 +87,12 @@ TEST(SessionLock, OpenFailureIsTheSystemsError) {
   struct Case {
     fs::path base;
     int os_error;
+    bool in_the_way;
   };
   const Case cases[] = {
-      {dir / "missing folder" / "x.sqlite", ENOENT},
-      {dir / "linked.sqlite", ELOOP},
-      {dir / "folder.sqlite", EISDIR},
+      {dir / "missing folder" / "x.sqlite", ENOENT, false},
+      {dir / "linked.sqlite", ELOOP, true},
+      {dir / "folder.sqlite", EISDIR, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.base.string());
@@ -97,6 +100,11 @@ TEST(SessionLock, OpenFailureIsTheSystemsError) {
     ASSERT_FALSE(lock);
     EXPECT_EQ(lock.error().os_error(), c.os_error);
     EXPECT_FALSE(lock.error().is<LockHeldElsewhere>());
+    const auto* in_the_way = lock.error().find<LockFileInTheWay>();
+    ASSERT_EQ(in_the_way != nullptr, c.in_the_way);
+    if (in_the_way) {
+      EXPECT_EQ(in_the_way->path, fs::path(c.base).replace_extension("lock"));
+    }
     EXPECT_EQ(lock.error().full_text().find(dir.path().string()), std::string::npos);
   }
   EXPECT_FALSE(fs::exists(fs::symlink_status(outside / "made.lock")));

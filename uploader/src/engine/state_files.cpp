@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "base/src/sqlite.h"
+#include "platform/src/atomic_file.h"
 #include "platform/src/read_file.h"
 
 namespace orvanta::engine {
@@ -15,11 +16,19 @@ fs::path session_file_path(const fs::path& state_path) {
 }
 
 base::Result<std::string> read_session_file(const fs::path& file) {
-  return platform::read_whole_file(file);
+  return platform::read_whole_file(file, kSessionFileLimit);
+}
+
+base::Result<void> write_session_file(const fs::path& file, std::string_view text) {
+  return platform::write_file_atomically(file, text, platform::Durability::synced,
+                                         kSessionFileLimit);
 }
 
 bool is_damaged_database(const base::Failure& failure) {
   if (failure.is<DamagedDatabase>()) return true;
+  if (failure.is<platform::FileReadError>()) {
+    return platform::file_trouble(failure) == platform::FileTrouble::damaged;
+  }
   const auto* sqlite = failure.find<base::SqliteError>();
   if (sqlite == nullptr) return false;
   // Primary codes: SQLITE_CORRUPT (11) and SQLITE_NOTADB (26).

@@ -4,11 +4,14 @@
 // state stays outside the folder being transferred.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/src/failure.h"
+#include "base/src/http_client.h"
 #include "base/src/sqlite.h"
 
 namespace orvanta::engine {
@@ -17,14 +20,27 @@ namespace orvanta::engine {
 // "session.json" (x.sqlite -> x.session.json).
 std::filesystem::path session_file_path(const std::filesystem::path& state_path);
 
-// The whole text of a session file, read with platform::read_whole_file:
-// its failure carries the platform::FileTrouble (missing, unreadable,
-// damaged: a folder, FIFO or over-large file where the file should be).
+// The largest session file: an upload's holds the grant's company and the
+// receiver's business context, each from an answer of at most
+// base::kDefaultAnswerLimit bytes and written back no longer than it came,
+// besides a few addresses and identifiers.
+inline constexpr std::uint64_t kSessionFileLimit = 2 * base::kDefaultAnswerLimit + 1024 * 1024;
+
+// The whole text of a session file, read with platform::read_whole_file up
+// to kSessionFileLimit: its failure carries the platform::FileTrouble
+// (missing, unreadable, damaged: a folder, FIFO or over-large file where the
+// file should be).
 base::Result<std::string> read_session_file(const std::filesystem::path& file);
 
+// Replaces the session file `file` with `text` (0600, synced, atomically).
+// A text over kSessionFileLimit, which read_session_file would refuse, fails
+// (EFBIG) before anything is written.
+base::Result<void> write_session_file(const std::filesystem::path& file, std::string_view text);
+
 // True when `failure` (of opening or first using a SQLite database) says
-// that the file is no database or a damaged one, or that its tables are not
-// the ones this program makes (DamagedDatabase).
+// that the file is no database or a damaged one, that something else than a
+// regular file stands in its place (platform::FileTrouble::damaged), or
+// that its tables are not the ones this program makes (DamagedDatabase).
 bool is_damaged_database(const base::Failure& failure);
 
 // The typed kind for a database whose tables are foreign to this program.
@@ -39,7 +55,9 @@ base::Result<std::filesystem::path> set_aside_damaged_database(const std::filesy
 
 // Runs `open` on the database at `path`; when it fails because that database
 // is damaged (is_damaged_database), sets it aside and runs `open` once more on
-// a new one. When it cannot be set aside, the first failure is returned.
+// a new one. When it cannot be set aside, the first failure is returned. A
+// database that cannot be read (platform::FileTrouble::unreadable) is left
+// as it is, and its failure returned.
 base::Result<base::Database> open_setting_damage_aside(
     const std::filesystem::path& path, const std::function<base::Result<base::Database>()>& open);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "uploader/src/engine/download/session.h"
 #include "uploader/src/engine/download/state_db.h"
 #include "uploader/src/engine/errors.h"
+#include "platform/src/read_file.h"
+#include "testing/src/temp_dir.h"
 
 namespace orvanta::engine::download_test {
 namespace {
@@ -346,6 +349,53 @@ TEST(DownloadRun, PauseKeepsThePartialFileAndTheNextRunContinuesIt) {
     share.expect_identical_copy();
     EXPECT_EQ(share.ranges_of(kBig),
               (std::vector<std::string>{"bytes=262144-524287", "bytes=524288-716799"}));
+  }
+}
+
+// What stands in the state database's place after a pause: a damaged one
+// (garbage, a folder, a FIFO) is set aside and the next run ends the
+// download; one that cannot be read (a link, here to a file the system
+// fails to read) stops the run on a failure that says so and stays.
+TEST(DownloadRun, TheStateDatabaseInTheWayIsSetAsideUnlessItCannotBeRead) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& file)> put;
+    bool unreadable;
+  };
+  const Case cases[] = {
+      {"garbage", [](const fs::path& f) { testing::write_file(f, std::string(4096, 'x')); }, false},
+      {"folder", [](const fs::path& f) { fs::create_directory(f); }, false},
+      {"FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, false},
+      {"link", [](const fs::path& f) { fs::create_symlink("/proc/self/mem", f); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShareFixture share;
+    share.on_event = [&](const DownloadRunEvent& e) {
+      const auto* progress = std::get_if<ev::Progress>(&e);
+      if (progress && progress->path == kBig && progress->file_bytes_done == kRange) {
+        share.pause() = true;
+      }
+    };
+    ASSERT_TRUE(share.run());
+    const fs::path state = share.options().state_path;
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(fs::path(state) += suffix);
+    c.put(state);
+    share.pause() = false;
+    share.on_event = nullptr;
+    const auto result = share.run();
+    const fs::path aside = fs::path(state) += ".damaged";
+    if (c.unreadable) {
+      ASSERT_FALSE(result);
+      EXPECT_TRUE(result.error().is<platform::FileReadError>()) << failure_text(result);
+      EXPECT_EQ(platform::file_trouble(result.error()), platform::FileTrouble::unreadable);
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(state)));
+      EXPECT_FALSE(fs::exists(fs::symlink_status(aside)));
+    } else {
+      ASSERT_TRUE(result) << failure_text(result);
+      share.expect_identical_copy();
+      EXPECT_TRUE(fs::exists(fs::symlink_status(aside)));
+    }
   }
 }
 

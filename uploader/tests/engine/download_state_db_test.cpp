@@ -1,11 +1,14 @@
 #include "uploader/src/engine/download/state_db.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "base/src/sqlite.h"
+#include "platform/src/read_file.h"
+#include "testing/src/dcp_fixture.h"
 #include "testing/src/temp_dir.h"
 
 namespace orvanta::engine {
@@ -172,29 +175,56 @@ TEST(DownloadStateDb, RefetchMarkStaysAcrossOpenings) {
   EXPECT_TRUE(*state->has_config_key("refetched:f1"));
 }
 
-TEST(DownloadStateDb, ReadDestinationNeverFailsNorCreates) {
+// What stands in the database's place decides: nothing for a missing file or
+// a database without a destination, a failure that says why for a file that
+// is no database or cannot be read (the caller must not remove it as
+// foreign). Nothing is created or changed.
+TEST(DownloadStateDb, ReadDestinationTellsNothingFromAFileItCannotRead) {
   testing::TempDir dir;
   const fs::path state_path = dir / "x.download.sqlite";
   ASSERT_TRUE(open_state(state_path, Binding{}));
-  EXPECT_EQ(read_download_destination(state_path), fs::path("/data/Downloads/Fixture"));
+  EXPECT_EQ(read_download_destination(state_path).value(), fs::path("/data/Downloads/Fixture"));
   // A destination whose bytes are not UTF-8 is stored as text, with U+FFFD.
   Binding latin1;
   latin1.destination = "/data/Caf\xE9";
   ASSERT_TRUE(open_state(dir / "latin1.sqlite", latin1));
-  EXPECT_EQ(read_download_destination(dir / "latin1.sqlite"), fs::path("/data/Caf\xEF\xBF\xBD"));
+  EXPECT_EQ(read_download_destination(dir / "latin1.sqlite").value(),
+            fs::path("/data/Caf\xEF\xBF\xBD"));
 
   testing::write_file(dir / "not a database", "hello, this is text");
   fs::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink(state_path, dir / "link");
   {
     auto empty = base::Database::open(dir / "empty.sqlite");
     ASSERT_TRUE(empty);
     ASSERT_TRUE(empty->execute("CREATE TABLE config (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
   }
-  for (const char* name : {"missing.sqlite", "not a database", "folder", "empty.sqlite"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(read_download_destination(dir / name), std::nullopt);
+  struct Case {
+    const char* name;
+    bool fails;
+    std::optional<platform::FileTrouble> trouble;  // of a failure, when typed
+  };
+  const Case cases[] = {
+      {"missing.sqlite", false, {}},
+      {"empty.sqlite", false, {}},
+      {"not a database", true, {}},
+      {"folder", true, platform::FileTrouble::damaged},
+      {"fifo", true, platform::FileTrouble::damaged},
+      {"link", true, platform::FileTrouble::unreadable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto read = read_download_destination(dir / c.name);
+    ASSERT_EQ(!read, c.fails);
+    if (read) {
+      EXPECT_EQ(*read, std::nullopt);
+    } else if (c.trouble) {
+      EXPECT_EQ(platform::file_trouble(read.error()), *c.trouble);
+    }
   }
   EXPECT_FALSE(fs::exists(dir / "missing.sqlite"));
+  EXPECT_EQ(testing::read_file(dir / "not a database"), "hello, this is text");
 }
 
 }  // namespace

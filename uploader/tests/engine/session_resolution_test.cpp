@@ -177,6 +177,27 @@ TEST(SessionResolution, ADamagedSessionFileIsSetAsideAndReplaced) {
   EXPECT_EQ(h.service().requests_to(Endpoint::open_upload).size(), 1u);
 }
 
+// A grant answer may be far larger than most local files (a company's
+// branding): the session file made from it reads back whole, so that later
+// runs keep the receiver session instead of setting the file aside and
+// opening new ones.
+TEST(SessionResolution, ASessionFileWithALargeBrandingReadsBack) {
+  UploadHarness h;
+  const std::string branding(3 * 1024 * 1024, 'b');
+  h.options().grant->company.branding = base::JsonValue(branding);
+  ASSERT_TRUE(fetch_delivery_state(h.options(), silent()));
+  ASSERT_GT(fs::file_size(session_file_path(h.state())), 3u * 1024 * 1024);
+
+  h.options().pause_after_parts = 1;
+  auto run = h.run();
+  ASSERT_TRUE(run) << run.error().full_text();
+  auto again = fetch_delivery_state(h.options(), silent());
+  ASSERT_TRUE(again) << again.error().full_text();
+  EXPECT_EQ(again->company.branding, base::JsonValue(branding));
+  EXPECT_EQ(h.service().requests_to(Endpoint::open_upload).size(), 1u);
+  EXPECT_FALSE(fs::exists(fs::path(session_file_path(h.state())) += ".damaged"));
+}
+
 TEST(SessionResolution, DirectDeliveryNeedsNoSessionFile) {
   UploadHarness h;
   UploadOptions options = h.options();

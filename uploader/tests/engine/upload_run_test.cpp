@@ -2,6 +2,7 @@
 // arrival check, resuming, refusals, network waits and the refusals of the
 // source scan.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -15,6 +16,8 @@
 #include "uploader/src/engine/upload/session_resolution.h"
 #include "uploader/src/engine/upload/state_db.h"
 #include "base/src/sqlite.h"
+#include "platform/src/read_file.h"
+#include "testing/src/temp_dir.h"
 #include "uploader/src/engine/journal.h"
 #include "uploader/src/engine/state_files.h"
 #include "uploader/tests/engine/upload_harness.h"
@@ -115,43 +118,100 @@ TEST(UploadRun, TheUploadTokenStaysInItsPrivateSessionFile) {
   }
 }
 
-// A garbage journal or a state database of a foreign schema must not stop
-// every run: each is set aside under a new name and the paused upload goes
-// on to the end.
+// Removes the state database or journal `file` with its companions, so that
+// something else can take its place.
+void clear_database(const fs::path& file) {
+  fs::remove(file);
+  fs::remove(fs::path(file) += "-wal");
+  fs::remove(fs::path(file) += "-shm");
+}
+
+// A damaged journal or state database (garbage, a foreign schema, a folder
+// or a FIFO in its place) must not stop every run: each is set aside under a
+// new name and the paused upload goes on to the end.
 TEST(UploadRun, ADamagedJournalOrStateDatabaseIsSetAsideAndTheRunGoesOn) {
+  using Where = fs::path (*)(const fs::path& state);
+  const Where journal = [](const fs::path& state) { return journal_path(state); };
+  const Where database = [](const fs::path& state) { return state; };
   struct Case {
     const char* name;
-    std::function<void(const fs::path& state)> damage;
-    std::function<fs::path(const fs::path& state)> file;
+    Where file;
+    std::function<void(const fs::path& file)> damage;
+  };
+  const auto folder = [](const fs::path& file) {
+    clear_database(file);
+    fs::create_directory(file);
+    orvanta::testing::write_file(file / "inside", "kept");
+  };
+  const auto fifo = [](const fs::path& file) {
+    clear_database(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   };
   const Case cases[] = {
-      {"garbage journal",
-       [](const fs::path& state) {
-         orvanta::testing::write_file(journal_path(state), std::string(4096, 'x'));
-       },
-       [](const fs::path& state) { return journal_path(state); }},
-      {"foreign state database",
-       [](const fs::path& state) {
-         fs::remove(state);
-         fs::remove(fs::path(state) += "-wal");
-         fs::remove(fs::path(state) += "-shm");
-         auto db = base::Database::open(state);
+      {"garbage journal", journal,
+       [](const fs::path& file) { orvanta::testing::write_file(file, std::string(4096, 'x')); }},
+      {"foreign state database", database,
+       [](const fs::path& file) {
+         clear_database(file);
+         auto db = base::Database::open(file);
          ASSERT_TRUE(db);
          ASSERT_TRUE(db->execute("CREATE TABLE files (name TEXT);"));
-       },
-       [](const fs::path& state) { return state; }},
+       }},
+      {"folder as journal", journal, folder},
+      {"folder as state database", database, folder},
+      {"FIFO as journal", journal, fifo},
+      {"FIFO as state database", database, fifo},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UploadHarness h;
     h.options().pause_after_parts = 6;
     ASSERT_TRUE(h.run());
-    c.damage(h.state());
+    c.damage(c.file(h.state()));
     h.options().pause_after_parts.reset();
     auto result = h.run();
     ASSERT_TRUE(result) << result.error().full_text();
     EXPECT_TRUE(h.assembled_matches_source());
-    EXPECT_TRUE(fs::exists(fs::path(c.file(h.state())) += ".damaged"));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(fs::path(c.file(h.state())) += ".damaged")));
+  }
+}
+
+// A journal or state database that is there but cannot be read (a link in
+// its place, to a file the system fails to read or to a file outside the
+// data folder) is never written over nor through: the run stops on a
+// failure that says so, and the file and what it points to stay as they
+// were.
+TEST(UploadRun, AJournalOrStateDatabaseThatCannotBeReadStopsTheRunAndStays) {
+  struct Case {
+    const char* name;
+    bool journal;
+    bool outside;  // a link to an empty file outside, else to /proc/self/mem
+  };
+  const Case cases[] = {
+      {"state database linked to a failing file", false, false},
+      {"journal linked to a failing file", true, false},
+      {"state database linked outside", false, true},
+      {"journal linked outside", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UploadHarness h;
+    orvanta::testing::TempDir elsewhere;
+    const fs::path outside = elsewhere / "outside";
+    orvanta::testing::write_file(outside, "");
+    h.options().pause_after_parts = 6;
+    ASSERT_TRUE(h.run());
+    const fs::path file = c.journal ? journal_path(h.state()) : h.state();
+    clear_database(file);
+    fs::create_symlink(c.outside ? outside : fs::path("/proc/self/mem"), file);
+    h.options().pause_after_parts.reset();
+    auto result = h.run();
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().is<platform::FileReadError>()) << result.error().full_text();
+    EXPECT_EQ(platform::file_trouble(result.error()), platform::FileTrouble::unreadable);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(file) += ".damaged")));
+    EXPECT_EQ(fs::file_size(outside), 0u);
   }
 }
 

@@ -144,8 +144,8 @@ bool DownloadSession::is_own_destination(const fs::path& path) const {
   if (last_saved_ && path == last_saved_->destination) return true;
   if (destination_ && path == *destination_) return true;
   if (last_saved_ || !valid_id_ || !path_exists(database_path_)) return false;
-  const std::optional<fs::path> recorded = engine::read_download_destination(database_path_);
-  return recorded && *recorded == canonical_or_given(path);
+  const auto recorded = engine::read_download_destination(database_path_);
+  return recorded && *recorded && **recorded == canonical_or_given(path);
 }
 
 std::variant<fs::path, DownloadError> DownloadSession::resume_existing() {

@@ -3,6 +3,7 @@
 #include "desktop/core/src/text/format.h"
 #include "desktop/core/src/text/service_error_text.h"
 #include "desktop/core/src/text/translate.h"
+#include "platform/src/read_file.h"
 #include "uploader/src/engine/errors.h"
 
 namespace orvanta::session {
@@ -13,7 +14,8 @@ using service::ServiceError;
 std::optional<std::string_view> failure_reason(const DownloadFailure& failure) {
   switch (failure.kind) {
     case Kind::service:
-    case Kind::interrupted: return "interrupted";
+    case Kind::interrupted:
+    case Kind::unreadable: return "interrupted";
     case Kind::checksum_mismatch: return "checksum_mismatch";
     case Kind::disk_error: return "disk_error";
     case Kind::verification_failed: return "verification_failed";
@@ -39,11 +41,18 @@ std::string download_failure_text(const DownloadFailure& failure) {
     case Kind::verification_failed: return text::current_text("download.verification_failed");
     case Kind::gone: return text::current_text("download.expired");
     case Kind::interrupted: return text::current_text("download.interrupted");
+    case Kind::unreadable: return text::current_text("session.unreadable");
   }
   return text::current_text("download.interrupted");
 }
 
 DownloadFailure classify_download_error(const base::Failure& failure) {
+  // Before the errno: such a file is no disk that is full or failing, and
+  // trying again changes nothing until it reads.
+  if (failure.is<platform::FileReadError>() &&
+      platform::file_trouble(failure) == platform::FileTrouble::unreadable) {
+    return DownloadFailure::of(Kind::unreadable);
+  }
   if (const auto* network = failure.find<engine::NetworkError>()) {
     return DownloadFailure::service_error(ServiceError::network(network->issue));
   }

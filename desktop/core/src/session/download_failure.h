@@ -23,6 +23,7 @@ struct DownloadFailure {
     verification_failed,
     gone,  // HTTP 410: revoked or expired
     interrupted,
+    unreadable,  // a file of the download's saved state is there but cannot be read
   };
   Kind kind = Kind::interrupted;
   service::ServiceError error;  // service only
@@ -36,8 +37,8 @@ struct DownloadFailure {
   }
 };
 
-// The `reason` written to the download record: "interrupted" for service
-// and interrupted, "checksum_mismatch", "disk_error",
+// The `reason` written to the download record: "interrupted" for service,
+// interrupted and unreadable, "checksum_mismatch", "disk_error",
 // "verification_failed"; none for gone.
 std::optional<std::string_view> failure_reason(const DownloadFailure& failure);
 // The failure a record's reason stands for; none for any other reason. A
@@ -46,12 +47,14 @@ std::optional<DownloadFailure> failure_from_reason(const std::optional<std::stri
 
 // The failure's words: the service error's text, or "download.checksum_mismatch",
 // "download.disk_error", "download.verification_failed", "download.expired"
-// (gone), "download.interrupted".
+// (gone), "download.interrupted", "session.unreadable".
 std::string download_failure_text(const DownloadFailure& failure);
 
 // What an engine failure of a download stands for, first match wins: a
-// network error is Service {Network {issue}}; a checksum still wrong after
-// the second fetch is checksum_mismatch; a failed package check
+// file of the saved state that is there but cannot be read
+// (platform::FileTrouble::unreadable) is unreadable; a network error is
+// Service {Network {issue}}; a checksum still wrong after the second fetch
+// is checksum_mismatch; a failed package check
 // verification_failed; HTTP 410 gone; a failure of the system underneath
 // (an errno) disk_error; else the service error it reads as when it is
 // TooManyRequests, Unauthorized, AccountDisabled, NoAccess, NodeUnavailable

@@ -101,8 +101,9 @@ void DownloadSession::restore_record() {
       // until it reads again.
       record_blocked_ = true;
       stored_error_ = text::current_text("session.unreadable");
-    } else {
-      (void)platform::set_aside_damaged_file(companion("json"));
+    } else if (platform::set_aside_damaged_file(companion("json"))) {
+      // The download no longer knows its folder: say why it asks again.
+      stored_error_ = text::current_text("session.download_damaged");
     }
     return;
   }
@@ -368,8 +369,11 @@ void DownloadSession::reset_foreign_database() {
   if (!fs::exists(database_path_, ec)) return;
   fs::path destination = fs::canonical(*destination_, ec);
   if (ec) destination = *destination_;
-  const std::optional<fs::path> recorded = engine::read_download_destination(database_path_);
-  if (recorded && *recorded == destination) return;
+  const auto recorded = engine::read_download_destination(database_path_);
+  // Only a database that reads is removed as another destination's: a
+  // damaged one is set aside by the run, and one that cannot be read stays
+  // as it is (the run says so).
+  if (!recorded || (*recorded && **recorded == destination)) return;
   constexpr std::string_view kSuffixes[] = {"", "-wal", "-shm"};
   for (const fs::path& path : database_file_paths(database_path_, kSuffixes)) fs::remove(path, ec);
 }

@@ -101,6 +101,10 @@ void run_upload_job(UploadJob job) {
     send_session_message(job.sender, job.wake,
                          SessionMessage{SessionMessage::AuthorizationUnavailable{}});
   }
+  if (!result && result.error().is<platform::FileReadError>() &&
+      platform::file_trouble(result.error()) == platform::FileTrouble::unreadable) {
+    send_session_message(job.sender, job.wake, SessionMessage{SessionMessage::StateUnreadable{}});
+  }
   { auto released = std::move(job.busy); }
   send_session_message(job.sender, job.wake,
                        SessionMessage{SessionMessage::WorkerStopped{result.has_value()}});

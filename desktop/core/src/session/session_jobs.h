@@ -66,7 +66,9 @@ engine::TransferCallback forward_upload_progress(SessionSender sender, WakeCallb
 
 // Runs the upload with forward_upload_progress; when it fails with the
 // service code exactly "authorization_unavailable" sends
-// AuthorizationUnavailable; releases the registration; sends WorkerStopped
+// AuthorizationUnavailable, and when it fails on a file of the saved state
+// that cannot be read (platform::FileTrouble::unreadable) StateUnreadable;
+// releases the registration; sends WorkerStopped
 // {clean = the run returned without error} last.
 void run_upload_job(UploadJob job);
 

@@ -58,6 +58,9 @@ struct SessionMessage {
     bool clean = false;  // the engine returned without error
   };
   struct AuthorizationUnavailable {};
+  // The run stopped on a file of the upload's saved state that is there but
+  // cannot be read (it is left as it is).
+  struct StateUnreadable {};
   struct UpdateChecked {
     UpdateCheckResult result;
   };
@@ -65,8 +68,8 @@ struct SessionMessage {
     ArtworkResult result;
   };
 
-  using Value =
-      std::variant<Opened, Progress, WorkerStopped, AuthorizationUnavailable, UpdateChecked, Artwork>;
+  using Value = std::variant<Opened, Progress, WorkerStopped, AuthorizationUnavailable,
+                             StateUnreadable, UpdateChecked, Artwork>;
   Value value;
 };
 

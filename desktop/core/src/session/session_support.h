@@ -50,8 +50,9 @@ bool is_lowercase_uuid(std::string_view id);
 
 // The text for a failed platform::lock_session_file of a transfer in
 // `data_dir`: the text of `held_key` when another open file holds the lock,
-// else "session.data_folder_unwritable" naming the folder (the lock file
-// cannot be opened or created there).
+// "session.lock_in_the_way" naming the lock file when something in its
+// place cannot be opened, else "session.data_folder_unwritable" naming the
+// folder (the lock file cannot be created there).
 std::string lock_failure_text(const base::Failure& failure, std::string_view held_key,
                               const std::filesystem::path& data_dir);
 

@@ -78,6 +78,8 @@ void UploadSession::handle_message(SessionMessage message) {
           apply_worker_stopped(m.clean);
         } else if constexpr (std::is_same_v<M, SessionMessage::AuthorizationUnavailable>) {
           fields_.authorization_unavailable = true;
+        } else if constexpr (std::is_same_v<M, SessionMessage::StateUnreadable>) {
+          fields_.state_unreadable = true;
         } else if constexpr (std::is_same_v<M, SessionMessage::UpdateChecked>) {
           apply_update_checked(m.result);
         } else {
@@ -149,6 +151,9 @@ void UploadSession::apply_worker_stopped(bool clean) {
   if (fields_.authorization_unavailable) {
     fields_.phase = UploadPhase::stopped;
     set_notice(NoticeTone::error, text::current_text("error.authorization_unavailable"));
+  } else if (fields_.state_unreadable) {
+    fields_.phase = UploadPhase::stopped;
+    set_notice(NoticeTone::warning, text::current_text("session.unreadable"));
   } else if (!fields_.failure_shown) {
     fields_.phase = UploadPhase::stopped;
     set_notice(NoticeTone::warning,

@@ -151,8 +151,14 @@ void UploadSession::folder_chosen(const std::optional<fs::path>& folder) {
     set_notice(NoticeTone::error, text::current_text("folder.path_unusable"));
     return;
   }
-  if (!state::write_session_folder(base_path(), utf8)) {
-    set_notice(NoticeTone::error, text::current_text("folder.save_failed"));
+  if (auto saved = state::write_session_folder(base_path(), utf8); !saved) {
+    // A saved choice that cannot be read is kept, and said so as for every
+    // file of the transfer that cannot be read.
+    const bool unreadable =
+        saved.error().is<platform::FileReadError>() &&
+        platform::file_trouble(saved.error()) == platform::FileTrouble::unreadable;
+    set_notice(NoticeTone::error,
+               text::current_text(unreadable ? "session.unreadable" : "folder.save_failed"));
     return;
   }
   options_->folder = *folder;
@@ -197,6 +203,7 @@ void UploadSession::start() {
   fields_.failure_shown = false;
   fields_.transfer_failed = false;
   fields_.authorization_unavailable = false;
+  fields_.state_unreadable = false;
   fields_.storage_refusal.reset();
   fields_.notice.reset();
   fields_.ignored.reset();

@@ -139,6 +139,7 @@ struct UploadFields {
   bool failure_shown = false;
   bool transfer_failed = false;
   bool authorization_unavailable = false;
+  bool state_unreadable = false;  // the last run stopped on a saved file it cannot read
   std::optional<engine::NetworkIssue> network_issue;
   std::optional<std::uint16_t> storage_refusal;
   UpdateState update_state = UpdateState::not_configured;

@@ -18,6 +18,7 @@
 #include "testing/src/dcp_fixture.h"
 #include "testing/src/reference_service.h"
 #include "testing/src/temp_dir.h"
+#include "platform/src/read_file.h"
 
 namespace orvanta::session {
 namespace {
@@ -200,16 +201,25 @@ TEST_F(DownloadSessionTest, LockHeldByAnotherProcess) {
   EXPECT_FALSE(s->error_text());
 }
 
-TEST_F(DownloadSessionTest, ALockFileThatCannotBeOpenedSaysTheDataFolderCannotBeWritten) {
-  write_record(DownloadStatus::paused);
+// A folder or a link in the lock file's place is what is in the way, not
+// the data folder: the text names it.
+TEST_F(DownloadSessionTest, ALockFileInTheWayIsNamed) {
   fs::path lock = database();
   lock.replace_extension("lock");
-  fs::create_directory(lock);
-  auto s = make();
-  s->start();
-  EXPECT_FALSE(s->busy());
-  EXPECT_EQ(s->error_text(), current_text("session.data_folder_unwritable",
-                                          {{"folder", database().parent_path().string()}}));
+  const std::pair<const char*, void (*)(const fs::path&)> cases[] = {
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }},
+      {"link", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); }},
+  };
+  write_record(DownloadStatus::paused);
+  for (const auto& [name, put] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove(lock);
+    put(lock);
+    auto s = make();
+    s->start();
+    EXPECT_FALSE(s->busy());
+    EXPECT_EQ(s->error_text(), current_text("session.lock_in_the_way", {{"file", lock.string()}}));
+  }
 }
 
 // A record that exists but cannot be read (a link to a file whose read fails
@@ -227,8 +237,28 @@ TEST_F(DownloadSessionTest, AnUnreadableRecordIsNeverWrittenOverAndADamagedOneIs
   fs::remove(file("json"));
   testing::write_file(file("json"), "{\"title\":");
   auto damaged = make();
-  EXPECT_FALSE(damaged->error_text());
+  EXPECT_EQ(damaged->error_text(), current_text("session.download_damaged"));
   EXPECT_EQ(testing::read_file(fs::path(file("json")) += ".damaged"), "{\"title\":");
+}
+
+// Only a state database that reads and names another destination is removed
+// before a start: one that is damaged is the run's to set aside, one that
+// cannot be read stays as it is.
+TEST_F(DownloadSessionTest, AStateDatabaseThatDoesNotReadIsNeverRemovedAsForeign) {
+  const std::pair<const char*, void (*)(const fs::path&)> cases[] = {
+      {"garbage", [](const fs::path& p) { testing::write_file(p, "not a database"); }},
+      {"empty folder", [](const fs::path& p) { fs::create_directory(p); }},
+      {"link", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); }},
+  };
+  for (const auto& [name, put] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove(database());
+    put(database());
+    write_record(DownloadStatus::paused);
+    auto s = make();
+    run(*s);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(database())));
+  }
 }
 
 TEST_F(DownloadSessionTest, EventsOfARun) {
@@ -277,6 +307,8 @@ TEST_F(DownloadSessionTest, WorkerEnds) {
   };
   const auto fail_with = [](base::Failure f) -> base::Result<void> { return base::fail(f); };
   const auto gone = base::Failure::of(engine::HttpError{410, "download_expired"});
+  // The engine's session file there but unreadable, as the one reader says it.
+  const auto unreadable = platform::read_whole_file("/proc/self/mem").error();
   const Case cases[] = {
       {"clean after import failure", {ev::ImportFailed{}}, {}, {}, DownloadState::paused, {}},
       {"clean after pause", {ev::Paused{}}, {}, {}, DownloadState::paused, {}},
@@ -289,6 +321,8 @@ TEST_F(DownloadSessionTest, WorkerEnds) {
        DownloadState::interrupted, {}},
       {"a failure", {}, fail_with(base::Failure::os(5)), {}, DownloadState::interrupted,
        DownloadFailure::of(FK::disk_error)},
+      {"a saved file that cannot be read", {}, fail_with(unreadable), {},
+       DownloadState::interrupted, DownloadFailure::of(FK::unreadable)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -539,6 +573,12 @@ TEST_F(DownloadSessionTest, FailuresOfTheEngineAreClassified) {
       {base::Failure::of(engine::VerificationFailed{"bad"}), DownloadFailure::of(FK::verification_failed)},
       {base::Failure::of(engine::HttpError{410, "download_revoked"}), DownloadFailure::of(FK::gone)},
       {base::Failure::os(28).wrap("Cannot write"), DownloadFailure::of(FK::disk_error)},
+      // A saved file that cannot be read is no full disk, though it has an errno.
+      {platform::damaged_file(base::Failure::os(EIO)), DownloadFailure::of(FK::disk_error)},
+      {base::Failure::of(platform::FileReadError{platform::FileTrouble::unreadable},
+                         base::Failure::os(EIO))
+           .wrap("Cannot take up the session"),
+       DownloadFailure::of(FK::unreadable)},
       {base::Failure::of(engine::HttpError{401, ""}),
        DownloadFailure::service_error(ServiceError::of(ServiceError::Kind::Unauthorized))},
       {base::Failure::of(engine::HttpError{429, ""}),
@@ -562,6 +602,11 @@ TEST_F(DownloadSessionTest, FailuresOfTheEngineAreClassified) {
     SCOPED_TRACE(c.failure.full_text());
     EXPECT_EQ(classify_download_error(c.failure), c.expected);
   }
+  // Said as for an upload whose saved state cannot be read, and saved as an
+  // interruption (the record keeps its known reasons).
+  EXPECT_EQ(download_failure_text(DownloadFailure::of(FK::unreadable)),
+            current_text("session.unreadable"));
+  EXPECT_EQ(failure_reason(DownloadFailure::of(FK::unreadable)), "interrupted");
 }
 
 TEST_F(DownloadSessionTest, RecordBuildersKeepOrderAndStates) {

@@ -14,6 +14,7 @@
 #include "desktop/core/src/session/session_jobs.h"
 #include "desktop/core/src/state/session_files.h"
 #include "platform/src/read_file.h"
+#include "uploader/src/engine/state_files.h"
 #include "desktop/core/src/text/dcp_text.h"
 #include "desktop/core/src/text/format.h"
 #include "desktop/core/src/text/refusal_text.h"
@@ -159,21 +160,31 @@ TEST_F(UploadSessionTest, OpenWhileAnotherProcessHoldsTheLockWarnsAndCanBeTriedA
   EXPECT_EQ(busy_->holders(), 0u);
 }
 
-// A lock file that cannot be opened (here a folder in its place; a read-only
-// data folder does the same) is no lock held elsewhere: the error names the
-// data folder, on open and on restore.
-TEST_F(UploadSessionTest, ALockFileThatCannotBeOpenedSaysTheDataFolderCannotBeWritten) {
-  fs::create_directory(state::companion_path(base(), "lock"));
-  const view::Notice expected{
-      NoticeTone::error,
-      current_text("session.data_folder_unwritable", {{"folder", dir_.path().string()}})};
-  auto s = make();
-  s->open(kUploadId, std::nullopt);
-  EXPECT_EQ(s->fields().notice, expected);
-  EXPECT_FALSE(s->fields().job_running);
-  test::write_saved_session(base());
-  EXPECT_EQ(s->restore(kUploadId), RestoreResult::unwritable);
-  EXPECT_EQ(s->fields().notice, expected);
+// A lock file that cannot be opened (a folder or a link in its place) is no
+// lock held elsewhere, and the data folder is not at fault: the error names
+// the lock file, on open and on restore.
+TEST_F(UploadSessionTest, ALockFileInTheWayIsNamed) {
+  const fs::path lock = state::companion_path(base(), "lock");
+  const std::pair<const char*, void (*)(const fs::path&)> cases[] = {
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }},
+      {"link", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); }},
+  };
+  const view::Notice expected{NoticeTone::error,
+                              current_text("session.lock_in_the_way", {{"file", lock.string()}})};
+  for (const auto& [name, put] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove(lock);
+    fs::remove(engine::session_file_path(base()));
+    put(lock);
+    auto s = make();
+    s->open(kUploadId, std::nullopt);
+    EXPECT_EQ(s->fields().notice, expected);
+    EXPECT_FALSE(s->fields().job_running);
+    test::write_saved_session(base());
+    auto restoring = make();
+    EXPECT_EQ(restoring->restore(kUploadId), RestoreResult::unwritable);
+    EXPECT_EQ(restoring->fields().notice, expected);
+  }
 }
 
 TEST_F(UploadSessionTest, OpenFailuresBecomeConnectTextsAndGiveTheLockUp) {
@@ -322,6 +333,13 @@ TEST_F(UploadSessionTest, RunOutcomes) {
        current_text("error.authorization_unavailable"),
        view::Notice{NoticeTone::error, current_text("error.authorization_unavailable")},
        StepState::pending, StepState::pending},
+      // A state database or journal there but unreadable, as the one check says.
+      {"a saved file that cannot be read", true,
+       {{E{E::SourceCheckStarted{}}},
+        failed(platform::check_local_file("/proc/self/mem").error().wrap("x"))},
+       UploadPhase::stopped, UploadStatus::interrupted, current_text("session.unreadable"),
+       view::Notice{NoticeTone::warning, current_text("session.unreadable")},
+       StepState::interrupted, StepState::pending},
       {"another code is no authorization loss", true,
        {{}, failed(service_refusal(403, R"({"detail":{"code":"Authorization_unavailable"}})"))},
        UploadPhase::stopped, UploadStatus::interrupted, current_text("progress.interrupted"),
@@ -634,6 +652,22 @@ TEST_F(UploadSessionTest, ABegunUploadWithALostFolderTakesANewChoice) {
     s->folder_chosen(dir_ / "Other");
     EXPECT_EQ(s->options()->folder, dir_ / "DCP");
   }
+}
+
+// A saved folder file that is there but cannot be read is kept when the DCP
+// is chosen again, and the person reads why, as for the other saved files.
+TEST_F(UploadSessionTest, AnUnreadableSavedFolderIsKeptAndSaidSo) {
+  fs::create_directories(dir_ / "DCP");
+  test::write_saved_session(base());
+  ASSERT_TRUE(state::write_session_started(base()));
+  const fs::path file = state::companion_path(base(), "folder");
+  fs::create_symlink("/proc/self/mem", file);
+  auto s = make();
+  ASSERT_EQ(s->restore(kUploadId), RestoreResult::restored);
+  s->folder_chosen(dir_ / "DCP");
+  EXPECT_EQ(s->fields().notice,
+            (view::Notice{NoticeTone::error, current_text("session.unreadable")}));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
 }
 
 // A new folder clears a too-large refusal; the status file says so at once,

@@ -42,8 +42,7 @@ base::Result<SavedDownloadSession> read_saved(const fs::path& file) {
 
 // The session file holds the token: 0600, in a folder this program made 0700.
 base::Result<void> write_saved(const fs::path& file, const SavedDownloadSession& saved) {
-  return platform::write_file_atomically(file, encode_saved_download_session(saved),
-                                         platform::Durability::synced);
+  return write_session_file(file, encode_saved_download_session(saved));
 }
 
 // The saved session resumed, or none when the receiver no longer knows its

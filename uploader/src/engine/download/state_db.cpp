@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "platform/src/private_database.h"
+#include "platform/src/read_file.h"
+#include "uploader/src/engine/state_files.h"
 #include "uploader/src/engine/download/listing.h"
 #include "uploader/src/engine/lossy_utf8.h"
 #include "uploader/src/engine/state_store.h"
@@ -65,9 +67,15 @@ base::Result<DownloadState> DownloadState::open(const fs::path& path, const std:
                                                 const std::string& download_id,
                                                 const std::string& session_id,
                                                 const fs::path& destination) {
-  auto db = platform::open_private_database(path);
+  // A damaged database (not one, or a folder or FIFO in its place) is set
+  // aside and a new one made: the run then checks again what is on disk.
+  auto db = open_setting_damage_aside(path, [&]() -> base::Result<base::Database> {
+    auto opened = platform::open_private_database(path);
+    if (!opened) return base::fail(opened.error());
+    if (auto schema = opened->execute(kSchema); !schema) return base::fail(schema.error());
+    return opened;
+  });
   if (!db) return base::fail(db.error());
-  if (auto schema = db->execute(kSchema); !schema) return base::fail(schema.error());
   DownloadState state(std::move(*db));
   if (auto r = state.bind("download", download_id); !r) return base::fail(r.error());
   if (auto r = state.bind("receiver", receiver); !r) return base::fail(r.error());
@@ -174,16 +182,19 @@ base::Result<void> DownloadState::mark_for_refetch(const std::string& file_id) {
   return transaction->commit();
 }
 
-std::optional<fs::path> read_download_destination(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(fs::status(path, ec)) || ec) return std::nullopt;
+base::Result<std::optional<fs::path>> read_download_destination(const fs::path& path) {
+  if (auto checked = platform::check_local_file(path); !checked) {
+    if (platform::is_missing_file(checked.error())) return std::optional<fs::path>();
+    return base::fail(checked.error());
+  }
   auto db = base::Database::open(path);
-  if (!db) return std::nullopt;
+  if (!db) return base::fail(db.error());
   auto select = db->prepare("SELECT value FROM config WHERE key = 'destination'");
-  if (!select) return std::nullopt;
+  if (!select) return base::fail(select.error());
   auto row = select->step();
-  if (!row || !*row) return std::nullopt;
-  return fs::path(select->column_text(0));
+  if (!row) return base::fail(row.error());
+  if (!*row) return std::optional<fs::path>();
+  return std::optional<fs::path>(select->column_text(0));
 }
 
 }  // namespace orvanta::engine

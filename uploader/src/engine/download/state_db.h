@@ -67,8 +67,11 @@ class DownloadState {
   base::Database db_;
 };
 
-// The destination stored in the database at `path`, or nothing (missing
-// file, not a database, no such key, any failure). Never creates a file.
-std::optional<std::filesystem::path> read_download_destination(const std::filesystem::path& path);
+// The destination stored in the database at `path`, or nothing when the
+// file is missing or holds no destination. A file that is no database, or
+// that cannot be read (platform::check_local_file), fails: it is not this
+// run's to remove. Never creates or changes a file.
+base::Result<std::optional<std::filesystem::path>> read_download_destination(
+    const std::filesystem::path& path);
 
 }  // namespace orvanta::engine

@@ -101,9 +101,7 @@ Result<ResolvedSession> open_new_session(const UploadOptions& options, const fs:
                              .company = grant.company,
                              .context = answer->context};
   const fs::path file = session_file_path(state);
-  if (auto written = platform::write_file_atomically(file, saved_session_json(session),
-                                                     platform::Durability::synced);
-      !written) {
+  if (auto written = write_session_file(file, saved_session_json(session)); !written) {
     return fail(std::move(written.error()));
   }
   console.out("Destination: " + session.company.name + "\n");
