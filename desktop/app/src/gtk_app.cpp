@@ -25,6 +25,7 @@ struct AppState {
   std::optional<WakeChannel> channel;
   std::unique_ptr<Host> host;
   GtkShell* shell = nullptr;
+  GApplication* application = nullptr;
   int exit_status = 0;
 };
 
@@ -34,17 +35,30 @@ void fail_start(AppState& state, GApplication* application, const std::string& e
   g_application_quit(application);
 }
 
-// The web engine could not start: logged first, then the person is told in
-// the system's language, since no interface language is chosen yet.
-void report_missing_web_engine(AppState& state, GtkApplication* application) {
-  fail_start(state, G_APPLICATION(application), "The web engine could not be started");
-  std::string text = text::translate(text::system_language(), kWebEngineMissingKey);
+// The web engine cannot run the page. The person is told in the system's
+// language, since no interface language may be chosen yet: that the engine
+// could not be started (logged first), or that the page stopped. Once the
+// message is answered the window goes and the program ends with status 1.
+// Runs from the main loop, never inside a signal of the web view.
+void report_engine_failure(AppState& state, EngineFailure failure) {
+  state.exit_status = 1;
+  if (failure == EngineFailure::missing) write_startup_log("The web engine could not be started");
+  const std::string_view key =
+      failure == EngineFailure::missing ? kWebEngineMissingKey : kPageStoppedKey;
+  std::string text = text::translate(text::system_language(), key);
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                              GTK_BUTTONS_OK, "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), std::string(kProductName).c_str());
-  gtk_dialog_run(GTK_DIALOG(dialog));
-  gtk_widget_destroy(dialog);
-  if (GtkWindow* window = state.shell->window()) gtk_widget_destroy(GTK_WIDGET(window));
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* shown, gint, gpointer data) {
+                     auto& app_state = *static_cast<AppState*>(data);
+                     gtk_widget_destroy(GTK_WIDGET(shown));
+                     if (GtkWindow* window = app_state.shell->window()) {
+                       gtk_widget_destroy(GTK_WIDGET(window));
+                     }
+                     g_application_quit(app_state.application);
+                   }),
+                   &state);
+  gtk_widget_show(dialog);
 }
 
 // Links reach the program only once it is registered. A failure does not
@@ -83,7 +97,8 @@ base::Result<void> setup_app(AppState& state, GtkApplication* application,
   events.loaded = [&state] {
     if (state.hooks.on_page_loaded) state.hooks.on_page_loaded(*state.shell, *state.host);
   };
-  events.engine_failed = [&state, application] { report_missing_web_engine(state, application); };
+  events.engine_failed = [&state](EngineFailure failure) { report_engine_failure(state, failure); };
+  events.now = state.hooks.page_clock;
   state.shell = new GtkShell(application, std::move(events));
   state.shell->attach(*state.host);
   if (state.hooks.pick_folder) state.shell->replace_folder_picker(state.hooks.pick_folder);
@@ -157,6 +172,7 @@ int run_desktop(int argc, char** argv, AppHooks hooks) {
 
   GtkApplication* application =
       gtk_application_new(application_id(state->config).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+  state->application = G_APPLICATION(application);
   g_signal_connect(application, "command-line", G_CALLBACK(on_command_line), state);
   int status = g_application_run(G_APPLICATION(application), argc, argv);
   g_object_unref(application);

@@ -32,12 +32,17 @@ struct AppHooks {
   std::function<void(GtkShell& shell, Host& host)> on_page_loaded;
   // Test builds only: answers the folder picks in place of the picker window.
   GtkShell::FolderPicker pick_folder;
+  // The steady clock that times the deaths of the web engine's processes;
+  // the system's when empty.
+  std::function<PageLifecycle::Time()> page_clock;
 };
 
 // Runs the program and answers its exit status: 0 when the event loop ends
 // (and for a second start), 1 after a start-up failure, which is written to
 // the start-up log: no display, no session bus, no data folder, a failed
-// set-up, a web engine that cannot start.
+// set-up, a web engine that cannot start. A page whose web engine keeps
+// dying (page_lifecycle.h) ends the program with status 1 as well, after
+// its message.
 int run_desktop(int argc, char** argv, AppHooks hooks);
 
 }  // namespace orvanta::app

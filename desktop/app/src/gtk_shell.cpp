@@ -1,5 +1,6 @@
 #include "desktop/app/src/gtk_shell.h"
 
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -303,7 +304,12 @@ void GtkShell::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermina
 }
 
 void GtkShell::page_event(PageLifecycle::Event event) {
-  switch (page_.on(event)) {
+  const PageLifecycle::Time now =
+      events_.now ? events_.now() : std::chrono::steady_clock::now();
+  // The view's own signals call this: what reloads the page or may destroy
+  // the window runs later, from the main loop, once the web view has
+  // finished handling its signal.
+  switch (page_.on(event, now)) {
     case PageLifecycle::Action::none:
       return;
     case PageLifecycle::Action::first_load_done:
@@ -311,12 +317,21 @@ void GtkShell::page_event(PageLifecycle::Event event) {
       return;
     case PageLifecycle::Action::reload:
       // A new web process; the page asks the workspace for its view again.
-      if (view_) webkit_web_view_load_uri(view_, std::string(kPageAddress).c_str());
+      post([this] {
+        if (view_) webkit_web_view_load_uri(view_, std::string(kPageAddress).c_str());
+      });
       return;
-    case PageLifecycle::Action::engine_failed:
-      if (events_.engine_failed) std::exchange(events_.engine_failed, nullptr)();
+    case PageLifecycle::Action::engine_missing:
+      post([this] { engine_failed(EngineFailure::missing); });
+      return;
+    case PageLifecycle::Action::page_stopped:
+      post([this] { engine_failed(EngineFailure::page_stopped); });
       return;
   }
+}
+
+void GtkShell::engine_failed(EngineFailure failure) {
+  if (events_.engine_failed) std::exchange(events_.engine_failed, nullptr)(failure);
 }
 
 void GtkShell::pick_folder(const std::string& title, FolderPicked done) {

@@ -36,9 +36,14 @@ class GtkShell final : public ShellPort {
   struct PageEvents {
     // The first load of the page has ended well.
     std::function<void()> loaded;
-    // The web engine cannot run the page: the first load failed, or the web
-    // process died again before the page it was replaced for had loaded.
-    std::function<void()> engine_failed;
+    // The web engine cannot run the page: the first load failed (missing),
+    // or web processes died again soon after a replacement (page_stopped).
+    // Called from the main loop, never from inside a signal of the web
+    // view, so it may destroy the window.
+    std::function<void(EngineFailure)> engine_failed;
+    // The steady clock that times the deaths of web processes; the steady
+    // clock of the system when empty.
+    std::function<PageLifecycle::Time()> now;
   };
 
   // Creates the window "main" of `application` with its web view, and loads
@@ -90,6 +95,7 @@ class GtkShell final : public ShellPort {
   bool shows_own_origin() const;
   void answer_call(JSCValue* message, WebKitScriptMessageReply* reply);
   void page_event(PageLifecycle::Event event);
+  void engine_failed(EngineFailure failure);
   // Runs `task` on the main thread after every task posted before it.
   void post(std::function<void()> task);
 

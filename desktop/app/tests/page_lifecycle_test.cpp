@@ -9,39 +9,61 @@ namespace {
 
 using Event = PageLifecycle::Event;
 using Action = PageLifecycle::Action;
+using std::chrono::seconds;
 
-TEST(PageLifecycleTest, ADeadWebProcessIsReplacedOnceThenTheFailureIsShown) {
+// One event at `at` seconds after the start.
+struct Step {
+  Event event;
+  int at;
+};
+
+TEST(PageLifecycleTest, ADeadWebProcessIsReplacedUnlessItDiesAgainSoonAfter) {
+  constexpr Event finished = Event::load_finished;
+  constexpr Event failed = Event::load_failed;
+  constexpr Event died = Event::process_died;
   struct Case {
     const char* what;
-    std::vector<Event> events;
+    std::vector<Step> steps;
     std::vector<Action> actions;
   } cases[] = {
-      {"a normal start", {Event::load_finished}, {Action::first_load_done}},
-      {"the first load fails, the process alive", {Event::load_failed}, {Action::engine_failed}},
+      {"a normal start", {{finished, 1}}, {Action::first_load_done}},
+      {"the first load fails, the process alive", {{failed, 1}}, {Action::engine_missing}},
       {"the process dies during the first load",
-       {Event::process_died, Event::load_failed},
-       {Action::engine_failed, Action::none}},
+       {{died, 1}, {failed, 1}},
+       {Action::engine_missing, Action::none}},
       {"dies after the load: reloaded, and the program goes on",
-       {Event::load_finished, Event::process_died, Event::load_finished},
+       {{finished, 1}, {died, 100}, {finished, 101}},
        {Action::first_load_done, Action::reload, Action::none}},
       {"dies again before the reload ended",
-       {Event::load_finished, Event::process_died, Event::process_died},
-       {Action::first_load_done, Action::reload, Action::engine_failed}},
+       {{finished, 1}, {died, 100}, {died, 101}},
+       {Action::first_load_done, Action::reload, Action::page_stopped}},
       {"the reload fails",
-       {Event::load_finished, Event::process_died, Event::load_failed},
-       {Action::first_load_done, Action::reload, Action::engine_failed}},
-      {"dies again long after a good reload: reloaded again",
-       {Event::load_finished, Event::process_died, Event::load_finished, Event::process_died},
-       {Action::first_load_done, Action::reload, Action::none, Action::reload}},
+       {{finished, 1}, {died, 100}, {failed, 101}},
+       {Action::first_load_done, Action::reload, Action::page_stopped}},
+      {"dies again after the reload loaded, within the minute",
+       {{finished, 1}, {died, 100}, {finished, 101}, {died, 159}},
+       {Action::first_load_done, Action::reload, Action::none, Action::page_stopped}},
+      {"dies again a minute after the reload: reloaded again",
+       {{finished, 1}, {died, 100}, {finished, 101}, {died, 160}, {finished, 161}},
+       {Action::first_load_done, Action::reload, Action::none, Action::reload, Action::none}},
+      {"the minute counts from the last reload",
+       {{finished, 1}, {died, 100}, {finished, 101}, {died, 200}, {finished, 201}, {died, 230}},
+       {Action::first_load_done, Action::reload, Action::none, Action::reload, Action::none,
+        Action::page_stopped}},
+      {"nothing after the page stopped",
+       {{finished, 1}, {died, 100}, {died, 101}, {finished, 102}, {died, 500}},
+       {Action::first_load_done, Action::reload, Action::page_stopped, Action::none,
+        Action::none}},
       {"a later load that fails is no engine failure",
-       {Event::load_finished, Event::load_failed, Event::load_finished},
+       {{finished, 1}, {failed, 2}, {finished, 3}},
        {Action::first_load_done, Action::none, Action::none}},
   };
+  const PageLifecycle::Time start{seconds(1000)};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PageLifecycle page;
     std::vector<Action> actions;
-    for (Event e : c.events) actions.push_back(page.on(e));
+    for (const Step& step : c.steps) actions.push_back(page.on(step.event, start + seconds(step.at)));
     EXPECT_EQ(actions, c.actions);
   }
 }

@@ -326,6 +326,7 @@ inline const std::vector<ExpectedTextKey>& expected_text_keys() {
       {"app.quit", {}},
       {"app.webview2_missing", {}},
       {"app.web_engine_missing", {}},
+      {"app.page_stopped", {}},
       {"ui.sign_in.title", {}},
       {"ui.sign_in.code_sent", {"email"}},
       {"ui.sign_in.code_label", {}},
