@@ -58,6 +58,8 @@ struct SessionMessage {
     bool clean = false;  // the engine returned without error
   };
   struct AuthorizationUnavailable {};
+  // The run's DCP folder was not there: nothing was sent.
+  struct FolderMissing {};
   struct UpdateChecked {
     UpdateCheckResult result;
   };
@@ -65,8 +67,8 @@ struct SessionMessage {
     ArtworkResult result;
   };
 
-  using Value =
-      std::variant<Opened, Progress, WorkerStopped, AuthorizationUnavailable, UpdateChecked, Artwork>;
+  using Value = std::variant<Opened, Progress, WorkerStopped, AuthorizationUnavailable,
+                             FolderMissing, UpdateChecked, Artwork>;
   Value value;
 };
 
