@@ -290,9 +290,10 @@ TEST_F(ClosingAtTheService, AStartMadeBeforeTheCloseBeginsNothingAfterIt) {
     const std::string running_id = listed_delivery();
     refreshed();
     auto& running = opened(running_id);
+    // Runs of earlier cases, and the one of the upload that runs at the close.
+    const int runs = engine.uploads() + 1;
     h->act([](Workspace& w) { w.start(); });
     ASSERT_TRUE(tick_until(*h, [&] { return running.fields().job_running; }));
-    const int uploads_before = engine.uploads();
 
     c.start();
     EXPECT_FALSE(h->act([](Workspace& w) { return w.request_close(); }));
@@ -305,7 +306,7 @@ TEST_F(ClosingAtTheService, AStartMadeBeforeTheCloseBeginsNothingAfterIt) {
     }));
     h->settle();
     EXPECT_TRUE(h->act([](Workspace& w) { return w.close_ready(); }));
-    EXPECT_EQ(engine.uploads(), uploads_before);
+    EXPECT_EQ(engine.uploads(), runs);
     EXPECT_EQ(h->workspace->uploads().size(), c.uploads_after);
     for (const auto& entry : h->workspace->uploads()) {
       EXPECT_FALSE(entry.session->busy()) << entry.delivery_id;
