@@ -281,14 +281,12 @@ std::optional<text::Language> ServiceClient::language() const {
 }
 
 void ServiceClient::set_language(std::optional<text::Language> language) {
-  std::optional<std::string> email;
   {
     std::lock_guard lock(session_);
     if (data_.language == language) return;
     data_.language = language;
-    email = data_.email;
   }
-  save_account(email);
+  save_account();
 }
 
 std::optional<std::string> ServiceClient::pending_attempt_id() const {
@@ -374,7 +372,7 @@ void ServiceClient::store_tokens(const Tokens& tokens) {
     data_.state = SignedIn{account_email};
     if (vault_failed) data_.vault_failed = true;
   }
-  save_account(account_email);
+  save_account();
 }
 
 ServiceResult<void> ServiceClient::take_vault_error() {
@@ -465,17 +463,32 @@ void ServiceClient::clear_session() {
   data_.state = SignedOut{};
 }
 
-void ServiceClient::save_account(const std::optional<std::string>& email) {
-  std::optional<text::Language> language;
+void ServiceClient::save_account() {
   {
     std::lock_guard lock(session_);
-    language = data_.language;
+    data_.account_unsaved = true;
+    if (data_.account_writing) return;  // that writer takes this change too
+    data_.account_writing = true;
   }
-  // A failed write leaves the previous file whole; the state in memory is
-  // what counts for this run.
-  (void)platform::write_file_atomically(data_dir_ / "account.json",
-                                        account_file_text(email, language),
-                                        platform::Durability::unsynced);
+  for (;;) {
+    std::optional<std::string> email;
+    std::optional<text::Language> language;
+    {
+      std::lock_guard lock(session_);
+      if (!data_.account_unsaved) {
+        data_.account_writing = false;
+        return;
+      }
+      data_.account_unsaved = false;
+      email = data_.email;
+      language = data_.language;
+    }
+    // A failed write leaves the previous file whole; the state in memory is
+    // what counts for this run.
+    (void)platform::write_file_atomically(data_dir_ / "account.json",
+                                          account_file_text(email, language),
+                                          platform::Durability::unsynced);
+  }
 }
 
 }  // namespace orvanta::service

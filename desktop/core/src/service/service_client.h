@@ -171,8 +171,10 @@ class ServiceClient {
   // tokens: SignedOut. The e-mail and the language stay remembered.
   void clear_session();
   // Writes account.json ({"email":..,"locale":..}) whole through a temporary
-  // sibling; a failure is ignored.
-  void save_account(const std::optional<std::string>& email);
+  // sibling, with the e-mail and language held when it writes; a failure is
+  // ignored. While another thread writes it, that thread writes once more
+  // for this change instead, so the last change is the one on disk.
+  void save_account();
 
  private:
   struct Access {
@@ -195,6 +197,9 @@ class ServiceClient {
     // at start-up, then of each stored set of tokens. Kept apart from
     // `email`, which a code request already replaces.
     std::optional<std::string> language_owner;
+    // account.json: a thread is writing it; a change came since its last read.
+    bool account_writing = false;
+    bool account_unsaved = false;
   };
   class HttpPool;
 

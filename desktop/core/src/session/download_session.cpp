@@ -46,6 +46,21 @@ DownloadState restored_state(DownloadStatus status) {
   }
 }
 
+// The bytes of the regular files under `folder`, links not followed: what
+// the earlier runs left there, finished files and partial ones.
+std::uint64_t bytes_kept_under(const fs::path& folder) {
+  std::uint64_t total = 0;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code ignored;
+    if (it->symlink_status(ignored).type() != fs::file_type::regular) continue;
+    const std::uint64_t size = it->file_size(ignored);
+    if (!ignored) total += size;
+  }
+  return total;
+}
+
 bool is_final(DownloadState state) {
   return state == DownloadState::completed || state == DownloadState::revoked ||
          state == DownloadState::expired;
@@ -120,7 +135,15 @@ void DownloadSession::restore_record() {
     missing_bytes_ = record.missing_bytes;
   }
   last_saved_ = std::move(record);
-  if (is_final(state_)) remove_session_files();
+  if (is_final(state_)) {
+    remove_session_files();
+    return;
+  }
+  // The record is written at intervals; the next run goes on from what the
+  // folder holds, which may be more.
+  if (destination_) {
+    bytes_ = std::max(bytes_, std::min(bytes_kept_under(*destination_), total_bytes_));
+  }
 }
 
 void DownloadSession::set_handles(std::shared_ptr<state::BusyGuard> busy, WakeCallback wake) {

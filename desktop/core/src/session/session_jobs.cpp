@@ -1,6 +1,8 @@
 #include "desktop/core/src/session/session_jobs.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -95,19 +97,26 @@ engine::TransferCallback forward_upload_progress(SessionSender sender, WakeCallb
 }
 
 void run_upload_job(UploadJob job) {
-  const auto result =
-      job.run_upload(job.options, *job.pause, forward_upload_progress(job.sender, job.wake));
-  if (!result && engine::http_error_detail(result.error()) == "authorization_unavailable") {
-    send_session_message(job.sender, job.wake,
-                         SessionMessage{SessionMessage::AuthorizationUnavailable{}});
-  }
-  if (!result && result.error().is<platform::FileReadError>() &&
-      platform::file_trouble(result.error()) == platform::FileTrouble::unreadable) {
-    send_session_message(job.sender, job.wake, SessionMessage{SessionMessage::StateUnreadable{}});
+  bool clean = false;
+  std::error_code error;
+  if (!std::filesystem::is_directory(job.options.folder, error)) {
+    send_session_message(job.sender, job.wake, SessionMessage{SessionMessage::FolderMissing{}});
+  } else {
+    const auto result =
+        job.run_upload(job.options, *job.pause, forward_upload_progress(job.sender, job.wake));
+    if (!result && engine::http_error_detail(result.error()) == "authorization_unavailable") {
+      send_session_message(job.sender, job.wake,
+                           SessionMessage{SessionMessage::AuthorizationUnavailable{}});
+    }
+    if (!result && result.error().is<platform::FileReadError>() &&
+        platform::file_trouble(result.error()) == platform::FileTrouble::unreadable) {
+      send_session_message(job.sender, job.wake,
+                           SessionMessage{SessionMessage::StateUnreadable{}});
+    }
+    clean = result.has_value();
   }
   { auto released = std::move(job.busy); }
-  send_session_message(job.sender, job.wake,
-                       SessionMessage{SessionMessage::WorkerStopped{result.has_value()}});
+  send_session_message(job.sender, job.wake, SessionMessage{SessionMessage::WorkerStopped{clean}});
 }
 
 void run_session_artwork_job(ArtworkRequest request, const ArtworkFetcher& fetch) {

@@ -64,12 +64,15 @@ struct UploadJob {
 // Progress message.
 engine::TransferCallback forward_upload_progress(SessionSender sender, WakeCallback wake);
 
-// Runs the upload with forward_upload_progress; when it fails with the
-// service code exactly "authorization_unavailable" sends
-// AuthorizationUnavailable, and when it fails on a file of the saved state
-// that cannot be read (platform::FileTrouble::unreadable) StateUnreadable;
-// releases the registration; sends WorkerStopped
-// {clean = the run returned without error} last.
+// First looks at the DCP folder (it may sit on a share that no longer
+// answers, so never on the window's thread): when it is not a folder there,
+// sends FolderMissing and runs nothing. Else runs the upload with
+// forward_upload_progress; when it fails with the service code exactly
+// "authorization_unavailable" sends AuthorizationUnavailable, and when it
+// fails on a file of the saved state that cannot be read
+// (platform::FileTrouble::unreadable) StateUnreadable. Releases the
+// registration; sends WorkerStopped {clean = the run returned without error}
+// last.
 void run_upload_job(UploadJob job);
 
 struct ArtworkRequest {

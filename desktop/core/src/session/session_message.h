@@ -61,6 +61,8 @@ struct SessionMessage {
   // The run stopped on a file of the upload's saved state that is there but
   // cannot be read (it is left as it is).
   struct StateUnreadable {};
+  // The run's DCP folder was not there: nothing was sent.
+  struct FolderMissing {};
   struct UpdateChecked {
     UpdateCheckResult result;
   };
@@ -69,7 +71,7 @@ struct SessionMessage {
   };
 
   using Value = std::variant<Opened, Progress, WorkerStopped, AuthorizationUnavailable,
-                             StateUnreadable, UpdateChecked, Artwork>;
+                             StateUnreadable, FolderMissing, UpdateChecked, Artwork>;
   Value value;
 };
 

@@ -80,6 +80,8 @@ void UploadSession::handle_message(SessionMessage message) {
           fields_.authorization_unavailable = true;
         } else if constexpr (std::is_same_v<M, SessionMessage::StateUnreadable>) {
           fields_.state_unreadable = true;
+        } else if constexpr (std::is_same_v<M, SessionMessage::FolderMissing>) {
+          folder_missing_ = true;
         } else if constexpr (std::is_same_v<M, SessionMessage::UpdateChecked>) {
           apply_update_checked(m.result);
         } else {
@@ -148,6 +150,15 @@ void UploadSession::apply_worker_stopped(bool clean) {
   }
   if (fields_.arrival_step == StepState::running) fields_.arrival_step = StepState::interrupted;
   if (clean) return;
+  if (std::exchange(folder_missing_, false)) {
+    // Nothing ran: the upload is as it was, and only another folder (or the
+    // same one back in its place) lets it go on.
+    fields_.phase = phase_before_run_;
+    fields_.folder_lost = true;
+    const std::string folder = options_ ? options_->folder.string() : std::string();
+    set_notice(NoticeTone::error, text::current_text("folder.missing", {{"path", folder}}));
+    return;
+  }
   if (fields_.authorization_unavailable) {
     fields_.phase = UploadPhase::stopped;
     set_notice(NoticeTone::error, text::current_text("error.authorization_unavailable"));

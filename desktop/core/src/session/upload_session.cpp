@@ -42,15 +42,6 @@ UploadSession::UploadSession(fs::path data_dir, ClientConfig config, WakeCallbac
   ORVANTA_CHECK(busy_ != nullptr);
 }
 
-namespace {
-
-bool folder_still_there(const fs::path& folder) {
-  std::error_code error;
-  return fs::is_directory(folder, error);
-}
-
-}  // namespace
-
 fs::path UploadSession::base_path() const { return options_ ? options_->state : fs::path(); }
 
 engine::UploadOptions UploadSession::upload_options(const fs::path& base_path,
@@ -189,12 +180,6 @@ void UploadSession::start() {
   }
   engine::UploadOptions options = *options_;
   if (options.folder.empty()) return;
-  if (fields_.started && !folder_still_there(options.folder)) {
-    fields_.folder_lost = true;
-    set_notice(NoticeTone::error,
-               text::current_text("folder.missing", {{"path", options.folder.string()}}));
-    return;
-  }
   options.local_validation = source_check_;
   options.max_dcp_bytes.reset();
   if (size_limit_) options.max_dcp_bytes = size_limit_->max_bytes;
@@ -211,6 +196,8 @@ void UploadSession::start() {
   fields_.cloud_download_path.reset();
   fields_.source_check_step = StepState::pending;
   fields_.arrival_step = StepState::pending;
+  folder_missing_ = false;
+  phase_before_run_ = fields_.phase;
   pause_flag_->store(false);
   fields_.job_running = true;
   fields_.pausing = false;

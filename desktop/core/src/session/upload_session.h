@@ -132,8 +132,9 @@ struct UploadFields {
   bool update_checking = false;
   bool received = false;
   bool started = false;
-  // Begun, and the saved folder is unknown (its file lost or damaged) or no
-  // longer there: only a new folder choice lets the upload go on.
+  // The saved folder is unknown (its file lost or damaged, for a begun
+  // upload) or was not there at the last start: only a new folder choice
+  // lets the upload go on.
   bool folder_lost = false;
   bool refused_before_upload = false;
   bool failure_shown = false;
@@ -191,9 +192,10 @@ class UploadSession {
   // The folder dialog's answer (none after a cancel). A begun upload takes
   // one only while `folder_lost`.
   void folder_chosen(const std::optional<std::filesystem::path>& folder);
-  // Starts or resumes the upload on a job; refusals are silent, except a
-  // begun upload whose folder is no longer there: the error "folder.missing"
-  // names it and sets `folder_lost`.
+  // Starts or resumes the upload on a job; refusals are silent. A run whose
+  // folder is not there (looked at by the job) sends nothing: the error
+  // "folder.missing" names the folder, `folder_lost` is set and the phase is
+  // the one before the run.
   void start();
   // Raises the pause flag of the running upload, once per run.
   void pause();
@@ -298,6 +300,9 @@ class UploadSession {
   std::optional<state::SavedStatus> last_saved_;
   std::optional<std::chrono::steady_clock::time_point> last_saved_at_;
   bool status_file_blocked_ = false;
+  // The run's job found no folder (FolderMissing); the phase to go back to.
+  bool folder_missing_ = false;
+  UploadPhase phase_before_run_ = UploadPhase::idle;
 };
 
 }  // namespace orvanta::session

@@ -53,8 +53,8 @@ void Workspace::open_account_to_create() {
 
 void Workspace::load_account() {
   ++account_state_.account_requests;
-  start_call([](service::ServiceClient& c) -> WorkerMessage {
-    return AccountLoaded{service::me(c)};
+  start_call([saved = languages_saved_](service::ServiceClient& c) -> WorkerMessage {
+    return AccountLoaded{service::me(c), saved};
   });
   if (const auto* organization = selected_shared_organization()) load_members(organization->id);
 }
@@ -244,13 +244,18 @@ void Workspace::account_set_language(const std::string& locale) {
   });
 }
 
-void Workspace::apply_account(service::Me me) {
-  text::Language language = system_language();
-  if (me.account.locale) {
-    language = text::parse_language(*me.account.locale);
-    client_->set_language(language);
+void Workspace::apply_account(service::Me me, std::uint64_t languages_saved) {
+  if (languages_saved != languages_saved_) {
+    // Asked before a language was saved: its locale may be the older one.
+    me.account.locale = std::string(text::language_code(language_));
+  } else {
+    text::Language language = system_language();
+    if (me.account.locale) {
+      language = text::parse_language(*me.account.locale);
+      client_->set_language(language);
+    }
+    set_language(language);
   }
-  set_language(language);
 
   auto& state = account_state_;
   const auto previous = state.selected_organization;

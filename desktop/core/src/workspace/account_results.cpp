@@ -21,7 +21,7 @@ void Workspace::apply(MeRefreshed&& m) {
   if (!m.result || !client_->is_signed_in()) return;
   const auto email = client_->email();
   if (!email || comparable_email(*email) != comparable_email(m.result->account.email)) return;
-  apply_account(std::move(*m.result));
+  apply_account(std::move(*m.result), m.languages_saved);
 }
 
 void Workspace::apply_account_message(WorkerMessage&& message) {
@@ -42,7 +42,7 @@ void Workspace::apply_account_message(WorkerMessage&& message) {
       Overloaded{
           [&](AccountLoaded&& m) {
             if (!m.result) return failed(m.result.error());
-            apply_account(std::move(*m.result));
+            apply_account(std::move(*m.result), m.languages_saved);
           },
           [&](MembersLoaded&& m) {
             if (!m.result) return failed(m.result.error());
@@ -92,6 +92,7 @@ void Workspace::apply_account_message(WorkerMessage&& message) {
           },
           [&](LanguageSaved&& m) {
             if (!m.result) return failed(m.result.error());
+            ++languages_saved_;
             set_language(m.language);
             if (state.me) state.me->account.locale = std::string(text::language_code(m.language));
             info(text::translate(m.language, "account.language_saved"));

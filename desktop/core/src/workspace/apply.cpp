@@ -27,11 +27,22 @@ void Workspace::apply_result(JobResult result) {
 void Workspace::give_back(const WorkerMessage& message) {
   // The other marks of a request (the account's requests, the opening, the
   // creation, the re-read, the share form, the preparation's mark) went with
-  // the sign-in that started it.
+  // the sign-in that started it. What the service did, or refused, still
+  // reaches what this computer keeps: the uploads' files, the pending
+  // revocations, the archive flag that the lists kept for the request.
   std::visit(Overloaded{
                  [this](const DcpDeleted&) { end_dcp_request(); },
-                 [this](const ShareRevoked&) { end_dcp_request(); },
-                 [this](const ArchiveSet& m) { pending_archive_.erase(m.delivery_id); },
+                 [this](const ShareRevoked& m) {
+                   end_dcp_request();
+                   record_revocation(m);
+                 },
+                 [this](const ArchiveSet& m) {
+                   pending_archive_.erase(m.delivery_id);
+                   if (!m.result) (void)set_archived(m.delivery_id, !m.archived);
+                 },
+                 [this](const Abandoned& m) {
+                   if (m.result) let_go_of_abandoned(m.delivery_id);
+                 },
                  [this](const DownloadPrepared& m) { (void)end_preparation(m); },
                  [](const auto&) {},
              },

@@ -134,21 +134,24 @@ void Workspace::apply(DcpDeleted&& m) {
   reload_lists(true);
 }
 
-void Workspace::apply(ShareRevoked&& m) {
-  end_dcp_request();
-  if (m.result) {
+void Workspace::record_revocation(const ShareRevoked& m) {
+  if (m.result || is_final_service_error(m.result.error())) {
     pending_revocations_.erase(m.share_id);
-  } else if (is_final_service_error(m.result.error())) {
-    pending_revocations_.erase(m.share_id);
-    list_notice_ = Notice{NoticeTone::error, text::service_error_text(m.result.error())};
   } else {
     pending_revocations_.insert(m.share_id);
-    const bool storage_away = m.result.error().kind == service::ServiceError::Kind::NodeUnavailable;
-    list_notice_ = Notice{NoticeTone::error, storage_away
-                                                 ? words("share.revoke_retry")
-                                                 : text::service_error_text(m.result.error())};
   }
   save_pending_revocations();
+}
+
+void Workspace::apply(ShareRevoked&& m) {
+  end_dcp_request();
+  record_revocation(m);
+  if (!m.result) {
+    const auto& error = m.result.error();
+    const bool storage_away = error.kind == service::ServiceError::Kind::NodeUnavailable;
+    list_notice_ = Notice{NoticeTone::error, storage_away ? words("share.revoke_retry")
+                                                          : text::service_error_text(error)};
+  }
   reload_lists(false);
 }
 

@@ -33,8 +33,8 @@ void Workspace::start_call(std::function<WorkerMessage(service::ServiceClient&)>
 
 void Workspace::refresh() {
   if (!signed_in()) return;
-  start_call([](service::ServiceClient& c) -> WorkerMessage {
-    return MeRefreshed{service::me(c)};
+  start_call([saved = languages_saved_](service::ServiceClient& c) -> WorkerMessage {
+    return MeRefreshed{service::me(c), saved};
   });
   start_call([](service::ServiceClient& c) -> WorkerMessage {
     return DeliveriesLoaded{service::list_deliveries(c)};
@@ -107,7 +107,13 @@ bool Workspace::reopen_upload_session(std::string_view id) {
   auto& upload = *entry->session;
   if (upload.session_record()) return true;
   if (upload.busy()) return false;
-  switch (upload.restore(id)) {
+  const auto restored = upload.restore(id);
+  if (restored == session::RestoreResult::held_elsewhere) {
+    held_elsewhere_.insert(std::string(id));
+  } else {
+    held_elsewhere_.erase(std::string(id));
+  }
+  switch (restored) {
     case session::RestoreResult::restored:
       return true;
     case session::RestoreResult::held_elsewhere:
@@ -272,6 +278,15 @@ void Workspace::apply(DcpsLoaded&& m) {
 void Workspace::apply(DeliveryOpened&& m) {
   if (opening_delivery_ != m.delivery_id) return;
   delivery_fetch_running_ = false;
+  if (m.result && overtaken_by_close(opening_closes_asked_)) {
+    // Opened before the close that waits now: the delivery stays unopened,
+    // and a start made with it goes too.
+    if (requested_delivery_ == m.delivery_id) requested_delivery_.reset();
+    if (pending_start_ && pending_start_->delivery_id == m.delivery_id) pending_start_.reset();
+    opening_delivery_.reset();
+    list_notice_.reset();
+    return;
+  }
   if (m.result) {
     const auto* delivery = upload_delivery_by_id(m.delivery_id);
     draft_->set_logo_url(delivery != nullptr ? delivery->partner.logo_url : std::nullopt);

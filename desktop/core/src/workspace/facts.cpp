@@ -31,6 +31,14 @@ void Workspace::start_facts_reports() {
   }
 }
 
+void Workspace::next_sign_in_generation() {
+  ++sign_in_generation_;
+  // A report still retrying must not post under the next person's sign-in.
+  for (auto& [id, counter] : facts_generations_) {
+    if (counter) ++*counter;
+  }
+}
+
 void Workspace::apply(FactsReported&& m) {
   if (m.result || is_final_service_error(m.result.error())) return;
   const auto recorded = reported_facts_.find(m.delivery_id);

@@ -246,6 +246,7 @@ void Workspace::validate_note_title(std::string_view raw_authorization_id, std::
 void Workspace::start() { start_as_of(closes_asked_); }
 
 void Workspace::start_as_of(std::uint64_t closes_asked) {
+  if (overtaken_by_close(closes_asked)) return;
   if (screen_.kind == ScreenState::Kind::NewUpload) {
     const auto found = upload_drafts_.find(screen_.id);
     if (found == upload_drafts_.end() || !found->second.folder) return;
@@ -295,8 +296,10 @@ bool Workspace::can_abandon(std::string_view id) const {
   for (const auto& entry : uploads_) {
     if (entry.delivery_id != id) continue;
     if (entry.session && entry.session->fields().pausing) return false;
-    // Without its record (held by another copy of the program, say) the
-    // saved status tells what the upload is doing.
+    // Another copy of the program holds it and may be sending it.
+    const bool taken_up = entry.session && entry.session->session_record();
+    if (!taken_up && held_elsewhere_.contains(entry.delivery_id)) return false;
+    // Without its record the saved status tells what the upload is doing.
     using S = state::UploadStatus;
     const auto status = status_of(entry);
     return status == S::not_started || status == S::paused || status == S::interrupted;
@@ -388,6 +391,10 @@ void Workspace::save_sent_again() {
 
 void Workspace::forget_upload(const std::string& id) {
   list_notice_.reset();
+  drop_upload(id);
+}
+
+void Workspace::drop_upload(const std::string& id) {
   const UploadEntry* entry = upload_by_id(id);
   if (entry == nullptr) return;
   // Nothing is deleted under a running worker, nor while another copy of
@@ -522,13 +529,7 @@ void Workspace::apply(Abandoned&& m) {
   };
   if (m.result) {
     if (auto* d = delivery()) d->state = "abandoned";
-    // A running upload is paused; an idle one is forgotten with its files.
-    if (auto* entry = upload_by_id(m.delivery_id);
-        entry != nullptr && entry->session && running(*entry->session)) {
-      entry->session->pause();
-    } else if (entry != nullptr) {
-      forget_upload(m.delivery_id);
-    }
+    let_go_of_abandoned(m.delivery_id);
     if (screen_.is(ScreenState::Kind::Delivery, m.delivery_id)) {
       screen_ = ScreenState::of(ScreenState::Kind::List);
     }
@@ -549,6 +550,16 @@ void Workspace::apply(Abandoned&& m) {
   const bool arrived = error.kind == K::Http && error.status == 409;
   list_notice_ = Notice{NoticeTone::error, arrived ? words("error.already_received")
                                                    : text::service_error_text(error)};
+}
+
+void Workspace::let_go_of_abandoned(const std::string& id) {
+  auto* entry = upload_by_id(id);
+  if (entry == nullptr) return;
+  if (entry->session && running(*entry->session)) {
+    entry->session->pause();
+  } else {
+    drop_upload(id);
+  }
 }
 
 void Workspace::apply(DeliveryReread&& m) {
@@ -581,6 +592,7 @@ void Workspace::apply(DeliveryReread&& m) {
     upload.set_error_notice(std::move(*refusal));
     return;
   }
+  if (overtaken_by_close(reread_closes_asked_)) return;
   upload.start();
   if (running(upload) && !upload.fields().pausing) withdraw_close(reread_closes_asked_);
 }

@@ -157,6 +157,11 @@ view::View Workspace::build_view() const {
         session::download_error_text(*download_problem_)};
   }
   source.preparing_download = preparing_download_;
+  // Opening the screen again clears the mark, not the preparation: the
+  // download shows busy until every preparation of it has answered.
+  if (screen_.kind == ScreenState::Kind::Download && preparations_.contains(screen_.id)) {
+    source.preparing_download = screen_.id;
+  }
   source.transfer_cards = lists.transfer_cards;
   source.row_statuses = lists.row_statuses;
   source.reception_sources = lists.reception_sources;

@@ -57,11 +57,15 @@ struct DeliveryOpened {
   std::string delivery_id;
   CallResult<engine::Grant> result;
 };
+// `languages_saved`: Workspace::languages_saved_ when the request started; a
+// language saved since is newer than the answer's.
 struct AccountLoaded {
   CallResult<service::Me> result;
+  std::uint64_t languages_saved = 0;
 };
 struct MeRefreshed {
   CallResult<service::Me> result;
+  std::uint64_t languages_saved = 0;
 };
 struct MembersLoaded {
   std::string organization_id;

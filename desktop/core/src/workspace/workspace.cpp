@@ -97,9 +97,19 @@ void Workspace::restore_transfers() {
       }
       continue;
     }
+    // Read before the session takes the upload up: a damaged status file is
+    // set aside then.
     auto status = restored_status(base_path, *saved, found.modified);
-    uploads_.push_back(
-        UploadEntry{restore_upload_session(base_path), found.id, std::move(status), std::nullopt});
+    auto [session, held_elsewhere] = restore_upload_session(base_path);
+    using S = state::UploadStatus;
+    if (held_elsewhere) {
+      // Another copy of the program holds it: its run may be going on.
+      held_elsewhere_.insert(found.id);
+    } else if (status.status == S::running || status.status == S::waiting_network ||
+               status.status == S::verifying) {
+      status.status = S::paused;  // no run of this copy survived its end
+    }
+    uploads_.push_back(UploadEntry{std::move(session), found.id, std::move(status), std::nullopt});
   }
   sort_restored(uploads_, downloads_);
 }
@@ -108,15 +118,7 @@ state::SavedStatus Workspace::restored_status(const std::filesystem::path& base_
                                               const engine::DeliveryOverview& saved,
                                               std::uint64_t entry_time) {
   auto read = state::read_saved_status(base_path);
-  if (read && *read) {
-    auto status = std::move(**read);
-    using S = state::UploadStatus;
-    if (status.status == S::running || status.status == S::waiting_network ||
-        status.status == S::verifying) {
-      status.status = S::paused;
-    }
-    return status;
-  }
+  if (read && *read) return std::move(**read);
   state::SavedStatus built;
   built.recipient = text::partner_display_name(saved.company, saved.context);
   if (saved.context.film) built.film = text::non_blank(*saved.context.film);
@@ -130,12 +132,12 @@ state::SavedStatus Workspace::restored_status(const std::filesystem::path& base_
   return built;
 }
 
-std::shared_ptr<session::UploadSession> Workspace::restore_upload_session(
+std::pair<std::shared_ptr<session::UploadSession>, bool> Workspace::restore_upload_session(
     const std::filesystem::path& base_path) {
   auto upload = fresh_draft_session();
   const auto id = base_path.stem().string();
-  upload->restore(id);
-  return upload;
+  const bool held_elsewhere = upload->restore(id) == session::RestoreResult::held_elsewhere;
+  return {std::move(upload), held_elsewhere};
 }
 
 void Workspace::sort_restored(std::vector<UploadEntry>& uploads,

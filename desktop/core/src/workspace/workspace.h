@@ -285,7 +285,10 @@ class Workspace {
 
   // ---- account (account.cpp)
   void load_account();
-  void apply_account(service::Me me);
+  // The account as the service answered it; `languages_saved` is
+  // languages_saved_ when it was asked for: an answer asked before the last
+  // language change keeps the language shown.
+  void apply_account(service::Me me, std::uint64_t languages_saved);
 
   // ---- artwork (artwork.cpp)
   void fetch_artwork();
@@ -493,8 +496,9 @@ class Workspace {
   // What a dropped result's request holds beyond its sign-in: the kept DCPs'
   // request, an archive change, a download preparation (apply.cpp).
   void give_back(const WorkerMessage& message);
-  // A sign-in or a sign-out: results of jobs started before it are dropped.
-  void next_sign_in_generation() { ++sign_in_generation_; }
+  // A sign-in or a sign-out: results of jobs started before it are dropped,
+  // and facts reports still retrying end at their next wait.
+  void next_sign_in_generation();
   // The six account kinds (account_results.cpp).
   void apply_account_message(WorkerMessage&& message);
   void apply_sign_in_result(const CallResult<void>& result);
@@ -506,10 +510,13 @@ class Workspace {
 
   // start-up (workspace.cpp)
   void restore_transfers();
+  // The status file as written, else one built from the saved session.
   static state::SavedStatus restored_status(const std::filesystem::path& base_path,
                                             const engine::DeliveryOverview& saved,
                                             std::uint64_t entry_time);
-  std::shared_ptr<session::UploadSession> restore_upload_session(
+  // The session of a saved upload, and whether another copy of the program
+  // holds it.
+  std::pair<std::shared_ptr<session::UploadSession>, bool> restore_upload_session(
       const std::filesystem::path& base_path);
   // The session of a saved download (downloads.cpp).
   std::shared_ptr<session::DownloadSession> restore_download(const std::string& id);
@@ -539,12 +546,26 @@ class Workspace {
   void withdraw_close(std::uint64_t closes_asked) {
     if (closes_asked == closes_asked_) close_pending_ = false;
   }
+  // A start made when closes_asked_ was `closes_asked`, before a close that
+  // still waits: it begins nothing, so that the window closes once the
+  // transfers that ran at the close have stopped.
+  bool overtaken_by_close(std::uint64_t closes_asked) const {
+    return close_pending_ && closes_asked != closes_asked_;
+  }
   // One request of the kept DCPs has answered.
   void end_dcp_request() {
     if (dcp_requests_ > 0) --dcp_requests_;
   }
   // Writes pending_revocations.json from the set; failures are ignored.
   void save_pending_revocations();
+  // What a revocation's answer changes in the pending revocations and their
+  // file, whoever is signed in when it arrives.
+  void record_revocation(const ShareRevoked& m);
+  // The delivery was abandoned at the service: a running upload of it is
+  // paused, an idle one forgotten with its files.
+  void let_go_of_abandoned(const std::string& id);
+  // forget_upload without touching the list's notice.
+  void drop_upload(const std::string& id);
 
   // ---- handles, channels and configuration
   std::shared_ptr<session::UploadSession> draft_;
@@ -600,6 +621,9 @@ class Workspace {
   std::vector<UploadEntry> uploads_;
   std::vector<DownloadEntry> downloads_;
   std::set<std::string> created_deliveries_;
+  // Uploads whose lock another copy of the program held when this one last
+  // tried to take it up: that copy may be sending them.
+  std::set<std::string> held_elsewhere_;
   std::optional<session::DownloadError> download_problem_;
   std::optional<std::string> preparing_download_;
   // The preparations of each download whose jobs have not answered yet: how
@@ -636,6 +660,8 @@ class Workspace {
 
   // ---- account
   AccountState account_state_;
+  // Raised each time a saved language is applied.
+  std::uint64_t languages_saved_ = 0;
 
   // ---- facts reports
   std::vector<std::chrono::milliseconds> facts_retry_delays_{

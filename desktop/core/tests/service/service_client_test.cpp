@@ -466,6 +466,20 @@ TEST_F(ServiceClientTest, AccountFileIsReplacedWholeOrNotAtAll) {
   EXPECT_TRUE(only_the_file());
 }
 
+// A refresh writes account.json with the language it holds; a language
+// change made while that write is on its way is the one the file keeps.
+TEST_F(ServiceClientTest, ALanguageChangedWhileARefreshWritesTheFileIsTheOneKept) {
+  service->add_account(AccountSetup{kEmail, std::nullopt, "fr"});
+  sign_in();
+  expire_access();
+  {
+    state::file_faults::BeforeRename changed([&] { client->set_language(Language::de); });
+    ASSERT_TRUE(client->access_token());
+  }
+  EXPECT_EQ(client->language(), Language::de);
+  EXPECT_EQ(read_text(data / "account.json"), R"({"email":"ann@example.org","locale":"de"})");
+}
+
 TEST_F(ServiceClientTest, FailedCredentialStoreWriteIsToldOnce) {
   store->fail_writes(true);
   sign_in();

@@ -9,6 +9,8 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "desktop/core/src/text/format.h"
 #include "desktop/core/src/text/service_error_text.h"
@@ -159,6 +161,43 @@ TEST_F(DownloadSessionTest, RestoreFollowsTheSavedStatus) {
   // An id that is no UUID names no file at all.
   auto bad = make("../" + std::string(kDownloadId));
   EXPECT_TRUE(bad->database_path().empty());
+}
+
+// The record lags behind the folder (it is written at intervals, and not at
+// all when the program is killed): a restored download shows what the folder
+// keeps, finished and partial files, never more than the whole.
+TEST_F(DownloadSessionTest, RestoreShowsWhatTheFolderKeeps) {
+  struct Case {
+    const char* name;
+    DownloadStatus saved;
+    std::uint64_t recorded;
+    std::vector<std::pair<const char*, std::size_t>> files;  // in Film_FTR
+    std::uint64_t shown;
+  };
+  const Case cases[] = {
+      {"ahead of the record", DownloadStatus::paused, 21, {{"a.mxf", 20}, {"b.mxf.part", 11}}, 31},
+      {"nothing recorded", DownloadStatus::running, 0, {{"sub/c.mxf.part", 29}}, 29},
+      {"behind the record", DownloadStatus::interrupted, 40, {{"a.mxf", 10}}, 40},
+      {"more than the whole", DownloadStatus::paused, 40, {{"a.mxf", 150}}, 100},
+      {"no folder", DownloadStatus::paused, 40, {}, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dest_ / "Film_FTR");
+    state::SavedDownload r;
+    r.title = "Film";
+    r.destination = dest_ / "Film_FTR";
+    r.bytes = c.recorded;
+    r.total_bytes = 100;
+    r.status = c.saved;
+    ASSERT_TRUE(state::write_saved_download(database(), r));
+    for (const auto& [name, size] : c.files) {
+      const fs::path path = dest_ / "Film_FTR" / name;
+      fs::create_directories(path.parent_path());
+      testing::write_file(path, std::string(size, 'x'));
+    }
+    EXPECT_EQ(make()->bytes(), c.shown);
+  }
 }
 
 TEST_F(DownloadSessionTest, StartIsRefusedWhereItMustNotRun) {

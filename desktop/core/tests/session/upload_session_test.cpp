@@ -634,9 +634,13 @@ TEST_F(UploadSessionTest, ABegunUploadWithALostFolderTakesANewChoice) {
     ASSERT_EQ(s->restore(kUploadId), RestoreResult::restored);
     EXPECT_EQ(s->fields().folder_lost, !c.gone);
     if (c.gone) {
+      // The folder is looked at by the run's job, never by the caller.
       s->start();
-      EXPECT_FALSE(s->fields().job_running);
+      EXPECT_TRUE(s->fields().job_running);
+      EXPECT_FALSE(s->fields().notice);
+      settle(*s);
       EXPECT_TRUE(s->fields().folder_lost);
+      EXPECT_EQ(s->fields().phase, UploadPhase::paused);
       EXPECT_EQ(s->fields().notice,
                 (view::Notice{NoticeTone::error,
                               current_text("folder.missing", {{"path", gone.string()}})}));

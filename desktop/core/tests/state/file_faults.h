@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 namespace orvanta::state::file_faults {
 
@@ -15,6 +16,16 @@ class FailingRename {
   ~FailingRename();
   FailingRename(const FailingRename&) = delete;
   FailingRename& operator=(const FailingRename&) = delete;
+};
+
+// While alive, `hook` runs once, on the renaming thread, just before the
+// next rename is made; that rename and the later ones then go on as usual.
+class BeforeRename {
+ public:
+  explicit BeforeRename(std::function<void()> hook);
+  ~BeforeRename();
+  BeforeRename(const BeforeRename&) = delete;
+  BeforeRename& operator=(const BeforeRename&) = delete;
 };
 
 // fsync calls made by this process so far.

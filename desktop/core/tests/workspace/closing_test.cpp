@@ -9,7 +9,9 @@
 #include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/state/saved_download.h"
 #include "desktop/core/tests/workspace/scripted_engine.h"
+#include "desktop/core/tests/workspace/service_sign_in.h"
 #include "desktop/updater/src/update_checker.h"
+#include "testing/src/reference_service.h"
 
 namespace orvanta::workspace {
 namespace {
@@ -171,21 +173,148 @@ TEST_F(Closing, OnlyAnOpeningAskedForAfterTheCloseWithdrawsIt) {
   running_upload();
   h->jobs->hold();  // the grant requests never reach the service
 
-  // Opened, then the close asked while the grant was on its way.
+  // Opened, then the close asked while the grant was on its way: the
+  // delivery stays unopened and the close waits on.
   h->act([](Workspace& w) { w.open_delivery(kBefore); });
   ASSERT_EQ(s.opening_delivery(), std::optional<std::string>(kBefore));
   EXPECT_FALSE(request_close());
   h->act([](Workspace& w) { w.apply_message(DeliveryOpened{kBefore, engine::Grant{}}); });
-  EXPECT_TRUE(s.draft()->fields().job_running);
+  EXPECT_FALSE(s.draft()->fields().job_running);
+  EXPECT_FALSE(s.opening_delivery());
+  EXPECT_FALSE(s.list_notice());
   EXPECT_TRUE(s.close_pending());
 
   // Opened once the close waits.
-  ASSERT_TRUE(tick_until(*h, [&] { return s.uploads().size() == 2; }));
   h->act([](Workspace& w) { w.open_delivery(kAfter); });
   ASSERT_EQ(s.opening_delivery(), std::optional<std::string>(kAfter));
   h->act([](Workspace& w) { w.apply_message(DeliveryOpened{kAfter, engine::Grant{}}); });
   EXPECT_TRUE(s.draft()->fields().job_running);
   EXPECT_FALSE(s.close_pending());
+}
+
+// Closing while an upload runs, against the reference service (the sessions
+// run the scripted engine): a start or an opening that the person made before
+// the close, answered after it, begins nothing, and the window may close once
+// the upload that ran has paused.
+class ClosingAtTheService : public SignedInAtTheService {
+ protected:
+  void SetUp() override {
+    session_environment = engine.environment();
+    ASSERT_NO_FATAL_FAILURE(SignedInAtTheService::SetUp());
+    testing::AuthorizationSetup authorization;
+    authorization.organization_id = service->personal_organization(kAlice);
+    authorization_id = service->add_authorization(authorization);
+    fs::create_directories(h->data / "DCP");
+  }
+
+  // A delivery of the authorisation that the service lists and grants.
+  std::string listed_delivery() {
+    testing::CentralDeliverySetup setup;
+    setup.organization_id = service->personal_organization(kAlice);
+    setup.authorization_id = authorization_id;
+    const std::string id = service->add_central_delivery(setup);
+    testing::DeliverySetup upload;
+    upload.invitation_id = id;
+    upload.access_token.clear();
+    EXPECT_TRUE(service->create_delivery(upload));
+    return id;
+  }
+
+  void refreshed() {
+    h->act([](Workspace& w) { w.refresh(); });
+    h->settle();
+  }
+
+  // The upload of `id`, opened here and shown, with its folder chosen.
+  session::UploadSession& opened(const std::string& id) {
+    h->act([&](Workspace& w) {
+      w.back_to_list();
+      w.open_delivery(id);
+    });
+    EXPECT_TRUE(
+        tick_until(*h, [&] { return h->workspace->screen().is(ScreenState::Kind::Delivery, id); }));
+    auto& upload = *h->workspace->shown_upload()->session;
+    h->act([&](Workspace&) { upload.folder_chosen(h->data / "DCP"); });
+    return upload;
+  }
+
+  ScriptedEngine engine;
+  std::string authorization_id;
+};
+
+TEST_F(ClosingAtTheService, AStartMadeBeforeTheCloseBeginsNothingAfterIt) {
+  struct Case {
+    const char* name;
+    // Makes the start or the opening and leaves its answer to come after
+    // the close.
+    std::function<void()> start;
+    // Uploads held here once the window may close.
+    std::size_t uploads_after;
+  };
+  const Case cases[] = {
+      {"a start whose delivery is read again",
+       [this] {
+         const auto id = listed_delivery();
+         refreshed();
+         auto& upload = opened(id);
+         h->jobs->hold();
+         h->act([](Workspace& w) { w.start(); });
+         EXPECT_TRUE(WorkspaceTestAccess(*h->workspace).reread_before_start());
+         EXPECT_FALSE(upload.fields().job_running);
+       },
+       2},
+      {"an opening whose grant is on its way",
+       [this] {
+         const auto id = listed_delivery();
+         refreshed();
+         h->jobs->hold();
+         h->act([&](Workspace& w) { w.open_delivery(id); });
+       },
+       1},
+      {"a new upload whose session opens",
+       [this] {
+         refreshed();
+         engine.hold_openings();
+         h->act([&](Workspace& w) {
+           w.new_upload(authorization_id);
+           w.source_folder_chosen(h->data / "DCP");
+           w.start();
+         });
+         EXPECT_TRUE(tick_until(*h, [&] { return h->workspace->shown_session().busy(); }));
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    const std::string running_id = listed_delivery();
+    refreshed();
+    auto& running = opened(running_id);
+    // Runs of earlier cases, and the one of the upload that runs at the close.
+    const int runs = engine.uploads() + 1;
+    h->act([](Workspace& w) { w.start(); });
+    ASSERT_TRUE(tick_until(*h, [&] { return running.fields().job_running; }));
+
+    c.start();
+    EXPECT_FALSE(h->act([](Workspace& w) { return w.request_close(); }));
+    h->jobs->release();
+    engine.release_openings();
+    ASSERT_TRUE(tick_until(*h, [&] {
+      auto s = h->state();
+      return !running.fields().job_running && !s.draft()->busy() && !s.opening_delivery() &&
+             !s.reread_before_start() && !s.creating_delivery();
+    }));
+    h->settle();
+    EXPECT_TRUE(h->act([](Workspace& w) { return w.close_ready(); }));
+    EXPECT_EQ(engine.uploads(), runs);
+    EXPECT_EQ(h->workspace->uploads().size(), c.uploads_after);
+    for (const auto& entry : h->workspace->uploads()) {
+      EXPECT_FALSE(entry.session->busy()) << entry.delivery_id;
+    }
+    auto s = h->state();
+    EXPECT_FALSE(s.pending_start());
+    EXPECT_TRUE(s.close_pending());
+  }
 }
 
 }  // namespace

@@ -122,9 +122,18 @@ TEST(DownloadPreparation, OnlyTheLatestChoiceAppliesAndStartWaitsForEveryPrepara
   h.act([&](Workspace& w) { w.apply_message(DownloadPrepared{details(), kA, chosen, latest}); });
   EXPECT_EQ(download.destination(), std::optional(chosen / "Film_FTR"));
   EXPECT_FALSE(s.preparing_download());
-  // The given-up preparation has not answered: Start waits for it.
+  // The given-up preparation has not answered: Start waits for it, and the
+  // screen shows the download busy meanwhile.
+  const auto shown_busy = [&] {
+    return h.act([](Workspace& w) {
+      const view::View shown = w.build_view();
+      const auto* card = std::get_if<view::DownloadView>(&shown.card);
+      return card != nullptr && card->busy && !card->can_start;
+    });
+  };
   h.act([](Workspace& w) { w.start_download(); });
   EXPECT_FALSE(download.busy());
+  EXPECT_TRUE(shown_busy());
 
   h.act([&](Workspace& w) {
     w.apply_message(DownloadPrepared{details(), kA, given_up, latest - 1});
@@ -133,6 +142,7 @@ TEST(DownloadPreparation, OnlyTheLatestChoiceAppliesAndStartWaitsForEveryPrepara
   EXPECT_FALSE(fs::exists(given_up / "Film_FTR"));
   EXPECT_FALSE(h.workspace->download_problem());
   EXPECT_TRUE(s.preparations().empty());
+  EXPECT_FALSE(shown_busy());
   h.act([](Workspace& w) { w.start_download(); });
   EXPECT_TRUE(download.busy());
   h.act([](Workspace& w) { w.pause_download(); });

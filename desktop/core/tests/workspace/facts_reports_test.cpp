@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop/core/src/session/upload_session.h"
@@ -46,8 +48,14 @@ class ScriptedPoster {
   FactsPoster poster() {
     return [this](service::ServiceClient&, std::string_view id,
                   const dcp::DcpFacts& facts) -> CallResult<void> {
+      std::shared_future<void> gate;
+      {
+        std::lock_guard lock(mutex_);
+        posts_.emplace_back(std::string(id), facts);
+        gate = gate_;
+      }
+      if (gate.valid()) gate.wait();
       std::lock_guard lock(mutex_);
-      posts_.emplace_back(std::string(id), facts);
       if (failing_title_ && facts.title == *failing_title_) return network();
       if (answers_.empty()) return {};
       auto answer = std::move(answers_.front());
@@ -64,6 +72,11 @@ class ScriptedPoster {
     std::lock_guard lock(mutex_);
     failing_title_ = std::move(title);
   }
+  // Posts are recorded at once but answered only once `gate` is ready.
+  void hold_answers_until(std::shared_future<void> gate) {
+    std::lock_guard lock(mutex_);
+    gate_ = std::move(gate);
+  }
   std::vector<std::pair<std::string, dcp::DcpFacts>> posts() const {
     std::lock_guard lock(mutex_);
     return posts_;
@@ -73,6 +86,7 @@ class ScriptedPoster {
   mutable std::mutex mutex_;
   std::deque<CallResult<void>> answers_;
   std::optional<std::string> failing_title_;
+  std::shared_future<void> gate_;
   std::vector<std::pair<std::string, dcp::DcpFacts>> posts_;
 };
 
@@ -211,6 +225,21 @@ TEST(FactsReports, ANewerReportEndsTheRetriesOfTheOlderOne) {
   EXPECT_EQ(s.reported_facts().at(kUpload), facts_titled("Second"));
   // The older report's failure concerns facts no longer recorded.
   EXPECT_TRUE(s.failed_facts_reports().empty());
+}
+
+TEST(FactsReports, AReportRetryingAtSignOutEndsThere) {
+  FactsBench b(facts_titled("Film"));
+  auto& [poster, h, s] = b;
+  std::promise<void> signed_out;
+  poster.hold_answers_until(signed_out.get_future().share());
+  poster.answer({network()});
+  h.act([](Workspace& w) { w.tick(); });  // the report's first post is on its way
+  while (poster.posts().empty()) std::this_thread::sleep_for(1ms);
+
+  h.act([](Workspace& w) { w.sign_out(); });
+  signed_out.set_value();  // the post fails now, after the sign-out
+  h.settle();
+  EXPECT_EQ(poster.posts().size(), 1u);
 }
 
 }  // namespace

@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
+#include "desktop/core/src/service/account_calls.h"
 #include "desktop/core/src/session/upload_session.h"
+#include "desktop/core/tests/session/session_test_support.h"
 #include "desktop/core/tests/workspace/service_sign_in.h"
 #include "desktop/core/tests/workspace/signed_in_fixture.h"
+#include "testing/src/dcp_fixture.h"
 
 namespace orvanta::workspace {
 namespace {
 
+namespace fs = std::filesystem;
 using service::ServiceError;
 
 constexpr const char* kBob = "bob@orvanta.example";
@@ -95,6 +100,32 @@ TEST_F(SignedInAtTheService, AnotherAccountsListsNeverReachTheNextPerson) {
   EXPECT_TRUE(view.dcps.empty());
 }
 
+// The account as the service answered a refresh of the lists made before
+// the person changed the language, applied after that change: the new
+// language stays, on the screen and in account.json.
+TEST_F(SignedInAtTheService, AnAccountAnswerOlderThanALanguageChangeKeepsTheNewLanguage) {
+  ASSERT_EQ(h->workspace->language(), text::Language::en);
+  auto s = h->state();
+  // The refresh's answer, made before the change (no language saved yet).
+  auto before = service::me(s.client());
+  ASSERT_TRUE(before) << before.error().text();
+  ASSERT_EQ(before->account.locale, std::optional<std::string>("en"));
+
+  h->act([](Workspace& w) { w.account_set_language("es"); });
+  h->settle();
+  ASSERT_EQ(h->workspace->language(), text::Language::es);
+
+  ASSERT_TRUE(s.send(MeRefreshed{std::move(before), 0}));
+  h->settle();
+  EXPECT_EQ(h->workspace->language(), text::Language::es);
+  EXPECT_EQ(text::current_language(), text::Language::es);
+  ASSERT_TRUE(s.account_state().me);
+  EXPECT_EQ(s.account_state().me->account.locale, std::optional<std::string>("es"));
+  EXPECT_EQ(h->act([](Workspace& w) { return w.client().language(); }), text::Language::es);
+  EXPECT_EQ(testing::read_file(h->data / "account.json"),
+            R"({"email":"alice@orvanta.example","locale":"es"})");
+}
+
 class LateAnswers : public SignedInWorkspace {
  protected:
   // Sends `message` as a job started under the sign-in before this one, and
@@ -163,14 +194,70 @@ TEST_F(LateAnswers, AnAnswerOfAnEarlierSignInGivesBackWhatItHoldsAndChangesNothi
        ArchiveSet{kBobDelivery, failed<void>(500), true},
        [](auto& a) {
          EXPECT_TRUE(a.pending_archive().empty());
-         EXPECT_TRUE(a.upload_deliveries().at(0).archived);  // not undone
+         // The lists kept the flag for the request, which the service refused.
+         EXPECT_FALSE(a.upload_deliveries().at(0).archived);
+         EXPECT_FALSE(a.list_notice());
+       }},
+      {"an archive change the service made",
+       [](auto& a) {
+         auto d = listed(kBobDelivery);
+         d.archived = true;
+         a.upload_deliveries() = {d};
+         a.pending_archive()[kBobDelivery] = true;
+       },
+       ArchiveSet{kBobDelivery, {}, true},
+       [](auto& a) {
+         EXPECT_TRUE(a.pending_archive().empty());
+         EXPECT_TRUE(a.upload_deliveries().at(0).archived);
+       }},
+      {"an abandon the service made",
+       [](auto& a) {
+         const auto base = Workspace::session_base_path(a.workspace().data_dir(), kAliceDelivery);
+         session::test::write_saved_session(base);
+         a.uploads().push_back(
+             UploadEntry{a.workspace().fresh_draft_session(), kAliceDelivery, {}, std::nullopt});
+         EXPECT_TRUE(a.workspace().reopen_upload_session(kAliceDelivery));
+       },
+       Abandoned{kAliceDelivery, {}},
+       [](auto& a) {
+         EXPECT_TRUE(a.uploads().empty());
+         for (const auto& entry : fs::directory_iterator(a.workspace().data_dir())) {
+           EXPECT_FALSE(entry.path().filename().string().starts_with(kAliceDelivery))
+               << entry.path();
+         }
+         EXPECT_FALSE(a.list_notice());
+       }},
+      {"a revocation the service made",
+       [](auto& a) {
+         a.dcp_requests() = 1;
+         a.pending_revocations() = {"share-1", "share-2"};
+       },
+       ShareRevoked{"share-1", {}},
+       [](auto& a) {
+         EXPECT_EQ(a.dcp_requests(), 0u);
+         EXPECT_EQ(a.pending_revocations(), std::set<std::string>{"share-2"});
+         EXPECT_EQ(testing::read_file(a.workspace().data_dir() / "pending_revocations.json"),
+                   R"(["share-2"])");
+         EXPECT_FALSE(a.list_notice());
+       }},
+      {"a revocation that may be tried again",
+       [](auto& a) {
+         a.dcp_requests() = 1;
+         a.pending_revocations().clear();
+       },
+       ShareRevoked{"share-3",
+                    std::unexpected(ServiceError::of(ServiceError::Kind::NodeUnavailable))},
+       [](auto& a) {
+         EXPECT_EQ(a.pending_revocations(), std::set<std::string>{"share-3"});
+         EXPECT_EQ(testing::read_file(a.workspace().data_dir() / "pending_revocations.json"),
+                   R"(["share-3"])");
          EXPECT_FALSE(a.list_notice());
        }},
       {"a download preparation",
        [](auto& a) { a.preparations()[kDownload] = {.running = 1, .latest = 4}; },
-       DownloadPrepared{std::unexpected(session::DownloadError::service_error(
-                            ServiceError::http("x", 500))),
-                        kDownload, "/tmp/x", 4},
+       DownloadPrepared{
+           std::unexpected(session::DownloadError::service_error(ServiceError::http("x", 500))),
+           kDownload, "/tmp/x", 4},
        [](auto& a) { EXPECT_TRUE(a.preparations().empty()); }},
   };
   for (auto& c : cases) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,7 +28,8 @@ class ScriptedEngine {
     env.engine.fetch_delivery_state =
         [state = state_](const engine::UploadOptions&) -> base::Result<engine::DeliveryOverview> {
       ++state->openings;
-      std::lock_guard lock(state->mutex);
+      std::unique_lock lock(state->mutex);
+      state->released.wait(lock, [&] { return !state->openings_held; });
       return state->opening;
     };
     env.engine.run_upload = [state = state_](const engine::UploadOptions&,
@@ -56,6 +58,18 @@ class ScriptedEngine {
     std::lock_guard lock(state_->mutex);
     state_->opening = std::move(answer);
   }
+  // Openings wait, unanswered, until `release_openings`.
+  void hold_openings() {
+    std::lock_guard lock(state_->mutex);
+    state_->openings_held = true;
+  }
+  void release_openings() {
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->openings_held = false;
+    }
+    state_->released.notify_all();
+  }
   // Lets every run, running or to come, end by itself without a failure.
   void let_runs_end() { state_->end_runs = true; }
   int openings() const { return state_->openings; }
@@ -66,6 +80,8 @@ class ScriptedEngine {
   struct State {
     std::mutex mutex;
     base::Result<engine::DeliveryOverview> opening = engine::DeliveryOverview{};
+    bool openings_held = false;
+    std::condition_variable released;
     std::atomic<int> openings{0};
     std::atomic<int> uploads{0};
     std::atomic<int> downloads{0};

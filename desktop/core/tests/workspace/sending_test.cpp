@@ -220,21 +220,24 @@ TEST_F(Sending, TheReReadDecidesBetweenStartingAndRefusing) {
   }
 }
 
-TEST_F(Sending, OnlyAStartMadeAfterTheCloseWasAskedWithdrawsIt) {
+TEST_F(Sending, AStartMadeBeforeAWaitingCloseBeginsNoRunAndOneMadeAfterWithdrawsIt) {
   const auto later = nth_id(1);
   s.upload_deliveries() = {delivery_of(kDel, kAuth), delivery_of(kOther, kAuth),
                            delivery_of(later, kAuth)};
   auto& other = held(kOther);
   h.act([&](Workspace&) { other.start(); });  // keeps a close waiting
 
-  // Start, then close while the delivery is read again.
+  // Start, then close while the delivery is read again: the upload stays
+  // as it was, and the close still waits.
   auto& upload = held(kDel);
   show(kDel);
   h.act([](Workspace& w) { w.start(); });
   ASSERT_EQ(s.reread_before_start(), std::optional<std::string>(kDel));
   EXPECT_FALSE(h.act([](Workspace& w) { return w.request_close(); }));
   h.act([](Workspace& w) { w.apply_message(DeliveryReread{kDel, {}}); });
-  EXPECT_TRUE(upload.fields().job_running);
+  EXPECT_FALSE(upload.fields().job_running);
+  EXPECT_EQ(upload.upload_status(), UploadStatus::paused);
+  EXPECT_FALSE(s.reread_before_start());
   EXPECT_TRUE(s.close_pending());
 
   // A start asked for once the close waits withdraws it.
@@ -260,14 +263,11 @@ TEST_F(Sending, AnUploadWithoutItsRecordMayBeAbandonedOnlyInAStatusThatAllowsIt)
     SCOPED_TRACE(state::upload_status_text(c.status));
     const auto id = nth_id(n++);
     s.upload_deliveries() = {delivery_of(id, kAuth)};
-    // Another copy of the program holds the upload and wrote its status.
-    const auto base = Workspace::session_base_path(h.data.path(), id);
-    session::test::write_saved_session(base);
-    session::test::LockHolder other(base);
+    // Not taken up yet: only its status as read at start-up is known.
     state::SavedStatus status;
     status.status = c.status;
-    s.uploads().push_back(UploadEntry{h.workspace->fresh_draft_session(), id, status, std::nullopt});
-    EXPECT_FALSE(h.act([&](Workspace& w) { return w.reopen_upload_session(id); }));
+    s.uploads().push_back(
+        UploadEntry{h.workspace->fresh_draft_session(), id, status, std::nullopt});
     EXPECT_EQ(h.workspace->can_abandon(id), c.offered);
   }
 }

@@ -38,11 +38,15 @@ class SignedInAtTheService : public ::testing::Test {
     ASSERT_TRUE(started) << started.error().full_text();
     service = std::move(*started);
     service->add_account({kAlice, "Alice", "en"});
-    h = std::make_unique<WorkspaceHarness>(HarnessOptions{.service_url = service->central_url(),
-                                                          .system_language = text::Language::en});
+    h = std::make_unique<WorkspaceHarness>(
+        HarnessOptions{.service_url = service->central_url(),
+                       .system_language = text::Language::en,
+                       .session_environment = session_environment});
     ASSERT_NO_FATAL_FAILURE(start_signed_in(*h, *service, kAlice));
   }
 
+  // The transfer sessions' engine; the default is the real one.
+  session::SessionEnvironment session_environment;
   std::unique_ptr<testing::ReferenceService> service;
   std::unique_ptr<WorkspaceHarness> h;
 };

@@ -11,9 +11,12 @@
 #include "desktop/core/src/text/translate.h"
 #include "desktop/core/src/values/language.h"
 #include "desktop/core/src/workspace/startup_scan.h"
+#include "desktop/core/tests/session/session_test_support.h"
 #include "desktop/core/tests/workspace/saved_uploads.h"
+#include "desktop/core/tests/workspace/service_sign_in.h"
 #include "desktop/core/tests/workspace/workspace_harness.h"
 #include "testing/src/dcp_fixture.h"
+#include "testing/src/reference_service.h"
 #include "uploader/src/engine/upload/session_resolution.h"
 
 namespace orvanta::workspace {
@@ -207,6 +210,39 @@ TEST(Startup, WorkspaceFiles) {
     EXPECT_EQ(s.collapsed(), c.collapsed);
     EXPECT_EQ(s.pending_revocations(), c.pending);
     EXPECT_EQ(s.sent_again(), c.pairs);
+  }
+}
+
+// Another copy of the program holds an upload (its lock) and left its status:
+// this copy shows the status as written, a run included, and offers no
+// Abandon whatever it says; a confirmed Abandon sends nothing.
+TEST(StartupAtTheService, AnUploadThatAnotherCopyHoldsOffersNoAbandon) {
+  using S = state::UploadStatus;
+  for (const S written : {S::running, S::paused, S::not_started}) {
+    SCOPED_TRACE(state::upload_status_text(written));
+    auto started = orvanta::testing::ReferenceService::start();
+    ASSERT_TRUE(started) << started.error().full_text();
+    auto service = std::move(*started);
+    service->add_account({kAlice, "Alice", "en"});
+    orvanta::testing::AuthorizationSetup authorization;
+    authorization.organization_id = service->personal_organization(kAlice);
+    orvanta::testing::CentralDeliverySetup delivery;
+    delivery.organization_id = authorization.organization_id;
+    delivery.authorization_id = service->add_authorization(authorization);
+    const std::string id = service->add_central_delivery(delivery);
+
+    WorkspaceHarness h(
+        {.service_url = service->central_url(), .system_language = text::Language::en});
+    save_upload(h.data.path(), {id, written, "", written != S::not_started, 5, {}});
+    session::test::LockHolder other_copy(Workspace::session_base_path(h.data.path(), id));
+    ASSERT_NO_FATAL_FAILURE(start_signed_in(h, *service, kAlice));
+    ASSERT_NE(h.workspace->upload_delivery_by_id(id), nullptr);
+    ASSERT_EQ(h.state().uploads().size(), 1u);
+    EXPECT_EQ(h.state().uploads()[0].saved_status.status, written);
+    EXPECT_FALSE(h.workspace->can_abandon(id));
+    h.act([&](Workspace& w) { w.abandon_upload(id, true); });
+    h.settle();
+    EXPECT_TRUE(service->requests_to(orvanta::testing::Endpoint::delivery_change).empty());
   }
 }
 

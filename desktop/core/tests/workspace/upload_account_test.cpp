@@ -240,7 +240,7 @@ TEST_F(Uploads, TheLoadedAccountChoosesTheOrganisationShown) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     s.account_state().selected_organization = c.selected_before;
-    h.act([&](Workspace& w) { w.apply_account(account(c.organizations)); });
+    h.act([&](Workspace& w) { w.apply_account(account(c.organizations), 0); });
     EXPECT_EQ(s.account_state().selected_organization, c.selected_after);
   }
 }

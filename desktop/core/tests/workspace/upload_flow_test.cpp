@@ -9,6 +9,7 @@
 
 #include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/text/translate.h"
+#include "desktop/core/src/view/view.h"
 #include "desktop/core/tests/workspace/scripted_engine.h"
 #include "desktop/core/tests/workspace/service_sign_in.h"
 #include "desktop/core/tests/workspace/workspace_harness.h"
@@ -101,6 +102,39 @@ TEST_F(UploadFlow, ANewUploadGoesFromItsFormToItsArrival) {
   // Received: nothing to send again, nothing to abandon.
   EXPECT_FALSE(h->workspace->upload_resend_state(entry->delivery_id));
   EXPECT_FALSE(h->workspace->can_abandon(entry->delivery_id));
+}
+
+// A typed folder that does not exist (or a disk unplugged): the upload says
+// which folder is missing, sends nothing, and takes another folder choice.
+TEST_F(UploadFlow, AFolderThatIsNotThereIsNamedAndAnotherOneMayBeChosen) {
+  const fs::path missing = dir / "Unplugged" / "Film_FTR";
+  start_new_upload(missing);
+  ASSERT_TRUE(until([&] {
+    const auto* entry = upload_other_than();
+    return entry != nullptr && !entry->session->busy() && entry->session->fields().notice;
+  }));
+  auto& upload = *upload_other_than()->session;
+  const Notice missing_notice{
+      NoticeTone::error,
+      text::translate(text::Language::en, "folder.missing", {{"path", missing.string()}})};
+  EXPECT_EQ(upload.fields().notice, missing_notice);
+  EXPECT_TRUE(upload.fields().folder_lost);
+  EXPECT_EQ(upload.upload_status(), UploadStatus::not_started);
+  EXPECT_TRUE(service->requests_to(testing::Endpoint::manifest).empty());
+  const auto view = h->act([](Workspace& w) { return w.build_view(); });
+  const auto* card = std::get_if<view::FolderCard>(&view.card);
+  ASSERT_NE(card, nullptr);
+  EXPECT_TRUE(card->can_choose);
+  EXPECT_EQ(card->status, missing_notice);
+
+  // Another folder, and the upload goes out.
+  const fs::path found = package("Found_FTR");
+  h->act([&](Workspace& w) {
+    upload.folder_chosen(found);
+    w.start();
+  });
+  ASSERT_TRUE(until([&] { return upload.upload_status() == UploadStatus::received; }))
+      << (upload.fields().notice ? upload.fields().notice->text : "no notice");
 }
 
 TEST_F(UploadFlow, ADcpRefusedAtArrivalIsSentAgainAsANewDeliveryAndArrives) {
