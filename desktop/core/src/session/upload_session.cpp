@@ -173,6 +173,27 @@ void UploadSession::folder_chosen(const std::optional<fs::path>& folder) {
   persist_status();
 }
 
+void begin_run(UploadFields& fields) {
+  fields.failure_shown = false;
+  fields.transfer_failed = false;
+  fields.authorization_unavailable = false;
+  fields.state_unreadable = false;
+  fields.storage_refusal.reset();
+  fields.notice.reset();
+  fields.ignored.reset();
+  fields.cloud_files.reset();
+  fields.cloud_download_path.reset();
+  fields.source_check_step = StepState::pending;
+  fields.arrival_step = StepState::pending;
+  fields.job_running = true;
+  fields.pausing = false;
+  fields.received = false;
+  fields.phase = UploadPhase::preparing;
+  fields.current_path.clear();
+  fields.fraction = 0;
+  fields.status_text = text::current_text("progress.scanning");
+}
+
 void UploadSession::start() {
   if (busy() || fields_.received || fields_.arrival_step == StepState::failed ||
       fields_.refused_before_upload || !options_) {
@@ -185,27 +206,10 @@ void UploadSession::start() {
   if (size_limit_) options.max_dcp_bytes = size_limit_->max_bytes;
   state::BusyRegistration registration = state::try_acquire_busy(busy_);
 
-  fields_.failure_shown = false;
-  fields_.transfer_failed = false;
-  fields_.authorization_unavailable = false;
-  fields_.state_unreadable = false;
-  fields_.storage_refusal.reset();
-  fields_.notice.reset();
-  fields_.ignored.reset();
-  fields_.cloud_files.reset();
-  fields_.cloud_download_path.reset();
-  fields_.source_check_step = StepState::pending;
-  fields_.arrival_step = StepState::pending;
   folder_missing_ = false;
   phase_before_run_ = fields_.phase;
   pause_flag_->store(false);
-  fields_.job_running = true;
-  fields_.pausing = false;
-  fields_.received = false;
-  fields_.phase = UploadPhase::preparing;
-  fields_.current_path.clear();
-  fields_.fraction = 0;
-  fields_.status_text = text::current_text("progress.scanning");
+  begin_run(fields_);
   persist_status();
 
   UploadJob job{std::move(options), pause_flag_, std::move(registration), channel_.sender, wake_,

@@ -156,6 +156,10 @@ struct UploadFields {
   std::uint64_t artwork_generation = 0;
 };
 
+// The fields as a run shows at its start, before its engine tells anything:
+// the folder about to be analysed, no notice, nothing checked yet.
+void begin_run(UploadFields& fields);
+
 // The status of one listed upload for the rows and the view.
 struct StatusSnapshot {
   std::optional<state::SavedStatus> saved;

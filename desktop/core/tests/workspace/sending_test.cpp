@@ -220,6 +220,67 @@ TEST_F(Sending, TheReReadDecidesBetweenStartingAndRefusing) {
   }
 }
 
+// From the press of the start on, the screen shows the run's first moment
+// (the folder being analysed), not the folder form, while the grant is read
+// again; a refused re-read gives the form back with its reason.
+TEST_F(Sending, AStartWaitingForTheReReadShowsTheRunFromItsFirstView) {
+  struct Case {
+    const char* name;
+    bool source_check;
+    std::size_t current_step;  // of the five, while the grant is read again
+    CallResult<void> result;
+    bool runs;
+  } cases[] = {
+      {"checked, granted", true, 2, {}, true},
+      {"unchecked, granted", false, 3, {}, true},
+      {"checked, authorisation withdrawn", true, 2,
+       std::unexpected(ServiceError::of(Kind::AuthorizationUnavailable)), false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto id = nth_id(n++);
+    s.upload_deliveries() = {delivery_of(id, kAuth)};
+    auto& upload = held(id, {.status = UploadStatus::not_started});
+    h.act([&](Workspace&) { upload.set_source_check(c.source_check); });
+    show(id);
+    h.act([](Workspace& w) { w.start(); });
+    ASSERT_EQ(s.reread_before_start(), std::optional<std::string>(id));
+    ASSERT_FALSE(upload.fields().job_running);
+
+    const view::View waiting = h.act([](Workspace& w) { return w.build_view(); });
+    const auto* card = std::get_if<view::TransferView>(&waiting.card);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->title, en("transfer.scanning"));
+    EXPECT_EQ(card->status, std::optional(en("progress.scanning")));
+    EXPECT_EQ(card->folder, dcp().string());
+    EXPECT_EQ(card->percent, std::nullopt);
+    // Nothing runs yet that a pause could stop, and no second start is offered.
+    EXPECT_FALSE(card->can_pause);
+    EXPECT_FALSE(card->can_resume);
+    EXPECT_TRUE(waiting.can_go_back);
+    ASSERT_EQ(waiting.steps.size(), 5u);
+    EXPECT_EQ(waiting.steps[c.current_step].status, view::StepStatus::current);
+
+    h.act([&](Workspace& w) { w.apply_message(DeliveryReread{id, c.result}); });
+    EXPECT_EQ(upload.fields().job_running, c.runs);
+    const view::View after = h.act([](Workspace& w) { return w.build_view(); });
+    if (c.runs) {
+      const auto* running = std::get_if<view::TransferView>(&after.card);
+      ASSERT_NE(running, nullptr);
+      EXPECT_EQ(running->title, card->title);
+      EXPECT_TRUE(running->can_pause);
+      EXPECT_EQ(after.steps[c.current_step].status, view::StepStatus::current);
+    } else {
+      const auto* form = std::get_if<view::FolderCard>(&after.card);
+      ASSERT_NE(form, nullptr);
+      EXPECT_TRUE(form->can_start);
+      EXPECT_EQ(form->status, std::optional(view::Notice{NoticeTone::error,
+                                                          en("error.authorization_unavailable")}));
+    }
+  }
+}
+
 TEST_F(Sending, AStartMadeBeforeAWaitingCloseBeginsNoRunAndOneMadeAfterWithdrawsIt) {
   const auto later = nth_id(1);
   s.upload_deliveries() = {delivery_of(kDel, kAuth), delivery_of(kOther, kAuth),
