@@ -1,5 +1,5 @@
 // A long list stays cheap: it shows its first rows at once and the rest over
-// the next frames, rows far from the screen are not laid out, the moving
+// the next frames, every drawn row is there for screen readers, the moving
 // stripes slide on the compositor, stand still off the screen (and
 // everywhere for those who ask for less motion), the placeholder of a row
 // is one element, and a row that is drawn again only when its own record
@@ -63,18 +63,67 @@ test('a long list shows its first rows in the task that draws it and every row i
   });
 });
 
-test('rows far below the screen are skipped until scrolled to, then drawn', async () => {
+test('rows far below the screen are drawn without being scrolled to', async () => {
   await withScreen(await longList(300), async (page) => {
     await allDrawn(page, 300);
     const drawn = (n) =>
       document.querySelectorAll('.row')[n].querySelector('.row-title').checkVisibility({ contentVisibilityAuto: true });
     assert.equal(await page.evaluate(drawn, 0), true);
-    assert.equal(await page.evaluate(drawn, 250), false);
-    await page.locator('.row').nth(250).scrollIntoViewIfNeeded();
-    // Drawn from the next frame on.
-    await page.waitForFunction(drawn, 250);
+    assert.equal(await page.evaluate(drawn, 250), true);
     assert.equal(await page.locator('.row').nth(250).locator('.row-title').innerText(), 'Film 250');
   });
+});
+
+// A list of each kind with `count` items titled "Film 0" to "Film <count - 1>",
+// built from its fixture's first item.
+const LONG_LISTS = [
+  { name: 'uploads', fixture: 'list', list: 'transfers', id: 'id' },
+  // Receptions on their own (no batch) show their title.
+  { name: 'receptions', fixture: 'receptions', list: 'receptions', id: 'id', change: { batchId: null, film: null, distributor: null } },
+  { name: 'kept DCPs', fixture: 'dcps', list: 'dcps', id: 'dcpId' },
+  { name: 'archives', fixture: 'archives', list: 'archives', id: 'id' },
+];
+
+async function longListOf({ fixture, list, id, change = {} }, count) {
+  const view = await fixtureView(fixture);
+  const model = view[list][0];
+  view[list] = Array.from({ length: count }, (_, n) => ({
+    ...structuredClone(model),
+    ...change,
+    [id]: 'item-' + n,
+    title: 'Film ' + n,
+  }));
+  return view;
+}
+
+// The titles among `titles` that the browser's accessibility tree holds (in
+// a node that is not left out of it).
+async function titlesInAccessibilityTree(page, titles) {
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    const names = nodes.filter((node) => !node.ignored).map((node) => String(node.name?.value ?? ''));
+    const holds = (title) => names.some((name) => new RegExp('(^|\\s)' + title + '(\\s|$)').test(name));
+    return titles.filter(holds);
+  } finally {
+    await cdp.detach();
+  }
+}
+
+test('every drawn row of a long list is there for screen readers, near the screen or far from it', async () => {
+  const count = 300;
+  const titles = ['Film 0', 'Film 149', 'Film ' + (count - 1)];
+  const found = {};
+  for (const kind of LONG_LISTS) {
+    await withScreen(await longListOf(kind, count), async (page) => {
+      await page.locator(`[title="Film ${count - 1}"]`).waitFor({ state: 'attached' });
+      // The text of the screen, as read aloud or copied, holds every title.
+      const read = await page.evaluate(() => document.body.innerText.match(/Film \d+/g) ?? []);
+      found[kind.name] = { tree: await titlesInAccessibilityTree(page, titles), text: new Set(read).size };
+    });
+  }
+  const expected = Object.fromEntries(LONG_LISTS.map((kind) => [kind.name, { tree: titles, text: count }]));
+  assert.deepEqual(found, expected);
 });
 
 test('moving stripes animate only a transform, and nothing moves with reduced motion', async () => {
