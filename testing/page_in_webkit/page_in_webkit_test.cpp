@@ -226,16 +226,24 @@ TEST_F(WebKitPage, AddressFieldsSubmitWhatIsTyped) {
   }
 }
 
-// A moving bar scrolled out of sight stands still (an animation this engine
-// cannot run on its compositor costs a frame whether or not it is seen) and
-// moves again once back; a row without a poster shows the masked drawing.
-TEST_F(WebKitPage, ListStripesStandStillOffTheScreenAndPlaceholdersAreMasked) {
+// Bars scrolled out of sight stand still, moving or not: stripes pause and a
+// fill takes a new value at once (an animation this engine cannot run on its
+// compositor costs a frame whether or not it is seen); they move again once
+// back. A row without a poster shows the masked drawing.
+TEST_F(WebKitPage, ListBarsStandStillOffTheScreenAndPlaceholdersAreMasked) {
   ASSERT_TRUE(window_->resize(kSizes[1].width, kSizes[1].height).has_value());
   ASSERT_TRUE(window_->open("?fixture=list").has_value());
   auto seen = window_->run(R"JS(
     const bar = document.querySelector('.bar-moving');
-    if (!bar) return 'no moving bar';
-    const play = () => getComputedStyle(bar.querySelector('.bar-fill'), '::before').animationPlayState;
+    const still = document.querySelector('.row .bar:not(.bar-striped)');
+    if (!bar || !still) return 'no moving bar or no still bar';
+    // The stripes of the moving bar, and how long each fill eases to a new value.
+    const play = () =>
+      [
+        getComputedStyle(bar.querySelector('.bar-fill'), '::before').animationPlayState,
+        getComputedStyle(bar.querySelector('.bar-fill')).transitionDuration,
+        getComputedStyle(still.querySelector('.bar-fill')).transitionDuration,
+      ].join(' ');
     const until = async (state) => {
       for (let frame = 0; frame < 300 && play() !== state; frame++) {
         await new Promise((resolve) => requestAnimationFrame(resolve));
@@ -249,11 +257,11 @@ TEST_F(WebKitPage, ListStripesStandStillOffTheScreenAndPlaceholdersAreMasked) {
     if (!scroller) return 'nothing scrolls';
     const mask = getComputedStyle(document.querySelector('.thumb .placeholder'), '::after').maskImage;
     if (!mask.startsWith('url(')) return 'placeholder mask: ' + mask;
-    if (!(await until('running'))) return 'standing still on the screen';
+    if (!(await until('running 0.15s 0.15s'))) return 'on the screen: ' + play();
     scroller.scrollTop = scroller.scrollHeight;
-    if (!(await until('paused'))) return 'moving off the screen';
+    if (!(await until('paused 0s 0s'))) return 'off the screen: ' + play();
     scroller.scrollTop = 0;
-    if (!(await until('running'))) return 'standing still once back';
+    if (!(await until('running 0.15s 0.15s'))) return 'once back: ' + play();
     return 'ok';
   )JS");
   EXPECT_EQ(answer(seen), "\"ok\"");
