@@ -6,6 +6,7 @@
 // and a session bus (scripts/test runs it under xvfb-run and
 // dbus-run-session) and the built page.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -225,16 +226,24 @@ TEST_F(WebKitPage, AddressFieldsSubmitWhatIsTyped) {
   }
 }
 
-// A moving bar scrolled out of sight stands still (an animation this engine
-// cannot run on its compositor costs a frame whether or not it is seen) and
-// moves again once back; a row without a poster shows the masked drawing.
-TEST_F(WebKitPage, ListStripesStandStillOffTheScreenAndPlaceholdersAreMasked) {
+// Bars scrolled out of sight stand still, moving or not: stripes pause and a
+// fill takes a new value at once (an animation this engine cannot run on its
+// compositor costs a frame whether or not it is seen); they move again once
+// back. A row without a poster shows the masked drawing.
+TEST_F(WebKitPage, ListBarsStandStillOffTheScreenAndPlaceholdersAreMasked) {
   ASSERT_TRUE(window_->resize(kSizes[1].width, kSizes[1].height).has_value());
   ASSERT_TRUE(window_->open("?fixture=list").has_value());
   auto seen = window_->run(R"JS(
     const bar = document.querySelector('.bar-moving');
-    if (!bar) return 'no moving bar';
-    const play = () => getComputedStyle(bar.querySelector('.bar-fill'), '::before').animationPlayState;
+    const still = document.querySelector('.row .bar:not(.bar-striped)');
+    if (!bar || !still) return 'no moving bar or no still bar';
+    // The stripes of the moving bar, and how long each fill eases to a new value.
+    const play = () =>
+      [
+        getComputedStyle(bar.querySelector('.bar-fill'), '::before').animationPlayState,
+        getComputedStyle(bar.querySelector('.bar-fill')).transitionDuration,
+        getComputedStyle(still.querySelector('.bar-fill')).transitionDuration,
+      ].join(' ');
     const until = async (state) => {
       for (let frame = 0; frame < 300 && play() !== state; frame++) {
         await new Promise((resolve) => requestAnimationFrame(resolve));
@@ -248,11 +257,11 @@ TEST_F(WebKitPage, ListStripesStandStillOffTheScreenAndPlaceholdersAreMasked) {
     if (!scroller) return 'nothing scrolls';
     const mask = getComputedStyle(document.querySelector('.thumb .placeholder'), '::after').maskImage;
     if (!mask.startsWith('url(')) return 'placeholder mask: ' + mask;
-    if (!(await until('running'))) return 'standing still on the screen';
+    if (!(await until('running 0.15s 0.15s'))) return 'on the screen: ' + play();
     scroller.scrollTop = scroller.scrollHeight;
-    if (!(await until('paused'))) return 'moving off the screen';
+    if (!(await until('paused 0s 0s'))) return 'off the screen: ' + play();
     scroller.scrollTop = 0;
-    if (!(await until('running'))) return 'standing still once back';
+    if (!(await until('running 0.15s 0.15s'))) return 'once back: ' + play();
     return 'ok';
   )JS");
   EXPECT_EQ(answer(seen), "\"ok\"");
@@ -279,6 +288,84 @@ TEST_F(WebKitPage, DownloadFileBarsMoveOnlyWhileTheDownloadReceives) {
     )JS");
     EXPECT_EQ(answer(moving), c.moving);
   }
+}
+
+// The list's rows replaced by `count` copies of its first row, titled
+// "Film 0" to "Film <count - 1>", once the engine has drawn them.
+std::string long_list(int count) {
+  return R"JS(
+    const rows = document.querySelector('.rows:not(.nested)');
+    const model = rows.querySelector(':scope > .row');
+    rows.replaceChildren(...Array.from({ length: )JS" + std::to_string(count) + R"JS( }, (_, n) => {
+      const row = model.cloneNode(true);
+      const title = row.querySelector('.row-title');
+      title.textContent = title.title = 'Film ' + n;
+      return row;
+    }));
+    for (let frame = 0; frame < 3; frame++) await new Promise((resolve) => requestAnimationFrame(resolve));
+    return rows.children.length;
+  )JS";
+}
+
+// Which of `texts` the window gives to screen readers, as the reader
+// (accessible_texts.py, through AT-SPI) prints them, or why it could not
+// read. The main loop runs meanwhile: the window answers the reader.
+std::string texts_for_screen_readers(const std::vector<std::string>& texts) {
+  std::vector<const char*> argv{ORVANTA_ACCESSIBLE_TEXTS};
+  std::string pid = std::to_string(getpid());
+  argv.push_back(pid.c_str());
+  for (const std::string& text : texts) argv.push_back(text.c_str());
+  argv.push_back(nullptr);
+  GError* error = nullptr;
+  GSubprocess* reader = g_subprocess_newv(argv.data(),
+      GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE), &error);
+  if (!reader) {
+    std::string why = "the accessibility reader did not start (it needs /usr/bin/python3): ";
+    why += error->message;
+    g_clear_error(&error);
+    return why;
+  }
+  struct Read {
+    bool done = false;
+    std::string out;
+  } read;
+  g_subprocess_communicate_utf8_async(
+      reader, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* reading = static_cast<Read*>(data);
+        char* out = nullptr;
+        GError* failure = nullptr;
+        if (g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &out, nullptr, &failure)) {
+          reading->out = out ? out : "";
+        } else {
+          reading->out = std::string("reading the accessibility reader failed: ") + failure->message;
+          g_clear_error(&failure);
+        }
+        g_free(out);
+        reading->done = true;
+      },
+      &read);
+  std::string seen;
+  if (!PageWindow::wait_until(read.done)) {
+    g_subprocess_force_exit(reader);
+    seen = "the accessibility reader did not end";
+  } else {
+    seen = read.out;
+    if (!seen.empty() && seen.back() == '\n') seen.pop_back();
+    if (!g_subprocess_get_successful(reader)) seen = "the accessibility reader failed: " + seen;
+  }
+  g_object_unref(reader);
+  return seen;
+}
+
+// Every drawn row of a long list is given to screen readers, the rows far
+// below the screen as well as the first.
+TEST_F(WebKitPage, EveryRowOfALongListIsGivenToScreenReaders) {
+  ASSERT_TRUE(window_->resize(kSizes[0].width, kSizes[0].height).has_value());
+  ASSERT_TRUE(window_->open("?fixture=list").has_value());
+  ASSERT_EQ(answer(window_->run(long_list(300))), "300");
+  EXPECT_EQ(texts_for_screen_readers({"Film 0", "Film 149", "Film 299"}),
+            R"(["Film 0","Film 149","Film 299"])");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PageInWebKit, ::testing::ValuesIn(g_fixtures),

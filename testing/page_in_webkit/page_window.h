@@ -54,12 +54,13 @@ class PageWindow {
   // Writes what the window shows as a PNG at `path`.
   std::expected<void, std::string> screenshot(const std::filesystem::path& path);
 
+  // Runs the main loop until `done` is true or the wait limit has passed;
+  // false when the limit has passed.
+  static bool wait_until(const bool& done);
+
  private:
   static void serve(WebKitURISchemeRequest* request, gpointer self);
   void send_key(GdkEventType type, unsigned keyval, bool shift);
-  // Runs the main loop until `done` is true or the wait limit has passed;
-  // false when the limit has passed.
-  bool wait_until(const bool& done);
 
   std::filesystem::path page_dir_;
   GtkWidget* window_ = nullptr;

@@ -74,13 +74,10 @@ export function Progress(props: {
   const bar = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const element = bar.current;
-    if (!moving || !element) return;
+    if (!element) return;
     stillOffScreen.observe(element);
-    return () => {
-      stillOffScreen.unobserve(element);
-      delete element.dataset.offScreen;
-    };
-  }, [moving]);
+    return () => stillOffScreen.unobserve(element);
+  }, []);
   const indeterminate = fraction === null;
   const width = indeterminate ? 100 : Math.min(100, Math.max(0, fraction * 100));
   const classes = [
@@ -105,8 +102,10 @@ export function Progress(props: {
   );
 }
 
-// Moving stripes off the screen stand still: an animation the engine cannot
-// run on its compositor costs the page a frame whether or not it is seen.
+// Bars off the screen stand still: their stripes pause and their fill takes a
+// new value at once. An animation the engine cannot run on its compositor (and
+// a fill easing to its new width is laid out at every frame) costs the page a
+// frame whether or not it is seen; a long list moves many bars at a time.
 const stillOffScreen = new IntersectionObserver((entries) => {
   for (const entry of entries) {
     const element = entry.target as HTMLElement;

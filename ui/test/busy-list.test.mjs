@@ -1,6 +1,6 @@
 // A long list stays cheap: it shows its first rows at once and the rest over
-// the next frames, rows far from the screen are not laid out, the moving
-// stripes slide on the compositor, stand still off the screen (and
+// the next frames, every drawn row is there for screen readers, the moving
+// stripes slide on the compositor, bars stand still off the screen (and
 // everywhere for those who ask for less motion), the placeholder of a row
 // is one element, and a row that is drawn again only when its own record
 // changed still shows every change that reaches it.
@@ -63,18 +63,67 @@ test('a long list shows its first rows in the task that draws it and every row i
   });
 });
 
-test('rows far below the screen are skipped until scrolled to, then drawn', async () => {
+test('rows far below the screen are drawn without being scrolled to', async () => {
   await withScreen(await longList(300), async (page) => {
     await allDrawn(page, 300);
     const drawn = (n) =>
       document.querySelectorAll('.row')[n].querySelector('.row-title').checkVisibility({ contentVisibilityAuto: true });
     assert.equal(await page.evaluate(drawn, 0), true);
-    assert.equal(await page.evaluate(drawn, 250), false);
-    await page.locator('.row').nth(250).scrollIntoViewIfNeeded();
-    // Drawn from the next frame on.
-    await page.waitForFunction(drawn, 250);
+    assert.equal(await page.evaluate(drawn, 250), true);
     assert.equal(await page.locator('.row').nth(250).locator('.row-title').innerText(), 'Film 250');
   });
+});
+
+// A list of each kind with `count` items titled "Film 0" to "Film <count - 1>",
+// built from its fixture's first item.
+const LONG_LISTS = [
+  { name: 'uploads', fixture: 'list', list: 'transfers', id: 'id' },
+  // Receptions on their own (no batch) show their title.
+  { name: 'receptions', fixture: 'receptions', list: 'receptions', id: 'id', change: { batchId: null, film: null, distributor: null } },
+  { name: 'kept DCPs', fixture: 'dcps', list: 'dcps', id: 'dcpId' },
+  { name: 'archives', fixture: 'archives', list: 'archives', id: 'id' },
+];
+
+async function longListOf({ fixture, list, id, change = {} }, count) {
+  const view = await fixtureView(fixture);
+  const model = view[list][0];
+  view[list] = Array.from({ length: count }, (_, n) => ({
+    ...structuredClone(model),
+    ...change,
+    [id]: 'item-' + n,
+    title: 'Film ' + n,
+  }));
+  return view;
+}
+
+// The titles among `titles` that the browser's accessibility tree holds (in
+// a node that is not left out of it).
+async function titlesInAccessibilityTree(page, titles) {
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    const names = nodes.filter((node) => !node.ignored).map((node) => String(node.name?.value ?? ''));
+    const holds = (title) => names.some((name) => new RegExp('(^|\\s)' + title + '(\\s|$)').test(name));
+    return titles.filter(holds);
+  } finally {
+    await cdp.detach();
+  }
+}
+
+test('every drawn row of a long list is there for screen readers, near the screen or far from it', async () => {
+  const count = 300;
+  const titles = ['Film 0', 'Film 149', 'Film ' + (count - 1)];
+  const found = {};
+  for (const kind of LONG_LISTS) {
+    await withScreen(await longListOf(kind, count), async (page) => {
+      await page.locator(`[title="Film ${count - 1}"]`).waitFor({ state: 'attached' });
+      // The text of the screen, as read aloud or copied, holds every title.
+      const read = await page.evaluate(() => document.body.innerText.match(/Film \d+/g) ?? []);
+      found[kind.name] = { tree: await titlesInAccessibilityTree(page, titles), text: new Set(read).size };
+    });
+  }
+  const expected = Object.fromEntries(LONG_LISTS.map((kind) => [kind.name, { tree: titles, text: count }]));
+  assert.deepEqual(found, expected);
 });
 
 test('moving stripes animate only a transform, and nothing moves with reduced motion', async () => {
@@ -94,28 +143,54 @@ test('moving stripes animate only a transform, and nothing moves with reduced mo
   await withScreen(view, async (page) => assert.deepEqual(await animated(page), []), { reducedMotion: 'reduce' });
 });
 
-test('moving stripes off the screen stand still and move again once scrolled to', async () => {
+test('bars off the screen stand still (stripes paused, a new value drawn at once) and move again once scrolled to', async () => {
   await withScreen(await longList(300), async (page) => {
     await allDrawn(page, 300);
-    const moving = await page.evaluate(() =>
-      [...document.querySelectorAll('.row')].flatMap((row, n) => (row.querySelector('.bar-moving') ? [n] : [])),
+    // What the bar of each of `rows` does: its stripes ("-" for a bar
+    // without moving stripes) and how long its fill takes to reach a new value.
+    await page.evaluate(() => {
+      window.__motions = (rows) =>
+        rows.map((n) => {
+          const bar = document.querySelectorAll('.row')[n].querySelector('.bar');
+          const fill = bar.querySelector('.bar-fill');
+          const stripes = bar.classList.contains('bar-moving') ? getComputedStyle(fill, '::before').animationPlayState : '-';
+          return [stripes, getComputedStyle(fill).transitionDuration];
+        });
+    });
+    const kinds = await page.evaluate(() =>
+      [...document.querySelectorAll('.row')].map((row) =>
+        row.querySelector('.bar-moving') ? 'moving' : row.querySelector('.bar') ? 'still' : null,
+      ),
     );
-    const [top, far] = [moving[0], moving[moving.length - 1]];
-    assert.ok(far > 200, 'a moving bar far down the list');
-    // Waits until the stripes of rows `top` and `far` are in the given states.
-    const playing = (states) =>
-      page.waitForFunction(
-        ({ rows, states }) =>
-          rows.every(
-            (n, i) =>
-              getComputedStyle(document.querySelectorAll('.row')[n].querySelector('.bar-fill'), '::before')
-                .animationPlayState === states[i],
-          ),
-        { rows: [top, far], states },
-      );
-    await playing(['running', 'paused']);
-    await page.locator('.row').nth(far).scrollIntoViewIfNeeded();
-    await playing(['paused', 'running']);
+    const first = (kind) => kinds.indexOf(kind);
+    const last = (kind) => kinds.lastIndexOf(kind);
+    const rows = { 'moving near': first('moving'), 'still near': first('still'), 'moving far': last('moving'), 'still far': last('still') };
+    assert.ok(rows['moving far'] > 200 && rows['still far'] > 200, 'bars of both kinds far down the list');
+    const ON = { moving: ['running', '0.15s'], still: ['-', '0.15s'] };
+    const OFF = { moving: ['paused', '0s'], still: ['-', '0s'] };
+    const cases = [
+      { scrolledTo: null, on: ['moving near', 'still near'], off: ['moving far', 'still far'] },
+      { scrolledTo: 'moving far', on: ['moving far'], off: ['moving near', 'still near'] },
+      { scrolledTo: 'still far', on: ['still far'], off: ['moving near', 'still near'] },
+    ];
+    for (const { scrolledTo, on, off } of cases) {
+      if (scrolledTo) await page.locator('.row').nth(rows[scrolledTo]).scrollIntoViewIfNeeded();
+      const names = [...on, ...off];
+      const expected = names.map((name) => (on.includes(name) ? ON : OFF)[name.split(' ')[0]]);
+      const shown = names.map((name) => rows[name]);
+      // The observer that marks bars off the screen reports after a frame:
+      // waits for the expected motions, then compares (a mismatch shows).
+      await page
+        .waitForFunction(
+          ({ shown, expected }) => JSON.stringify(window.__motions(shown)) === JSON.stringify(expected),
+          { shown, expected },
+          { timeout: 5000 },
+        )
+        .catch(() => {});
+      const seen = await page.evaluate((shown) => window.__motions(shown), shown);
+      const byName = (values) => Object.fromEntries(names.map((name, i) => [name, values[i]]));
+      assert.deepEqual(byName(seen), byName(expected), `scrolled to ${scrolledTo}`);
+    }
   });
 });
 
