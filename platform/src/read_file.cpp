@@ -124,6 +124,11 @@ FileTrouble file_trouble(const base::Failure& failure) {
   return FileTrouble::unreadable;
 }
 
+bool unreadable_file(const base::Failure& failure) {
+  const auto* error = failure.find<FileReadError>();
+  return error != nullptr && error->trouble == FileTrouble::unreadable;
+}
+
 base::Failure damaged_file(const base::Failure& cause) {
   return base::Failure::of(FileReadError{FileTrouble::damaged}, cause);
 }

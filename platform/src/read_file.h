@@ -54,6 +54,10 @@ base::Result<void> check_local_file(const std::filesystem::path& path);
 // The kind of a failure of read_whole_file (unreadable for any other failure).
 FileTrouble file_trouble(const base::Failure& failure);
 
+// Whether `failure` is a local file's that is there but cannot be read (and
+// so must never be written over), as opposed to any other failure.
+bool unreadable_file(const base::Failure& failure);
+
 // A failure of kind damaged for content that does not parse, keeping
 // `cause`'s texts below it.
 base::Failure damaged_file(const base::Failure& cause);

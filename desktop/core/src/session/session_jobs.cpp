@@ -108,8 +108,7 @@ void run_upload_job(UploadJob job) {
       send_session_message(job.sender, job.wake,
                            SessionMessage{SessionMessage::AuthorizationUnavailable{}});
     }
-    if (!result && result.error().is<platform::FileReadError>() &&
-        platform::file_trouble(result.error()) == platform::FileTrouble::unreadable) {
+    if (!result && platform::unreadable_file(result.error())) {
       send_session_message(job.sender, job.wake,
                            SessionMessage{SessionMessage::StateUnreadable{}});
     }
