@@ -3,8 +3,9 @@
 
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
+import { availableParallelism } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { after, before, describe, test } from 'node:test';
 import { loadFixtures, openPage, REPO_DIR, setUp } from './harness.mjs';
 
 // Each fixture and a selector for what only it shows.
@@ -151,24 +152,31 @@ test('every fixture has its marker', async () => {
   assert.deepEqual([...names].sort(), [...FIXTURE_NAMES].sort());
 });
 
-for (const name of names) {
-  test(`fixture ${name} shows what only it shows, with no error or serious accessibility fault`, async () => {
-    const { page, errors, close } = await openPage(env, { fixture: name });
-    try {
-      await page.locator('#root > *').first().waitFor();
-      assert.deepEqual(await shownMarkersExpecting(page, name), [name]);
-      assert.equal(await page.locator('h1').count(), 1, 'one level-one heading');
-      if (SCREENSHOTS.includes(name)) {
-        await page.evaluate(() => document.fonts.ready);
-        await page.screenshot({ path: join(SCREENSHOT_DIR, name + '.png') });
+// Each fixture has a page of its own, so where there are cores for them
+// several are checked at once (one at a time on two cores, where the other
+// test files already keep both busy).
+const fixturesAtOnce = Math.max(1, Math.floor(availableParallelism() / 2));
+
+describe('each fixture', { concurrency: fixturesAtOnce }, () => {
+  for (const name of names) {
+    test(`fixture ${name} shows what only it shows, with no error or serious accessibility fault`, async () => {
+      const { page, errors, close } = await openPage(env, { fixture: name });
+      try {
+        await page.locator('#root > *').first().waitFor();
+        assert.deepEqual(await shownMarkersExpecting(page, name), [name]);
+        assert.equal(await page.locator('h1').count(), 1, 'one level-one heading');
+        if (SCREENSHOTS.includes(name)) {
+          await page.evaluate(() => document.fonts.ready);
+          await page.screenshot({ path: join(SCREENSHOT_DIR, name + '.png') });
+        }
+        assert.deepEqual(await seriousViolations(page), []);
+        assert.deepEqual(errors, []);
+      } finally {
+        await close();
       }
-      assert.deepEqual(await seriousViolations(page), []);
-      assert.deepEqual(errors, []);
-    } finally {
-      await close();
-    }
-  });
-}
+    });
+  }
+});
 
 test('no fixture name, or an unknown one, shows the sign-in form', async () => {
   for (const query of ['', '?fixture=nothingLikeThis', '?fixture=', '?fixture=toString']) {
