@@ -71,7 +71,6 @@ Result<void> check_storage_address(std::string_view address, bool allow_http,
 }
 
 std::string path_segment(std::string_view id) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(id.size());
   for (const char c : id) {
@@ -80,10 +79,7 @@ std::string path_segment(std::string_view id) {
     if (kept) {
       out += c;
     } else {
-      const auto byte = static_cast<unsigned char>(c);
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
+      append_percent_escape(out, c);
     }
   }
   return out;

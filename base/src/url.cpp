@@ -117,17 +117,24 @@ std::optional<std::array<std::uint8_t, 16>> parse_ipv6(std::string_view text) {
   return bytes;
 }
 
+// Whether a path segment is "." or "..", its dots written plainly or as
+// "%2e" (either case).
+bool single_dot(std::string_view segment) {
+  return segment == "." || ascii_lower(segment) == "%2e";
+}
+bool double_dot(std::string_view segment) {
+  const std::string lower = ascii_lower(segment);
+  return lower == ".." || lower == ".%2e" || lower == "%2e." || lower == "%2e%2e";
+}
+
 // Whether a segment of `path` is "." or "..", written plainly or with "%2E"
 // (either case) for any of its dots.
 bool names_dot_segment(std::string_view path) {
   std::size_t start = 0;
   while (start <= path.size()) {
     const std::size_t end = std::min(path.find('/', start), path.size());
-    const std::string segment = ascii_lower(path.substr(start, end - start));
-    if (segment == "." || segment == ".." || segment == "%2e" || segment == "%2e%2e" ||
-        segment == ".%2e" || segment == "%2e.") {
-      return true;
-    }
+    const std::string_view segment = path.substr(start, end - start);
+    if (single_dot(segment) || double_dot(segment)) return true;
     start = end + 1;
   }
   return false;
@@ -172,16 +179,12 @@ bool encoded_in(EncodeSet set, char c) {
 }
 
 void append_encoded(std::string& out, std::string_view text, EncodeSet set) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   for (const char c : text) {
-    if (!encoded_in(set, c)) {
+    if (encoded_in(set, c)) {
+      append_percent_escape(out, c);
+    } else {
       out += c;
-      continue;
     }
-    const auto byte = static_cast<unsigned char>(c);
-    out += '%';
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0x0F];
   }
 }
 
@@ -378,16 +381,6 @@ std::optional<std::string> web_host(std::string_view text) {
   return domain;
 }
 
-// Whether a path segment is "." or "..", its dots written plainly or as
-// "%2e" (either case).
-bool single_dot(std::string_view segment) {
-  return segment == "." || ascii_lower(segment) == "%2e";
-}
-bool double_dot(std::string_view segment) {
-  const std::string lower = ascii_lower(segment);
-  return lower == ".." || lower == ".%2e" || lower == "%2e." || lower == "%2e%2e";
-}
-
 // The path of a web address: its segments split at "/" and "\\", "." and
 // ".." resolved, each segment percent-encoded; always starting with "/".
 std::string web_path(std::string_view text) {
@@ -539,6 +532,14 @@ bool is_loopback_host(std::string_view host) {
 
 bool plain_http_allowed(const ParsedUrl& url, bool allow_http) {
   return allow_http && url.scheme == "http" && is_loopback_host(url.host);
+}
+
+void append_percent_escape(std::string& out, char c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto byte = static_cast<unsigned char>(c);
+  out += '%';
+  out += kHex[byte >> 4];
+  out += kHex[byte & 0x0F];
 }
 
 std::optional<std::string> browser_address(std::string_view text) {

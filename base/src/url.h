@@ -25,6 +25,9 @@ struct ParsedUrl {
 // Parses `text` as an absolute URL with a host.
 Result<ParsedUrl> parse_url(std::string_view text);
 
+// Appends `c` as "%" and its byte in two upper-case hex digits.
+void append_percent_escape(std::string& out, char c);
+
 // `text` read as a browser reads an absolute address of a web scheme
 // (http, https, ws, wss, ftp) and written back in the form the browser
 // requests, or nothing where the browser finds no such address (another
