@@ -124,7 +124,7 @@ FileTrouble file_trouble(const base::Failure& failure) {
   return FileTrouble::unreadable;
 }
 
-bool unreadable_file(const base::Failure& failure) {
+bool is_unreadable_file(const base::Failure& failure) {
   const auto* error = failure.find<FileReadError>();
   return error != nullptr && error->trouble == FileTrouble::unreadable;
 }

@@ -56,7 +56,7 @@ FileTrouble file_trouble(const base::Failure& failure);
 
 // Whether `failure` is a local file's that is there but cannot be read (and
 // so must never be written over), as opposed to any other failure.
-bool unreadable_file(const base::Failure& failure);
+bool is_unreadable_file(const base::Failure& failure);
 
 // A failure of kind damaged for content that does not parse, keeping
 // `cause`'s texts below it.

@@ -74,8 +74,6 @@ class MemoryBudget {
   bool reserve(std::uint64_t bytes);
   void release(std::uint64_t bytes);
 
-  std::uint64_t total() const { return total_; }
-
  private:
   const std::uint64_t total_;
   std::mutex mutex_;

@@ -49,7 +49,7 @@ std::string download_failure_text(const DownloadFailure& failure) {
 DownloadFailure classify_download_error(const base::Failure& failure) {
   // Before the errno: such a file is no disk that is full or failing, and
   // trying again changes nothing until it reads.
-  if (platform::unreadable_file(failure)) {
+  if (platform::is_unreadable_file(failure)) {
     return DownloadFailure::of(Kind::unreadable);
   }
   if (const auto* network = failure.find<engine::NetworkError>()) {

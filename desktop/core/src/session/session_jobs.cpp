@@ -108,7 +108,7 @@ void run_upload_job(UploadJob job) {
       send_session_message(job.sender, job.wake,
                            SessionMessage{SessionMessage::AuthorizationUnavailable{}});
     }
-    if (!result && platform::unreadable_file(result.error())) {
+    if (!result && platform::is_unreadable_file(result.error())) {
       send_session_message(job.sender, job.wake,
                            SessionMessage{SessionMessage::StateUnreadable{}});
     }

@@ -145,9 +145,9 @@ void UploadSession::folder_chosen(const std::optional<fs::path>& folder) {
   if (auto saved = state::write_session_folder(base_path(), utf8); !saved) {
     // A saved choice that cannot be read is kept, and said so as for every
     // file of the transfer that cannot be read.
-    set_notice(NoticeTone::error,
-               text::current_text(platform::unreadable_file(saved.error()) ? "session.unreadable"
-                                                                           : "folder.save_failed"));
+    set_notice(NoticeTone::error, text::current_text(platform::is_unreadable_file(saved.error())
+                                                         ? "session.unreadable"
+                                                         : "folder.save_failed"));
     return;
   }
   options_->folder = *folder;

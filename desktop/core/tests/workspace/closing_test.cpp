@@ -238,84 +238,94 @@ class ClosingAtTheService : public SignedInAtTheService {
     return upload;
   }
 
+  // The starts of the cases below, each made while an upload runs and
+  // answered after the close.
+ public:
+  // A start whose delivery is read again before it begins.
+  void start_that_rereads() {
+    const auto id = listed_delivery();
+    refreshed();
+    auto& upload = opened(id);
+    h->jobs->hold();
+    h->act([](Workspace& w) { w.start(); });
+    EXPECT_TRUE(WorkspaceTestAccess(*h->workspace).reread_before_start());
+    EXPECT_FALSE(upload.fields().job_running);
+  }
+
+  // An opening whose grant is on its way.
+  void opening_awaiting_its_grant() {
+    const auto id = listed_delivery();
+    refreshed();
+    h->jobs->hold();
+    h->act([&](Workspace& w) { w.open_delivery(id); });
+  }
+
+  // A new upload whose session opens.
+  void new_upload_opening() {
+    refreshed();
+    engine.hold_openings();
+    h->act([&](Workspace& w) {
+      w.new_upload(authorization_id);
+      w.source_folder_chosen(h->data / "DCP");
+      w.start();
+    });
+    EXPECT_TRUE(tick_until(*h, [&] { return h->workspace->shown_session().busy(); }));
+  }
+
+ protected:
   ScriptedEngine engine;
   std::string authorization_id;
 };
 
-TEST_F(ClosingAtTheService, AStartMadeBeforeTheCloseBeginsNothingAfterIt) {
-  struct Case {
-    const char* name;
-    // Makes the start or the opening and leaves its answer to come after
-    // the close.
-    std::function<void()> start;
-    // Uploads held here once the window may close.
-    std::size_t uploads_after;
-  };
-  const Case cases[] = {
-      {"a start whose delivery is read again",
-       [this] {
-         const auto id = listed_delivery();
-         refreshed();
-         auto& upload = opened(id);
-         h->jobs->hold();
-         h->act([](Workspace& w) { w.start(); });
-         EXPECT_TRUE(WorkspaceTestAccess(*h->workspace).reread_before_start());
-         EXPECT_FALSE(upload.fields().job_running);
-       },
-       2},
-      {"an opening whose grant is on its way",
-       [this] {
-         const auto id = listed_delivery();
-         refreshed();
-         h->jobs->hold();
-         h->act([&](Workspace& w) { w.open_delivery(id); });
-       },
-       1},
-      {"a new upload whose session opens",
-       [this] {
-         refreshed();
-         engine.hold_openings();
-         h->act([&](Workspace& w) {
-           w.new_upload(authorization_id);
-           w.source_folder_chosen(h->data / "DCP");
-           w.start();
-         });
-         EXPECT_TRUE(tick_until(*h, [&] { return h->workspace->shown_session().busy(); }));
-       },
-       2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    const std::string running_id = listed_delivery();
-    refreshed();
-    auto& running = opened(running_id);
-    // Runs of earlier cases, and the one of the upload that runs at the close.
-    const int runs = engine.uploads() + 1;
-    h->act([](Workspace& w) { w.start(); });
-    ASSERT_TRUE(tick_until(*h, [&] { return running.fields().job_running; }));
+struct StartBeforeClose {
+  const char* name;
+  // Makes the start or the opening and leaves its answer to come after the
+  // close.
+  void (ClosingAtTheService::*start)();
+  // Uploads held here once the window may close.
+  std::size_t uploads_after;
+};
 
-    c.start();
-    EXPECT_FALSE(h->act([](Workspace& w) { return w.request_close(); }));
-    h->jobs->release();
-    engine.release_openings();
-    ASSERT_TRUE(tick_until(*h, [&] {
-      auto s = h->state();
-      return !running.fields().job_running && !s.draft()->busy() && !s.opening_delivery() &&
-             !s.reread_before_start() && !s.creating_delivery();
-    }));
-    h->settle();
-    EXPECT_TRUE(h->act([](Workspace& w) { return w.close_ready(); }));
-    EXPECT_EQ(engine.uploads(), runs);
-    EXPECT_EQ(h->workspace->uploads().size(), c.uploads_after);
-    for (const auto& entry : h->workspace->uploads()) {
-      EXPECT_FALSE(entry.session->busy()) << entry.delivery_id;
-    }
+class AStartMadeBeforeTheClose : public ClosingAtTheService,
+                                 public ::testing::WithParamInterface<StartBeforeClose> {};
+
+TEST_P(AStartMadeBeforeTheClose, BeginsNothingAfterIt) {
+  const StartBeforeClose& c = GetParam();
+  const std::string running_id = listed_delivery();
+  refreshed();
+  auto& running = opened(running_id);
+  h->act([](Workspace& w) { w.start(); });
+  ASSERT_TRUE(tick_until(*h, [&] { return running.fields().job_running; }));
+
+  (this->*c.start)();
+  EXPECT_FALSE(h->act([](Workspace& w) { return w.request_close(); }));
+  h->jobs->release();
+  engine.release_openings();
+  ASSERT_TRUE(tick_until(*h, [&] {
     auto s = h->state();
-    EXPECT_FALSE(s.pending_start());
-    EXPECT_TRUE(s.close_pending());
+    return !running.fields().job_running && !s.draft()->busy() && !s.opening_delivery() &&
+           !s.reread_before_start() && !s.creating_delivery();
+  }));
+  h->settle();
+  EXPECT_TRUE(h->act([](Workspace& w) { return w.close_ready(); }));
+  // Only the upload that ran at the close has run.
+  EXPECT_EQ(engine.uploads(), 1);
+  EXPECT_EQ(h->workspace->uploads().size(), c.uploads_after);
+  for (const auto& entry : h->workspace->uploads()) {
+    EXPECT_FALSE(entry.session->busy()) << entry.delivery_id;
   }
+  auto s = h->state();
+  EXPECT_FALSE(s.pending_start());
+  EXPECT_TRUE(s.close_pending());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ClosingAtTheService, AStartMadeBeforeTheClose,
+    ::testing::Values(
+        StartBeforeClose{"DeliveryReadAgain", &ClosingAtTheService::start_that_rereads, 2},
+        StartBeforeClose{"GrantOnItsWay", &ClosingAtTheService::opening_awaiting_its_grant, 1},
+        StartBeforeClose{"NewUploadOpening", &ClosingAtTheService::new_upload_opening, 2}),
+    [](const auto& each) { return std::string(each.param.name); });
 
 }  // namespace
 }  // namespace orvanta::workspace
