@@ -104,8 +104,7 @@ const std::vector<Route>& routes() {
     add(Role::central, "POST", "/v1/dcps/" + id + "/downloads", Endpoint::shares,
         reference::handle_shares);
     add(Role::central, "DELETE", "/v1/dcps/" + id, Endpoint::shares, reference::handle_shares);
-    add(Role::central, "DELETE", "/v1/downloads/" + id, Endpoint::shares,
-        reference::handle_shares);
+    add(Role::central, "DELETE", "/v1/downloads/" + id, Endpoint::shares, reference::handle_shares);
     add(Role::web, "GET", "/images/" + id, Endpoint::image, reference::handle_image);
     add(Role::web, "GET", "/releases(/.*)?", Endpoint::release_feed,
         reference::handle_release_feed);
@@ -233,6 +232,13 @@ std::unique_ptr<httplib::Server> make_server(ReferenceService::State& state, Rol
   server->Put(".*", with_body);
   server->Patch(".*", with_body);
   server->Delete(".*", with_body);
+  // A port is refused while anything listens on it, another copy of this
+  // service included (the library's own default would share the port with
+  // one); a port that only has closing connections can be taken again.
+  server->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server->set_keep_alive_max_count(1000);
   // A kept-alive connection holds a worker until it closes or stays idle
   // for five seconds, and a client opens a connection of its own for every
@@ -247,15 +253,19 @@ std::unique_ptr<httplib::Server> make_server(ReferenceService::State& state, Rol
 
 base::Result<void> start_server(ReferenceService::State& state, Role role) {
   auto& slot = state.servers[static_cast<int>(role)];
-  slot.server = make_server(state, role);
+  // The slot holds a server only once it listens: a server that could not
+  // bind has no thread to stop.
+  auto bound = make_server(state, role);
   const std::string& host = state.options.host;
   if (slot.port == 0) {
-    const int port = slot.server->bind_to_any_port(host);
-    if (port <= 0) return base::fail("Cannot bind a loopback port");
+    const int port = bound->bind_to_any_port(host);
+    if (port <= 0) return base::fail("Cannot listen on any port of " + host);
     slot.port = static_cast<std::uint16_t>(port);
-  } else if (!slot.server->bind_to_port(host, slot.port)) {
-    return base::fail("Cannot bind loopback port " + std::to_string(slot.port));
+  } else if (!bound->bind_to_port(host, slot.port)) {
+    return base::fail("Cannot listen on " + host + ":" + std::to_string(slot.port) +
+                      " (is another program using that port?)");
   }
+  slot.server = std::move(bound);
   slot.listening = true;
   httplib::Server* server = slot.server.get();
   slot.thread = std::thread([server] { server->listen_after_bind(); });

@@ -196,11 +196,17 @@ struct Seeding {
       Entry dcp = entry.object("dcp");
       const std::string dcp_title = dcp.text("title");
       const std::uint64_t picture_bytes = dcp.optional_count("picture_bytes").value_or(64 * 1024);
+      const std::string dcp_state = entry.optional_text("dcp_state").value_or("ready");
+      const std::string folder_name = listed.film.value_or(dcp_title);
+      if (problem.empty() && (folder_name.empty() || folder_name == "." || folder_name == ".." ||
+                              folder_name.find('/') != std::string::npos)) {
+        problem = entry.where() + " names no folder: " + folder_name;
+      }
       if (!problem.empty()) return;
       listed.sender = listed.partner_name;
 
       const std::string share_id = listed.id;
-      const std::filesystem::path folder = files_folder / share_id;
+      const std::filesystem::path folder = files_folder / share_id / folder_name;
       write_demo_dcp(folder, dcp_title, picture_bytes);
       ShareSetup share;
       share.download_id = listed.id;
@@ -213,6 +219,12 @@ struct Seeding {
       if (!files) {
         problem = entry.where() + ": " + files.error().full_text();
         return;
+      }
+      if (dcp_state != "ready") {
+        service.set_share_state(share_id, dcp_state);
+        for (const ShareFileInfo& file : *files) {
+          service.set_share_file_ready(share_id, file.path, false);
+        }
       }
       service.add_central_delivery(std::move(listed));
       report.shares.push_back({share_id, folder});

@@ -11,7 +11,7 @@
 //    "member_invitations": [{"organization": key, "email", "role", "invited_by": email}],
 //    "deliveries": [{"id", "organization": key, "partner", "film"?, "part_size"?}],
 //    "shares": [{"id", "organization": key, "partner", "film"?, "title"?,
-//                "dcp": {"title", "picture_bytes"?}}],
+//                "dcp": {"title", "picture_bytes"?}, "dcp_state"?}],
 //    "kept_dcps": [{"delivery_id", "organization": key, "partner", "title",
 //                   "total_bytes"}]}
 //
@@ -19,8 +19,14 @@
 // "personal:<email>" the account's own. A delivery is listed by the central
 // service under its id and waits at the receiver for a DCP. A share is
 // listed as a delivery to download under its id and serves a small DCP that
-// the seeding writes (with the fixture builder) into `files_folder`/<id>. A
-// kept DCP is listed with the received delivery it came from.
+// the seeding writes (with the fixture builder) into
+// `files_folder`/<id>/<film>, the folder being named as a sender names it:
+// after the film (after the DCP's title without one); a download makes a
+// folder of that name. Its files are stored, so the share is listed ready,
+// unless "dcp_state" names another state (such as "importing"): the share
+// is then in that state with none of its files stored yet, and listed as
+// being prepared. A kept DCP is listed with the received delivery it came
+// from.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,12 @@
 #include "testing/src/reference_service.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -10,6 +15,7 @@
 
 #include "base/src/base64.h"
 #include "base/src/digest.h"
+#include "testing/src/child_process.h"
 #include "testing/src/dcp_fixture.h"
 #include "testing/src/temp_dir.h"
 
@@ -699,6 +705,82 @@ TEST(ReferenceService, AnswersUnknownPathsWith404) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 404);
   EXPECT_EQ((*service)->requests().at(0).endpoint, Endpoint::unknown);
+}
+
+// A port of 127.0.0.1 held by a plain listening socket of this process,
+// as any other program might hold it.
+class HeldPort {
+ public:
+  HeldPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(fd_, 1) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~HeldPort() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HeldPort(const HeldPort&) = delete;
+  HeldPort& operator=(const HeldPort&) = delete;
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_;
+  std::uint16_t port_ = 0;
+};
+
+TEST(ReferenceService, RefusesToStartOnAPortThatIsTakenAndSaysWhich) {
+  auto first = ReferenceService::start();
+  ASSERT_TRUE(first) << first.error().full_text();
+  HeldPort held;
+  ASSERT_NE(held.port(), 0);
+  struct Case {
+    const char* holder;
+    std::uint16_t port;
+  } cases[] = {
+      {"another program's socket", held.port()},
+      {"another reference service", (*first)->port(Role::central)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holder);
+    ReferenceServiceOptions options;
+    options.central_port = c.port;
+    auto second = ReferenceService::start(options);
+    ASSERT_FALSE(second);
+    EXPECT_NE(second.error().full_text().find("127.0.0.1:" + std::to_string(c.port)),
+              std::string::npos)
+        << second.error().full_text();
+  }
+  // The running one still answers.
+  auto answer = httplib::Client((*first)->central_url()).Get("/nowhere");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 404);
+}
+
+TEST(ReferenceService, TheProgramEndsWithStatusOneNamingTheTakenPort) {
+  HeldPort held;
+  ASSERT_NE(held.port(), 0);
+  TempDir dir;
+  const std::filesystem::path errors = dir / "errors.txt";
+  const pid_t pid = start_process(
+      "/bin/sh",
+      {"-c", "exec \"$0\" --host 127.0.0.1 --central-port \"$1\" --work \"$2\" 2>\"$3\" </dev/null",
+       ORVANTA_REFERENCE_SERVICE, std::to_string(held.port()), (dir / "work").string(),
+       errors.string()});
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(read_file(errors),
+            "orvanta-reference-service: Cannot listen on 127.0.0.1:" + std::to_string(held.port()) +
+                " (is another program using that port?)\n");
 }
 
 }  // namespace

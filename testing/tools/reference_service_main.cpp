@@ -11,7 +11,8 @@
 //
 // Prints one JSON line with the base addresses, each delivery's ids and
 // upload token and each share's files, then serves until it gets SIGINT or
-// SIGTERM or its standard input closes.
+// SIGTERM or its standard input closes. When a port cannot be had, it says
+// which on the standard error and ends with status 1.
 #include <signal.h>
 #include <unistd.h>
 
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
   };
   auto service = ReferenceService::start(arguments.options);
   if (!service) {
-    std::cerr << service.error().full_text() << "\n";
+    std::cerr << "orvanta-reference-service: " << service.error().full_text() << "\n";
     return 1;
   }
   nlohmann::json out = {{"central_url", (*service)->central_url()},

@@ -214,6 +214,21 @@ test('the frame: archives link only on lists, logo beside the name, account line
     assert.match(await page.locator('.account-main').innerText(), /^programmation\.regionale/);
     assert.equal(await page.locator('.account-email').count(), 0);
   });
+  // An address of the usual length is shown whole below the name; a longer
+  // one is cut.
+  for (const [email, whole] of [
+    ['demo@orvanta.test', true],
+    ['claire.vautrin@films-du-heron.example', false],
+  ]) {
+    const named = await fixtureView('list');
+    named.account.email = email;
+    await withScreen(named, async (page) => {
+      const line = page.locator('.account-email');
+      assert.equal(await line.innerText(), email);
+      const cut = await line.evaluate((e) => e.scrollWidth > e.clientWidth);
+      assert.equal(cut, !whole, email);
+    });
+  }
   const offered = await fixtureView('list');
   offered.footer.offer = 'Orvanta 1.2 est disponible.';
   await withScreen(offered, async (page) => {

@@ -11,8 +11,6 @@
 
 namespace orvanta::app {
 
-enum class PickerKind { source_folder, download_folder };
-
 // Whether `a` and `b` are the same screen: the same kind and, for the kinds
 // that show one thing (new upload, delivery, download), the same id.
 bool same_screen(const ScreenRef& a, const ScreenRef& b);
@@ -30,9 +28,9 @@ void apply_download_folder(WorkspacePort& workspace, const ScreenRef& remembered
 // The body of `choose_folder` and `choose_download_folder`, on the main
 // thread. Opens nothing while a picker of either kind is open. Otherwise
 // remembers the screen and shows the picker titled in the current interface
-// language; its completion clears the dialog flag before it takes the lock,
-// applies the folder and wakes the publisher (also after a cancel). Never
-// wakes by itself.
+// language, opened on the folder last picked with it; its completion clears
+// the dialog flag before it takes the lock, applies the folder and wakes the
+// publisher (also after a cancel). Never wakes by itself.
 void open_folder_picker(Host& host, ShellPort& shell, PickerKind kind);
 
 }  // namespace orvanta::app

@@ -334,9 +334,11 @@ void GtkShell::engine_failed(EngineFailure failure) {
   if (events_.engine_failed) std::exchange(events_.engine_failed, nullptr)(failure);
 }
 
-void GtkShell::pick_folder(const std::string& title, FolderPicked done) {
+void GtkShell::pick_folder(const std::string& title,
+                           const std::optional<std::filesystem::path>& start_folder,
+                           FolderPicked done) {
   if (replaced_picker_) {
-    replaced_picker_(title, std::move(done));
+    replaced_picker_(title, start_folder, std::move(done));
     return;
   }
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
@@ -346,6 +348,10 @@ void GtkShell::pick_folder(const std::string& title, FolderPicked done) {
     return;
   }
   gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
+  // Without a folder of its own the chooser opens on its recent files, where
+  // a typed path leads nowhere.
+  const std::string start = start_folder ? start_folder->string() : g_get_home_dir();
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start.c_str());
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   g_signal_connect(dialog, "response", G_CALLBACK(on_picker_response),
                    new PickerCompletion{std::move(done)});

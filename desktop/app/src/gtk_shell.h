@@ -66,10 +66,14 @@ class GtkShell final : public ShellPort {
 
   // Test builds only: `picker` answers every folder pick in place of the
   // picker window (same contract as pick_folder). Main thread only.
-  using FolderPicker = std::function<void(const std::string& title, FolderPicked done)>;
+  using FolderPicker = std::function<void(const std::string& title,
+                                          const std::optional<std::filesystem::path>& start_folder,
+                                          FolderPicked done)>;
   void replace_folder_picker(FolderPicker picker) { replaced_picker_ = std::move(picker); }
 
-  void pick_folder(const std::string& title, FolderPicked done) override;
+  void pick_folder(const std::string& title,
+                   const std::optional<std::filesystem::path>& start_folder,
+                   FolderPicked done) override;
   void run_detached(CommandLine command) override;
   void set_title(std::string title, std::function<void()> on_success) override;
   void emit(std::string event, std::string payload_json) override;

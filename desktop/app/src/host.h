@@ -1,5 +1,6 @@
 // The shell's one managed state: the wake-up sender, the workspace behind
-// one mutex, and the flag that is set while a folder picker is open.
+// one mutex, and the flag that is set while a folder picker is open (with
+// the folders last picked, where the pickers open).
 //
 // Lock rule: every user takes the lock only for its own call into the
 // workspace and releases it before waking the publisher, setting the window
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <utility>
 
+#include "desktop/app/src/picked_folders.h"
 #include "desktop/app/src/wake_channel.h"
 #include "desktop/app/src/workspace_port.h"
 
@@ -35,11 +37,15 @@ class Host {
   // cleared only by a picker's completion.
   std::atomic<bool>& dialog_open() { return dialog_open_; }
 
+  // Where each kind of picker opens next (main thread only).
+  PickedFolders& picked_folders() { return picked_folders_; }
+
  private:
   WakeSender wake_;
   std::mutex mutex_;
   std::unique_ptr<WorkspacePort> workspace_;
   std::atomic<bool> dialog_open_{false};
+  PickedFolders picked_folders_;
 };
 
 }  // namespace orvanta::app

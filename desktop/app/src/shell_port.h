@@ -25,10 +25,13 @@ class ShellPort {
   virtual ~ShellPort() = default;
 
   // Called on the main thread. Shows a folder picker titled `title` over the
-  // main window without blocking, then runs `done` once on the main thread
-  // with the local folder picked, or none after a cancel, a pick that is not
-  // a local folder, or a picker that could not be made or shown.
-  virtual void pick_folder(const std::string& title, FolderPicked done) = 0;
+  // main window without blocking, opened on `start_folder` (on the person's
+  // home folder without one), then runs `done` once on the main thread with
+  // the local folder picked, or none after a cancel, a pick that is not a
+  // local folder, or a picker that could not be made or shown.
+  virtual void pick_folder(const std::string& title,
+                           const std::optional<std::filesystem::path>& start_folder,
+                           FolderPicked done) = 0;
 
   // Starts `command` on a detached thread and waits for it there; every
   // failure is ignored.

@@ -13,7 +13,7 @@ CoreConfig default_core_config() {
   // Test and demo builds only: a loopback service over plain http.
   config.service_url = ORVANTA_LOOPBACK_SERVICE_URL;
   config.allow_http = true;
-  config.environment = "loopback";
+  config.environment = std::string(kLoopbackEnvironment);
 #else
   config.service_url = ORVANTA_SERVICE_URL;
   config.allow_http = false;

@@ -17,6 +17,7 @@ using workspace::CoreConfig;
 // for a loopback service has "loopback", and with it a credential-store
 // entry of its own (platform::app_identifier).
 CoreConfig default_core_config();
+inline constexpr std::string_view kLoopbackEnvironment = "loopback";
 
 // The name of the program built with `config` on the person's desktop: its
 // credential-store entry and its name on the session bus. A build for a

@@ -129,7 +129,8 @@ void install_test_control(AppHooks& hooks) {
   if (!text || !*text) return;
   g_control = new Control();
   g_control->fd = std::atoi(text);
-  hooks.pick_folder = [](const std::string&, FolderPicked done) {
+  hooks.pick_folder = [](const std::string&, const std::optional<std::filesystem::path>&,
+                         FolderPicked done) {
     std::optional<std::filesystem::path> folder;
     if (!g_control->picks.empty()) {
       folder = g_control->picks.front();

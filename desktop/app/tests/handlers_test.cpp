@@ -5,6 +5,7 @@
 #include "desktop/app/src/deep_links.h"
 #include "desktop/app/src/folder_pickers.h"
 #include "desktop/app/tests/shell_fixture.h"
+#include "testing/src/temp_dir.h"
 
 namespace orvanta::app {
 namespace {
@@ -72,6 +73,38 @@ TEST(FolderPickersTest, OnePickerAtATimeAndACancelStillClearsTheFlag) {
   f.call("choose_download_folder", "{}");
   ASSERT_EQ(f.shell.pickers.size(), 2u);
   EXPECT_EQ(f.shell.pickers[1].title, "Choose the download destination");
+}
+
+// Each kind of picker opens on the folder last picked with it in this run,
+// while that is still a folder; otherwise (none, the other kind's, gone) on
+// the home folder, which the shell gives for none.
+TEST(FolderPickersTest, APickerOpensOnTheFolderLastPickedWithItsKind) {
+  orvanta::testing::TempDir dir;
+  const std::filesystem::path films = dir / "films", downloads = dir / "downloads";
+  std::filesystem::create_directories(films);
+  std::filesystem::create_directories(downloads);
+  ShellFixture f;
+  f.workspace->change([](auto& s) { s.screen = {K::download, "x1"}; });
+  using Start = std::optional<std::filesystem::path>;
+  struct Step {
+    const char* command;
+    Start picked;  // none: cancelled
+    Start opened_on;
+  } steps[] = {
+      {"choose_folder", films, std::nullopt},
+      {"choose_folder", std::nullopt, films},
+      {"choose_download_folder", downloads, std::nullopt},
+      {"choose_download_folder", std::nullopt, downloads},
+      {"choose_folder", dir / "films" / "gone", films},
+      {"choose_folder", std::nullopt, std::nullopt},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.command) + " " + step.picked.value_or("none").string());
+    f.call(step.command, "{}");
+    ASSERT_FALSE(f.shell.pickers.empty());
+    EXPECT_EQ(f.shell.pickers.back().start_folder, step.opened_on);
+    f.shell.pickers.back().done(step.picked);
+  }
 }
 
 TEST(ClosingTest, TheWindowClosesOnlyWhenNothingRunsAndNoPickerIsOpen) {

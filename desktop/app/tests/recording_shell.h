@@ -15,11 +15,14 @@ class RecordingShell : public ShellPort {
  public:
   struct Picker {
     std::string title;
+    std::optional<std::filesystem::path> start_folder;
     FolderPicked done;
   };
 
-  void pick_folder(const std::string& title, FolderPicked done) override {
-    pickers.push_back({title, std::move(done)});
+  void pick_folder(const std::string& title,
+                   const std::optional<std::filesystem::path>& start_folder,
+                   FolderPicked done) override {
+    pickers.push_back({title, start_folder, std::move(done)});
   }
   void run_detached(CommandLine command) override { started.push_back(std::move(command)); }
   void set_title(std::string title, std::function<void()> on_success) override {

@@ -244,7 +244,8 @@ class EndToEndTest : public ::testing::Test {
     EXPECT_EQ(*kept, std::optional<std::string>(kRealClientToken));
     const char* home = std::getenv("HOME");
     ASSERT_NE(home, nullptr);
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(home) / ".config" / "mimeapps.list"));
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::path(home) / ".config" / "mimeapps.list"));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / "applications"));
   }
 
@@ -363,12 +364,16 @@ TEST_F(EndToEndTest, SignInSendDownloadShareAndSignOut) {
 
   const std::filesystem::path destination = dir_ / "downloads";
   std::filesystem::create_directories(destination);
-  program->page("await clickTab('Downloads'); await clickRow(" + js_text(kShareFilm) + ");");
+  // The shared DCP's files are all stored: it is ready at once.
+  program->page("await clickTab('Downloads'); await see('Ready to download'); await clickRow(" +
+                js_text(kShareFilm) + ");");
   program->pick(destination);
   program->page(
       "await click('Choose a folder'); await click('Download'); "
       "await see('Download complete', 120000);");
   program->screenshot("5-downloaded");
+  // It is written into a folder of the name its sender gave it.
+  EXPECT_TRUE(std::filesystem::is_directory(destination / kShareFilm));
   const std::filesystem::path shared = seed_.shares.at(0).dcp_folder;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(shared)) {
     if (!entry.is_regular_file()) continue;

@@ -23,10 +23,24 @@ nlohmann::json partner_json(const std::string& name) {
   return {{"id", "partner-1"}, {"name", name}, {"logo_url", nullptr}};
 }
 
-nlohmann::json delivery_json(const Directory& directory, const CentralDelivery& d) {
+nlohmann::json delivery_json(const State& state, const CentralDelivery& d) {
+  const Directory& directory = state.directory;
   const bool has_facts = d.facts.is_object();
   const std::uint64_t bytes =
       has_facts && d.facts.contains("dcp_bytes") ? d.facts["dcp_bytes"].get<std::uint64_t>() : 0;
+  // A share received by the account: its DCP as the receiver prepares it.
+  // Any other delivery: nothing known of its DCP here.
+  nlohmann::json total_bytes = bytes, ready_bytes = nullptr, files_ready = 0, files_total = 0,
+                 dcp_state = nullptr;
+  const auto share = state.shares.find(d.id);
+  if (d.direction == "download" && share != state.shares.end()) {
+    const SharePreparation prepared = share_preparation(share->second);
+    if (!has_facts) total_bytes = prepared.total_bytes;
+    ready_bytes = prepared.ready_bytes;
+    files_ready = prepared.files_ready;
+    files_total = prepared.files_total;
+    dcp_state = prepared.dcp_state;
+  }
   return {{"id", d.id},
           {"partner", partner_json(d.partner_name)},
           {"film", optional_json(d.film)},
@@ -49,11 +63,11 @@ nlohmann::json delivery_json(const Directory& directory, const CentralDelivery& 
           {"direction", d.direction},
           {"sender", optional_json(d.sender)},
           {"batch_id", optional_json(d.batch_id)},
-          {"total_bytes", bytes},
-          {"ready_bytes", nullptr},
-          {"files_ready", 0},
-          {"files_total", 0},
-          {"dcp_state", nullptr},
+          {"total_bytes", total_bytes},
+          {"ready_bytes", ready_bytes},
+          {"files_ready", files_ready},
+          {"files_total", files_total},
+          {"dcp_state", dcp_state},
           {"completed_at", nullptr},
           {"dcp_id", optional_json(d.dcp_id)},
           {"shareable", d.dcp_id.has_value()},
@@ -160,7 +174,10 @@ void handle_list_deliveries(Exchange& exchange) {
       return call.refuse(400, "invalid_directions");
     }
     const std::string directions = "," + request.get_param_value("directions") + ",";
-    answer_list(call, call.directory.deliveries, "deliveries", delivery_json,
+    auto listed = [&](const Directory&, const CentralDelivery& delivery) {
+      return delivery_json(call.exchange.state, delivery);
+    };
+    answer_list(call, call.directory.deliveries, "deliveries", listed,
                 [&](const CentralDelivery& delivery) {
                   return directions.find("," + delivery.direction + ",") != std::string::npos;
                 });
@@ -220,7 +237,7 @@ void handle_authorization_change(Exchange& exchange) {
       return call.refuse(500, "");
     }
     call.directory.deliveries[id] = std::move(delivery);
-    call.answer(201, delivery_json(call.directory, call.directory.deliveries.at(id)));
+    call.answer(201, delivery_json(call.exchange.state, call.directory.deliveries.at(id)));
   });
 }
 
@@ -235,7 +252,7 @@ void handle_delivery_change(Exchange& exchange) {
     const nlohmann::json& body = call.body;
     if (what == "organization") {
       if (move_to_organization(call, *delivery)) {
-        call.answer(200, delivery_json(call.directory, *delivery));
+        call.answer(200, delivery_json(call.exchange.state, *delivery));
       }
       return;
     }

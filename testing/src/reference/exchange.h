@@ -144,4 +144,19 @@ void shut_down_connections(int local_port, std::optional<int> remote_port);
 // JSON forms shared by the handlers.
 nlohmann::json context_json(const ContextSetup& context);
 
+// How far the receiver has prepared a share's DCP, as the central service
+// lists it with the delivery: "ready" with every byte ready once the DCP is
+// ready and all its files are stored; otherwise the DCP's state ("importing"
+// while it is ready but some files are not) and the bytes of the stored
+// files. Reading it is not a read of the share's view. Called with the
+// state's mutex held.
+struct SharePreparation {
+  std::string dcp_state;
+  std::uint64_t total_bytes = 0;
+  std::uint64_t ready_bytes = 0;
+  std::uint64_t files_total = 0;
+  std::uint64_t files_ready = 0;
+};
+SharePreparation share_preparation(const Share& share);
+
 }  // namespace orvanta::testing::reference

@@ -126,6 +126,21 @@ base::Result<std::vector<ShareFile>> list_share_files(const ShareSetup& setup) {
 
 }  // namespace
 
+SharePreparation share_preparation(const Share& share) {
+  const ShareLook now = look(share);
+  SharePreparation out;
+  out.total_bytes = share.total_bytes;
+  out.files_total = share.files.size();
+  for (const ShareFile& file : share.files) {
+    if (!file_ready(share, file)) continue;
+    out.ready_bytes += file.info.size;
+    ++out.files_ready;
+  }
+  const bool all_stored = out.files_ready == out.files_total;
+  out.dcp_state = now.dcp_state == "ready" && !all_stored ? "importing" : now.dcp_state;
+  return out;
+}
+
 void handle_open_download(Exchange& exchange) {
   auto authorization = exchange.read_authorization();
   if (!authorization) return;
