@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
@@ -133,6 +134,51 @@ Result<void> write_file_atomically(const std::filesystem::path& target,
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                    Durability durability, std::uint64_t read_limit) {
   return write_file_atomically(target, json_temp_sibling(target), bytes, durability, read_limit);
+}
+
+namespace {
+
+// Whether `name` is `prefix`, "-" and six characters that mkostemp puts in
+// place of its "XXXXXX".
+bool is_temp_name(std::string_view name, std::string_view prefix) {
+  constexpr std::size_t kRandom = 6;
+  if (name.size() != prefix.size() + 1 + kRandom || !name.starts_with(prefix) ||
+      name[prefix.size()] != '-') {
+    return false;
+  }
+  for (const char c : name.substr(prefix.size() + 1)) {
+    const bool alphanumeric =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!alphanumeric) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void remove_left_temp_files(std::span<const std::filesystem::path> temp_prefixes) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> folders;
+  for (const fs::path& prefix : temp_prefixes) {
+    if (std::find(folders.begin(), folders.end(), prefix.parent_path()) == folders.end()) {
+      folders.push_back(prefix.parent_path());
+    }
+  }
+  for (const fs::path& folder : folders) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error), end;
+         !error && it != end; it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      const bool left =
+          std::any_of(temp_prefixes.begin(), temp_prefixes.end(), [&](const fs::path& prefix) {
+            return prefix.parent_path() == folder && is_temp_name(name, prefix.filename().string());
+          });
+      std::error_code ignored;
+      if (left && it->symlink_status(ignored).type() == fs::file_type::regular) {
+        fs::remove(it->path(), ignored);
+      }
+    }
+  }
 }
 
 Result<void> create_private_folder(const std::filesystem::path& folder) {

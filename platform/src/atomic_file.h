@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 #include "base/src/failure.h"
@@ -48,6 +49,14 @@ base::Result<void> write_file_atomically(const std::filesystem::path& target,
 base::Result<void> write_file_atomically(const std::filesystem::path& target,
                                          std::string_view bytes, Durability durability,
                                          std::uint64_t read_limit = kLocalFileLimit);
+
+// Removes the temporary files that writes through these prefixes left
+// behind when they were cut short (the program killed mid-write): in each
+// prefix's folder, the regular files named exactly as the prefix, "-" and
+// six characters of A-Z, a-z and 0-9, nothing else. Only for a caller that
+// knows no write through them is under way anywhere (it holds the lock of
+// the files they write). Failures are ignored.
+void remove_left_temp_files(std::span<const std::filesystem::path> temp_prefixes);
 
 // Creates `folder` and its missing ancestors; every folder created here gets
 // mode 0700. An existing folder is left as it is.

@@ -66,11 +66,23 @@ std::string desktop_entry(std::string_view product_name, std::string_view icon_n
   return std::string(data.get(), length);
 }
 
-// Writes the entry unless it already holds exactly `content`.
+// Whether the entry at `path` holds exactly `content`. The entry is the
+// desktop's file, not one of the data folder: a person may keep it among
+// their own files and link it here, so it is read through a link.
+bool holds_entry(const std::filesystem::path& path, const std::string& content) {
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::canonical(path, error);
+  if (error) return false;
+  auto current = read_whole_file(target);
+  return current && *current == content;
+}
+
+// Writes the entry unless it already holds exactly `content` (a link that
+// leads to that content stays as it is).
 base::Result<void> write_desktop_entry(const std::filesystem::path& applications,
                                        const std::string& desktop_id, const std::string& content) {
   const std::filesystem::path path = applications / desktop_id;
-  if (auto current = read_whole_file(path); current && *current == content) return {};
+  if (holds_entry(path, content)) return {};
   if (auto made = create_private_folder(applications); !made) {
     return std::unexpected(made.error().wrap("The desktop entry cannot be written"));
   }

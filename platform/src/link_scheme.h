@@ -22,13 +22,16 @@ namespace orvanta::platform {
 // Registers `executable` as the handler of links of `scheme` under the
 // desktop entry id `application_id` + ".desktop", named `product_name` and
 // showing the icon `icon_name` of the icon theme. The entry is written only
-// when its content changes. Failure texts (for the start-up log; they hold
+// when its content changes; an entry that is a symbolic link (a person's
+// own file) is compared through the link and stays a link while it holds
+// that content. Failure texts (for the start-up log; they hold
 // no path):
 //   "The program's path holds '%' or is not UTF-8: the desktop cannot start it"
 //   "The desktop entry cannot be written" (with the system's reason)
 //   "The desktop does not find the program's desktop entry"
-//   "mimeapps.list is a symbolic link or cannot be written: the program is not made the default handler of its links"
-//   "The desktop refused the program as the default handler of its links" (with GIO's reason)
+//   "mimeapps.list is a symbolic link or cannot be written: the program is not made the default
+//   handler of its links" "The desktop refused the program as the default handler of its links"
+//   (with GIO's reason)
 base::Result<void> register_link_scheme(std::string_view application_id,
                                         std::string_view product_name, std::string_view icon_name,
                                         std::string_view scheme,

@@ -122,6 +122,26 @@ TEST_F(LinkSchemeTest, AlreadyTheDefaultLeavesMimeappsUntouched) {
   EXPECT_EQ(fs::last_write_time(entry()), entry_time);
 }
 
+TEST_F(LinkSchemeTest, AnEntryKeptAsALinkStaysALinkWhileItHoldsTheEntry) {
+  ASSERT_EQ(register_program(), "");
+  const std::string content = read_file(entry());
+  // The person keeps the entry among their own files and links it here.
+  const fs::path kept = root() / "dotfiles" / "org.orvanta.desktop.desktop";
+  write_file(kept, content);
+  fs::remove(entry());
+  fs::create_symlink(kept, entry());
+  ASSERT_EQ(register_program(), "");
+  EXPECT_TRUE(fs::is_symlink(entry()));
+  EXPECT_EQ(read_file(kept), content);
+
+  // An entry that no longer starts this program is written anew; the
+  // person's own file stays as it was.
+  write_file(kept, "[Desktop Entry]\nType=Application\nName=Old\nExec=/old/path %u\n");
+  ASSERT_EQ(register_program(), "");
+  EXPECT_EQ(read_file(entry()), content);
+  EXPECT_EQ(read_file(kept), "[Desktop Entry]\nType=Application\nName=Old\nExec=/old/path %u\n");
+}
+
 TEST_F(LinkSchemeTest, ACrlfFileKeepsOneDefaultGroupAndEveryDefault) {
   write_file(mimeapps(),
              "[Default Applications]\r\ntext/html=firefox.desktop\r\n\r\n"

@@ -24,11 +24,10 @@ const EMAIL_FIELD = { type: 'text', inputMode: 'email', spellcheck: false, autoC
 export function SignInPanel({ card }: { card: SignInCard }) {
   const t = useText();
   const locale = useContext(LocaleContext);
-  // The field shows the view's address (remembered, or prefilled by a link)
-  // until the person types; from then on it shows what was typed, whatever
-  // address a later view brings.
-  const [typed, setEmail] = useState<string | null>(null);
-  const email = typed ?? card.email;
+  // The field starts with the view's address (remembered, or prefilled by a
+  // link); a view that brings another address than the last one replaces
+  // what was typed, one that brings the same address again leaves it.
+  const [email, setEmail] = useFreshOn(card.email, () => card.email);
   const [code, setCode] = useState('');
   const fieldId = useId('sign-in');
   const codeStep = card.step === 'code';

@@ -194,27 +194,35 @@ test('typed text survives a new view of the same screen and starts afresh on a n
   }
 });
 
-// What the sign-in field shows as views come: [what, the card's address in
-// each view, the address typed after the first view or null, shown at the end].
+// What the sign-in field shows as views come and the person types: [what,
+// the steps (the card's address of a view, or { typed } for what the person
+// types), shown at the end]. The first step is the view the page opens with.
+// A view that brings another address than the last one replaces what was
+// typed; a view that brings the same address again leaves it.
+const typing = (typed) => ({ typed });
 const ADDRESS_CASES = [
-  // After a sign-out the form comes first empty, then with the remembered address.
-  ['an address typed as soon as the field appears stays', ['', 'claire@example.com'], 'zoe@example.com', 'zoe@example.com'],
-  ['a link that prefills the address after it was typed leaves it', ['', 'link@example.com'], 'zoe@example.com', 'zoe@example.com'],
-  ['a typed address stays through views that bring the same address', ['claire@example.com', 'claire@example.com'], 'zoe@example.com', 'zoe@example.com'],
-  ['an emptied field stays empty', ['claire@example.com', 'link@example.com'], '', ''],
-  ['before anything is typed the field shows the remembered address', ['', 'claire@example.com'], null, 'claire@example.com'],
-  ['before anything is typed a link prefills the address', ['claire@example.com', 'link@example.com'], null, 'link@example.com'],
+  ['a link that prefills the address after it was typed replaces it', ['claire@example.com', typing('zoe@example.com'), 'link@example.com'], 'link@example.com'],
+  ['a link replaces an emptied field', ['claire@example.com', typing(''), 'link@example.com'], 'link@example.com'],
+  ['the remembered address that follows an empty form replaces what was typed', ['', typing('zoe@example.com'), 'claire@example.com'], 'claire@example.com'],
+  ['a typed address stays through views that bring the same address', ['claire@example.com', typing('zoe@example.com'), 'claire@example.com', 'claire@example.com'], 'zoe@example.com'],
+  ['an address typed after a link stays when the link comes again', ['claire@example.com', 'link@example.com', typing('zoe@example.com'), 'link@example.com'], 'zoe@example.com'],
+  ['an address that comes back after another replaces what was typed', ['claire@example.com', 'link@example.com', typing('zoe@example.com'), 'claire@example.com'], 'claire@example.com'],
+  ['an emptied field stays empty through views that bring the same address', ['claire@example.com', typing(''), 'claire@example.com'], ''],
+  ['before anything is typed the field shows the remembered address', ['', 'claire@example.com'], 'claire@example.com'],
+  ['before anything is typed a link prefills the address', ['claire@example.com', 'link@example.com'], 'link@example.com'],
 ];
 
-for (const [what, addresses, typed, shown] of ADDRESS_CASES) {
+for (const [what, [first, ...steps], shown] of ADDRESS_CASES) {
   test('sign-in field: ' + what, async () => {
     const signIn = await fixtureView('signIn');
     const withAddress = (email) => ({ ...signIn, card: { ...signIn.card, email } });
-    const { page, errors, close } = await openShown(env, withAddress(addresses[0]));
+    const { page, errors, close } = await openShown(env, withAddress(first));
     try {
       const field = page.getByLabel('Adresse e-mail');
-      if (typed !== null) await field.fill(typed);
-      for (const email of addresses.slice(1)) await pushView(page, withAddress(email));
+      for (const step of steps) {
+        if (typeof step === 'string') await pushView(page, withAddress(step));
+        else await field.fill(step.typed);
+      }
       assert.equal(await field.inputValue(), shown);
       await field.press('Enter');
       await settle(page);

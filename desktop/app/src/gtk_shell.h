@@ -37,7 +37,8 @@ class GtkShell final : public ShellPort {
     // The first load of the page has ended well.
     std::function<void()> loaded;
     // The web engine cannot run the page: the first load failed (missing),
-    // or web processes died again soon after a replacement (page_stopped).
+    // or a web process died during the first load or again soon after a
+    // replacement (page_stopped).
     // Called from the main loop, never from inside a signal of the web
     // view, so it may destroy the window.
     std::function<void(EngineFailure)> engine_failed;

@@ -10,7 +10,8 @@ PageLifecycle::Action PageLifecycle::on(Event event, Time now) {
         return Action::first_load_done;
       }
       state_ = State::failed;
-      return Action::engine_missing;
+      // A web process that ran and died is no missing engine.
+      return event == Event::process_died ? Action::page_stopped : Action::engine_missing;
     case State::reloading:
       if (event == Event::load_finished) {
         state_ = State::loaded;

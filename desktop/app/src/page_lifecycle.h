@@ -1,14 +1,15 @@
 // What the window does when its page loads, fails to load, or loses the web
 // process that runs it.
 //
-// The first load ends once: loaded (the program goes on) or failed (the
-// web engine cannot run the page: it is taken as missing). A web process
-// that dies after the page has loaded is replaced by loading the page again
-// (the page builds its screen anew from the workspace). The engine is taken
-// as failing, and the page as stopped, when the replacement dies or fails to
-// load before its load has ended, or when a web process dies again less than
-// a minute after the last replacement was asked for: an engine that dies
-// after every load is not replaced without end.
+// The first load ends once: loaded (the program goes on), failed (the web
+// engine cannot run the page: it is taken as missing), or stopped by the
+// death of its web process (the engine ran: the page is taken as stopped).
+// A web process that dies after the page has loaded is replaced by loading
+// the page again (the page builds its screen anew from the workspace). The
+// engine is taken as failing, and the page as stopped, when the replacement
+// dies or fails to load before its load has ended, or when a web process
+// dies again less than a minute after the last replacement was asked for:
+// an engine that dies after every load is not replaced without end.
 #pragma once
 
 #include <chrono>

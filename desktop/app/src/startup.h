@@ -34,8 +34,8 @@ inline constexpr std::string_view kLinkScheme = "orvanta";
 // The text shown, in the system's language, when the web engine cannot run
 // the page: on this system it names what is missing, WebKitGTK 4.1.
 inline constexpr std::string_view kWebEngineMissingKey = "app.web_engine_missing";
-// The text shown when the web engine ran the page but its processes kept
-// dying: the page stopped.
+// The text shown when the web engine ran the page but its process died
+// during the first load, or kept dying after it: the page stopped.
 inline constexpr std::string_view kPageStoppedKey = "app.page_stopped";
 
 inline constexpr std::string_view kProductName = "Orvanta";

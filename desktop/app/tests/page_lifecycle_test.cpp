@@ -30,7 +30,7 @@ TEST(PageLifecycleTest, ADeadWebProcessIsReplacedUnlessItDiesAgainSoonAfter) {
       {"the first load fails, the process alive", {{failed, 1}}, {Action::engine_missing}},
       {"the process dies during the first load",
        {{died, 1}, {failed, 1}},
-       {Action::engine_missing, Action::none}},
+       {Action::page_stopped, Action::none}},
       {"dies after the load: reloaded, and the program goes on",
        {{finished, 1}, {died, 100}, {finished, 101}},
        {Action::first_load_done, Action::reload, Action::none}},

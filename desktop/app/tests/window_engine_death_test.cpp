@@ -243,5 +243,73 @@ TEST(WindowEngineDeathTest, AWebEngineThatDiesAgainSoonAfterItsReplacementStopsT
   g_signal_remove_emission_hook(shown_signal, hook);
 }
 
+// The first web process killed while it loads the page for the first time:
+// the engine ran, so the person is told that the page stopped, not that the
+// engine is missing.
+gboolean kill_during_the_first_load(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
+  const auto event = static_cast<WebKitLoadEvent>(g_value_get_enum(&values[1]));
+  if (event != WEBKIT_LOAD_STARTED || !g_run->killed.empty()) return TRUE;
+  const std::set<pid_t> running = live_web_processes();
+  if (running.empty()) {
+    kill_next_web_process();
+    return TRUE;
+  }
+  for (pid_t pid : running) {
+    g_run->killed.insert(pid);
+    kill(pid, SIGKILL);
+  }
+  return TRUE;
+}
+
+TEST(WindowEngineDeathTest, AWebProcessThatDiesDuringTheFirstLoadStopsThePage) {
+  if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+    FAIL() << "needs a display and a session bus: run under xvfb-run -a dbus-run-session";
+  }
+  gtk_init(nullptr, nullptr);
+  g_type_class_ref(GTK_TYPE_MESSAGE_DIALOG);
+  g_type_class_ref(WEBKIT_TYPE_WEB_VIEW);
+  const guint shown_signal = g_signal_lookup("show", GTK_TYPE_WIDGET);
+  const gulong shown_hook =
+      g_signal_add_emission_hook(shown_signal, 0, on_widget_shown, nullptr, nullptr);
+  const guint load_signal = g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW);
+  const gulong load_hook =
+      g_signal_add_emission_hook(load_signal, 0, kill_during_the_first_load, nullptr, nullptr);
+  orvanta::testing::TempDir dir;
+  setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  DeathRun run;
+  g_run = &run;
+  bool loaded = false;
+  AppHooks hooks;
+  hooks.open_data_folder = [&]() -> base::Result<std::filesystem::path> { return dir.path(); };
+  hooks.make_workspace = [](const std::filesystem::path&, const CoreConfig&,
+                            WakeCallback) -> base::Result<std::unique_ptr<WorkspacePort>> {
+    return std::make_unique<RecordingWorkspace>();
+  };
+  hooks.on_page_loaded = [&loaded](GtkShell& shell, Host&) {
+    loaded = true;
+    gtk_window_close(shell.window());
+  };
+  const guint guard = g_timeout_add_seconds(
+      60,
+      [](gpointer) -> gboolean {
+        g_run->timed_out = true;
+        g_application_quit(g_application_get_default());
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+  char program[] = "orvanta-desktop";
+  char* argv[] = {program, nullptr};
+  const int status = run_desktop(1, argv, std::move(hooks));
+  if (!run.timed_out) g_source_remove(guard);
+  g_signal_remove_emission_hook(load_signal, load_hook);
+  g_signal_remove_emission_hook(shown_signal, shown_hook);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(run.killed.size(), 1u);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(run.messages,
+            std::vector<std::string>{text::translate(text::system_language(), kPageStoppedKey)});
+}
+
 }  // namespace
 }  // namespace orvanta::app

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "desktop/core/src/state/session_files.h"
 #include "desktop/core/src/text/translate.h"
 #include "platform/src/read_file.h"
 #include "uploader/src/engine/download/state_db.h"
@@ -44,21 +45,6 @@ DownloadState restored_state(DownloadStatus status) {
     case DownloadStatus::expired: return DownloadState::expired;
     default: return DownloadState::paused;
   }
-}
-
-// The bytes of the regular files under `folder`, links not followed: what
-// the earlier runs left there, finished files and partial ones.
-std::uint64_t bytes_kept_under(const fs::path& folder) {
-  std::uint64_t total = 0;
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
-       it.increment(error)) {
-    std::error_code ignored;
-    if (it->symlink_status(ignored).type() != fs::file_type::regular) continue;
-    const std::uint64_t size = it->file_size(ignored);
-    if (!ignored) total += size;
-  }
-  return total;
 }
 
 bool is_final(DownloadState state) {
@@ -135,15 +121,7 @@ void DownloadSession::restore_record() {
     missing_bytes_ = record.missing_bytes;
   }
   last_saved_ = std::move(record);
-  if (is_final(state_)) {
-    remove_session_files();
-    return;
-  }
-  // The record is written at intervals; the next run goes on from what the
-  // folder holds, which may be more.
-  if (destination_) {
-    bytes_ = std::max(bytes_, std::min(bytes_kept_under(*destination_), total_bytes_));
-  }
+  if (is_final(state_)) remove_session_files();
 }
 
 void DownloadSession::set_handles(std::shared_ptr<state::BusyGuard> busy, WakeCallback wake) {
@@ -204,6 +182,7 @@ void DownloadSession::start() {
     return;  // the registration is given back here
   }
   lock_ = std::move(*lock);
+  state::remove_download_temp_files(database_path_);
   reset_foreign_database();
 
   stored_error_.reset();
@@ -321,7 +300,6 @@ void DownloadSession::apply_event(engine::DownloadRunEvent event) {
 void DownloadSession::apply_worker_finished(std::optional<DownloadFailure> failure) {
   busy_ = false;
   stopping_ = false;
-  lock_.reset();
   waiting_cause_.reset();
   if (!failure) {
     if (state_ == DownloadState::downloading || state_ == DownloadState::waiting ||
@@ -336,7 +314,10 @@ void DownloadSession::apply_worker_finished(std::optional<DownloadFailure> failu
     state_ = DownloadState::interrupted;
     failure_ = std::move(failure);
   }
+  // Written under the lock, which the record's writes all are: a copy that
+  // takes the download up next may clear what a cut write left.
   persist(true);
+  lock_.reset();
   if (is_final(state_)) remove_session_files();
 }
 
@@ -367,6 +348,15 @@ void DownloadSession::persist(bool forced) {
         record.bytes > last_saved_->bytes ? record.bytes - last_saved_->bytes : 0;
     const bool small_step = record.total_bytes == 0 || below_one_percent(grown, record.total_bytes);
     if (same_counts || (within_minute && small_step)) return;
+  }
+  // Every write of the record is made under the download's lock: outside a
+  // run it is taken for the write, and while another copy of the program
+  // holds it, that copy keeps the record.
+  std::optional<platform::SessionLock> lock_for_write;
+  if (!lock_) {
+    auto lock = platform::lock_session_file(database_path_);
+    if (!lock) return;
+    lock_for_write = std::move(*lock);
   }
   if (record_blocked_) {
     auto again = state::read_saved_download(database_path_);

@@ -14,7 +14,9 @@
 // fail and it ends on its own.
 //
 // The lock <id>.download.lock keeps a second copy of the program off the
-// download: it is held from `start` to the job's end.
+// download: it is held from `start` to the job's end, and for each write of
+// the record outside a run. A start clears the temporary files that cut
+// writes of the download's files left.
 #pragma once
 
 #include <atomic>
@@ -156,6 +158,9 @@ class DownloadSession {
   void request_stop();
   // Applies every waiting event in arrival order; true when there was one.
   bool drain_events();
+  // Writes the record when it is due (always when forced), under the
+  // download's lock: outside a run the lock is taken for the write, and
+  // nothing is written while another copy of the program holds it.
   void persist(bool forced);
   // Deletes <id>.download.session.json and, unless the lock is held, the
   // lock file. The state database and the record stay, so that a download

@@ -96,10 +96,20 @@ engine::TransferCallback forward_upload_progress(SessionSender sender, WakeCallb
   };
 }
 
+namespace {
+
+// Whether `folder` is a folder there; it may sit on a share that no longer
+// answers, so this is asked on the job's thread only.
+bool folder_is_there(const std::filesystem::path& folder) {
+  std::error_code error;
+  return std::filesystem::is_directory(folder, error);
+}
+
+}  // namespace
+
 void run_upload_job(UploadJob job) {
   bool clean = false;
-  std::error_code error;
-  if (!std::filesystem::is_directory(job.options.folder, error)) {
+  if (!folder_is_there(job.options.folder)) {
     send_session_message(job.sender, job.wake, SessionMessage{SessionMessage::FolderMissing{}});
   } else {
     const auto result =
@@ -111,6 +121,11 @@ void run_upload_job(UploadJob job) {
     if (!result && platform::is_unreadable_file(result.error())) {
       send_session_message(job.sender, job.wake,
                            SessionMessage{SessionMessage::StateUnreadable{}});
+    }
+    // A run cut short by its folder going away (a disk unplugged) names it.
+    if (!result && !folder_is_there(job.options.folder)) {
+      send_session_message(job.sender, job.wake,
+                           SessionMessage{SessionMessage::FolderMissing{.after_run = true}});
     }
     clean = result.has_value();
   }

@@ -68,9 +68,10 @@ engine::TransferCallback forward_upload_progress(SessionSender sender, WakeCallb
 // answers, so never on the window's thread): when it is not a folder there,
 // sends FolderMissing and runs nothing. Else runs the upload with
 // forward_upload_progress; when it fails with the service code exactly
-// "authorization_unavailable" sends AuthorizationUnavailable, and when it
-// fails on a file of the saved state that cannot be read
-// (platform::FileTrouble::unreadable) StateUnreadable. Releases the
+// "authorization_unavailable" sends AuthorizationUnavailable, when it fails
+// on a file of the saved state that cannot be read
+// (platform::FileTrouble::unreadable) StateUnreadable, and when it fails and
+// the folder is no longer there FolderMissing {after_run}. Releases the
 // registration; sends WorkerStopped {clean = the run returned without error}
 // last.
 void run_upload_job(UploadJob job);

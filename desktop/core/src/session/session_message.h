@@ -61,8 +61,11 @@ struct SessionMessage {
   // The run stopped on a file of the upload's saved state that is there but
   // cannot be read (it is left as it is).
   struct StateUnreadable {};
-  // The run's DCP folder was not there: nothing was sent.
-  struct FolderMissing {};
+  // The run's DCP folder was not there: before the run (nothing was sent),
+  // or after a run that failed (a disk unplugged while it ran).
+  struct FolderMissing {
+    bool after_run = false;
+  };
   struct UpdateChecked {
     UpdateCheckResult result;
   };

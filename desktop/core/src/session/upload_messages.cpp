@@ -81,7 +81,7 @@ void UploadSession::handle_message(SessionMessage message) {
         } else if constexpr (std::is_same_v<M, SessionMessage::StateUnreadable>) {
           fields_.state_unreadable = true;
         } else if constexpr (std::is_same_v<M, SessionMessage::FolderMissing>) {
-          folder_missing_ = true;
+          folder_missing_ = m;
         } else if constexpr (std::is_same_v<M, SessionMessage::UpdateChecked>) {
           apply_update_checked(m.result);
         } else {
@@ -150,27 +150,39 @@ void UploadSession::apply_worker_stopped(bool clean) {
   }
   if (fields_.arrival_step == StepState::running) fields_.arrival_step = StepState::interrupted;
   if (clean) return;
-  if (std::exchange(folder_missing_, false)) {
+  const auto missing = std::exchange(folder_missing_, std::nullopt);
+  if (missing && !missing->after_run) {
     // Nothing ran: the upload is as it was, and only another folder (or the
     // same one back in its place) lets it go on.
-    fields_.phase = phase_before_run_;
-    fields_.folder_lost = true;
-    const std::string folder = options_ ? options_->folder.string() : std::string();
-    set_notice(NoticeTone::error, text::current_text("folder.missing", {{"path", folder}}));
+    give_back_run_start(fields_, std::move(before_run_));
+    show_folder_missing();
     return;
   }
   if (fields_.authorization_unavailable) {
     fields_.phase = UploadPhase::stopped;
     set_notice(NoticeTone::error, text::current_text("error.authorization_unavailable"));
   } else if (fields_.state_unreadable) {
-    fields_.phase = UploadPhase::stopped;
+    // Nothing went wrong with the transfer, and trying again cannot help
+    // before the file reads: the upload waits as after a restart.
+    fields_.phase = fields_.started ? UploadPhase::paused : UploadPhase::ready;
     set_notice(NoticeTone::warning, text::current_text("session.unreadable"));
   } else if (!fields_.failure_shown) {
     fields_.phase = UploadPhase::stopped;
-    set_notice(NoticeTone::warning,
-               fields_.storage_refusal ? text::storage_refused_text(*fields_.storage_refusal, false)
-                                       : text::current_text("progress.interrupted"));
+    if (missing) {
+      show_folder_missing();
+    } else {
+      set_notice(NoticeTone::warning,
+                 fields_.storage_refusal
+                     ? text::storage_refused_text(*fields_.storage_refusal, false)
+                     : text::current_text("progress.interrupted"));
+    }
   }
+}
+
+void UploadSession::show_folder_missing() {
+  fields_.folder_lost = true;
+  const std::string folder = options_ ? options_->folder.string() : std::string();
+  set_notice(NoticeTone::error, text::current_text("folder.missing", {{"path", folder}}));
 }
 
 void UploadSession::apply_update_checked(UpdateCheckResult& result) {

@@ -79,6 +79,7 @@ RestoreResult UploadSession::restore(std::string_view id) {
     return RestoreResult::unwritable;
   }
   lock_ = std::move(*lock);
+  state::remove_upload_temp_files(base);
 
   const fs::path folder = state::read_session_folder(base);
   fields_.started = state::session_started(base);
@@ -108,6 +109,7 @@ void UploadSession::open(std::string_view id, std::optional<engine::Grant> grant
     return;  // the registration is given back here
   }
   lock_ = std::move(*lock);
+  state::remove_upload_temp_files(base);
   options_ = options;
   fields_.job_running = true;
   set_notice(NoticeTone::info, text::current_text("list.opening"));
@@ -171,25 +173,46 @@ void UploadSession::folder_chosen(const std::optional<fs::path>& folder) {
   persist_status();
 }
 
+namespace {
+
+// Calls `each(member, value)` for every field a run's start sets, with the
+// value it takes then: one list for setting them and for giving them back.
+template <class Each>
+void run_start_fields(Each&& each) {
+  each(&UploadFields::failure_shown, false);
+  each(&UploadFields::transfer_failed, false);
+  each(&UploadFields::authorization_unavailable, false);
+  each(&UploadFields::state_unreadable, false);
+  each(&UploadFields::storage_refusal, std::optional<std::uint16_t>());
+  each(&UploadFields::notice, std::optional<view::Notice>());
+  each(&UploadFields::ignored, std::optional<state::IgnoredFiles>());
+  each(&UploadFields::cloud_files, std::optional<std::pair<std::uint64_t, std::uint64_t>>());
+  each(&UploadFields::cloud_download_path, std::optional<std::string>());
+  each(&UploadFields::source_check_step, StepState::pending);
+  each(&UploadFields::arrival_step, StepState::pending);
+  each(&UploadFields::job_running, true);
+  each(&UploadFields::pausing, false);
+  each(&UploadFields::received, false);
+  each(&UploadFields::phase, UploadPhase::preparing);
+  each(&UploadFields::current_path, std::string());
+  each(&UploadFields::fraction, 0.0f);
+  each(&UploadFields::status_text, text::current_text("progress.scanning"));
+}
+
+}  // namespace
+
 void begin_run(UploadFields& fields) {
-  fields.failure_shown = false;
-  fields.transfer_failed = false;
-  fields.authorization_unavailable = false;
-  fields.state_unreadable = false;
-  fields.storage_refusal.reset();
-  fields.notice.reset();
-  fields.ignored.reset();
-  fields.cloud_files.reset();
-  fields.cloud_download_path.reset();
-  fields.source_check_step = StepState::pending;
-  fields.arrival_step = StepState::pending;
-  fields.job_running = true;
-  fields.pausing = false;
-  fields.received = false;
-  fields.phase = UploadPhase::preparing;
-  fields.current_path.clear();
-  fields.fraction = 0;
-  fields.status_text = text::current_text("progress.scanning");
+  run_start_fields([&](auto member, auto value) { fields.*member = std::move(value); });
+}
+
+UploadFields run_start_copy(const UploadFields& fields) {
+  UploadFields copy;
+  run_start_fields([&](auto member, const auto&) { copy.*member = fields.*member; });
+  return copy;
+}
+
+void give_back_run_start(UploadFields& fields, UploadFields&& before) {
+  run_start_fields([&](auto member, const auto&) { fields.*member = std::move(before.*member); });
 }
 
 void UploadSession::start() {
@@ -204,8 +227,8 @@ void UploadSession::start() {
   if (size_limit_) options.max_dcp_bytes = size_limit_->max_bytes;
   state::BusyRegistration registration = state::try_acquire_busy(busy_);
 
-  folder_missing_ = false;
-  phase_before_run_ = fields_.phase;
+  folder_missing_.reset();
+  before_run_ = run_start_copy(fields_);
   pause_flag_->store(false);
   begin_run(fields_);
   persist_status();

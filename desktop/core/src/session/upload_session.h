@@ -159,6 +159,12 @@ struct UploadFields {
 // The fields as a run shows at its start, before its engine tells anything:
 // the folder about to be analysed, no notice, nothing checked yet.
 void begin_run(UploadFields& fields);
+// The fields that begin_run sets, with the values they have in `fields`
+// (every other field as a fresh UploadFields has it).
+UploadFields run_start_copy(const UploadFields& fields);
+// Puts back into `fields` what begin_run set, from a run_start_copy taken
+// before it.
+void give_back_run_start(UploadFields& fields, UploadFields&& before);
 
 // The status of one listed upload for the rows and the view.
 struct StatusSnapshot {
@@ -198,8 +204,12 @@ class UploadSession {
   void folder_chosen(const std::optional<std::filesystem::path>& folder);
   // Starts or resumes the upload on a job; refusals are silent. A run whose
   // folder is not there (looked at by the job) sends nothing: the error
-  // "folder.missing" names the folder, `folder_lost` is set and the phase is
-  // the one before the run.
+  // "folder.missing" names the folder, `folder_lost` is set and the upload
+  // is as it was before the start. A run that fails and leaves no folder
+  // behind (a disk unplugged) ends interrupted with the same error and
+  // `folder_lost`. A run that stops on a saved file it cannot read waits,
+  // paused (ready when it never began), with the warning
+  // "session.unreadable".
   void start();
   // Raises the pause flag of the running upload, once per run.
   void pause();
@@ -277,6 +287,9 @@ class UploadSession {
  private:
   void apply_opened(OpenResult& result);
   void apply_worker_stopped(bool clean);
+  // The error "folder.missing" naming the folder; only a new choice (or the
+  // folder back in its place) lets the upload go on.
+  void show_folder_missing();
   void apply_update_checked(UpdateCheckResult& result);
   void apply_artwork(ArtworkResult& result);
   void apply_validation_failed(const engine::TransferEvent::ValidationFailed& failed);
@@ -304,9 +317,11 @@ class UploadSession {
   std::optional<state::SavedStatus> last_saved_;
   std::optional<std::chrono::steady_clock::time_point> last_saved_at_;
   bool status_file_blocked_ = false;
-  // The run's job found no folder (FolderMissing); the phase to go back to.
-  bool folder_missing_ = false;
-  UploadPhase phase_before_run_ = UploadPhase::idle;
+  // The run's job found no folder (FolderMissing).
+  std::optional<SessionMessage::FolderMissing> folder_missing_;
+  // What the start of the last run changed, given back when it found no
+  // folder.
+  UploadFields before_run_;
 };
 
 }  // namespace orvanta::session

@@ -38,6 +38,16 @@ bool session_started(const std::filesystem::path& base_path);
 // Creates the empty <id>.started (an existing one is kept).
 base::Result<void> write_session_started(const std::filesystem::path& base_path);
 
+// Removes the temporary files that writes of a transfer's own files left
+// in the data folder when the program was killed mid-write (the atomic
+// writer's names only): for an upload (`base_path` <id>.sqlite) those of
+// <id>.session.json, <id>.status.json, <id>.folder and of the last-session
+// pointer written for it; for a download (<id>.download.sqlite) those of
+// <id>.download.session.json and <id>.download.json. Call only while
+// holding the transfer's lock: every write of these files is made under it.
+void remove_upload_temp_files(const std::filesystem::path& base_path);
+void remove_download_temp_files(const std::filesystem::path& database_path);
+
 // Points <data folder>/last-session (no extension) at `id`, through
 // <data folder>/<id>.pointer.tmp and a rename. Callers ignore a failure.
 base::Result<void> write_last_session_pointer(const std::filesystem::path& data_folder,

@@ -101,13 +101,14 @@ void Workspace::restore_transfers() {
     // set aside then.
     auto status = restored_status(base_path, *saved, found.modified);
     auto [session, held_elsewhere] = restore_upload_session(base_path);
+    // Another copy of the program holds it and may be running it: no
+    // Abandon here while it does. What it read then is no run of this copy,
+    // and may have ended since.
+    if (held_elsewhere) held_elsewhere_.insert(found.id);
     using S = state::UploadStatus;
-    if (held_elsewhere) {
-      // Another copy of the program holds it: its run may be going on.
-      held_elsewhere_.insert(found.id);
-    } else if (status.status == S::running || status.status == S::waiting_network ||
-               status.status == S::verifying) {
-      status.status = S::paused;  // no run of this copy survived its end
+    if (status.status == S::running || status.status == S::waiting_network ||
+        status.status == S::verifying) {
+      status.status = S::paused;
     }
     uploads_.push_back(UploadEntry{std::move(session), found.id, std::move(status), std::nullopt});
   }

@@ -163,40 +163,35 @@ TEST_F(DownloadSessionTest, RestoreFollowsTheSavedStatus) {
   EXPECT_TRUE(bad->database_path().empty());
 }
 
-// The record lags behind the folder (it is written at intervals, and not at
-// all when the program is killed): a restored download shows what the folder
-// keeps, finished and partial files, never more than the whole.
-TEST_F(DownloadSessionTest, RestoreShowsWhatTheFolderKeeps) {
+// A restored download shows the record's counts as they stand: the folder
+// is not read (it may be on a share that no longer answers), and whatever
+// else it holds is not counted as received.
+TEST_F(DownloadSessionTest, RestoreTakesTheRecordsCountsAsTheyStand) {
   struct Case {
     const char* name;
     DownloadStatus saved;
-    std::uint64_t recorded;
     std::vector<std::pair<const char*, std::size_t>> files;  // in Film_FTR
-    std::uint64_t shown;
   };
   const Case cases[] = {
-      {"ahead of the record", DownloadStatus::paused, 21, {{"a.mxf", 20}, {"b.mxf.part", 11}}, 31},
-      {"nothing recorded", DownloadStatus::running, 0, {{"sub/c.mxf.part", 29}}, 29},
-      {"behind the record", DownloadStatus::interrupted, 40, {{"a.mxf", 10}}, 40},
-      {"more than the whole", DownloadStatus::paused, 40, {{"a.mxf", 150}}, 100},
-      {"no folder", DownloadStatus::paused, 40, {}, 40},
+      {"other files in a reused folder",
+       DownloadStatus::paused,
+       {{"a.mxf", 20}, {"b.mxf.part", 11}, {"sub/notes.txt", 29}}},
+      {"more than the whole", DownloadStatus::running, {{"a.mxf", 150}}},
+      {"less than recorded", DownloadStatus::interrupted, {{"a.mxf", 10}}},
+      {"no folder", DownloadStatus::paused, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dest_ / "Film_FTR");
-    state::SavedDownload r;
-    r.title = "Film";
-    r.destination = dest_ / "Film_FTR";
-    r.bytes = c.recorded;
-    r.total_bytes = 100;
-    r.status = c.saved;
-    ASSERT_TRUE(state::write_saved_download(database(), r));
+    write_record(c.saved);
     for (const auto& [name, size] : c.files) {
       const fs::path path = dest_ / "Film_FTR" / name;
       fs::create_directories(path.parent_path());
       testing::write_file(path, std::string(size, 'x'));
     }
-    EXPECT_EQ(make()->bytes(), c.shown);
+    auto s = make();
+    EXPECT_EQ(s->bytes(), 40u);
+    EXPECT_EQ(s->total_bytes(), 100u);
   }
 }
 
@@ -238,6 +233,57 @@ TEST_F(DownloadSessionTest, LockHeldByAnotherProcess) {
   }
   run(*s);
   EXPECT_FALSE(s->error_text());
+}
+
+// Every write of the record is made under the download's lock: while
+// another copy of the program holds it, that copy keeps the record.
+TEST_F(DownloadSessionTest, TheRecordIsWrittenOnlyUnderTheLock) {
+  write_record(DownloadStatus::revoked);
+  auto s = make();
+  {
+    test::LockHolder other(database());
+    s->set_remote_state("pending");
+    EXPECT_EQ(s->state(), DownloadState::paused);
+    EXPECT_EQ(record()->status, DownloadStatus::revoked);
+  }
+  s->mark_unavailable();
+  EXPECT_EQ(s->state(), DownloadState::expired);
+  EXPECT_EQ(record()->status, DownloadStatus::expired);
+}
+
+// A write cut short (the program killed) leaves its temporary file, which
+// for the engine's session file holds the storage's token: the next start,
+// once it holds the lock, removes those of this download, and only those.
+TEST_F(DownloadSessionTest, AStartClearsTheTemporaryFilesOfCutWrites) {
+  const std::string id = kDownloadId;
+  const std::string left[] = {id + ".download.session.json.tmp-Ab3xY9",
+                              id + ".download.json.tmp-000000"};
+  const std::string kept[] = {
+      id + ".download.session.json.tmp",
+      id + ".download.json.tmp-abc",
+      id + ".download.json.tmp-abcdefg",
+      id + ".download.json.tmp-ab.def",
+      id + ".download.json.tmp-ab_def",
+      "7c1d2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e50.download.json.tmp-ABCDEF",
+      id + ".status.json.tmp-ABCDEF",
+      "preferences.json.tmp-ABCDEF",
+  };
+  write_record(DownloadStatus::paused);
+  for (const auto& name : left) testing::write_file(data_ / name, "{\"token\":\"t\"}");
+  for (const auto& name : kept) testing::write_file(data_ / name, "{}");
+  const fs::path folder = data_ / (id + ".download.json.tmp-FOLDER");
+  fs::create_directory(folder);
+  auto s = make();
+  {
+    test::LockHolder other(database());
+    s->start();
+    ASSERT_FALSE(s->busy());
+    for (const auto& name : left) EXPECT_TRUE(fs::exists(data_ / name)) << name;
+  }
+  run(*s);
+  for (const auto& name : left) EXPECT_FALSE(fs::exists(data_ / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(data_ / name)) << name;
+  EXPECT_TRUE(fs::is_directory(folder));
 }
 
 // A folder or a link in the lock file's place is what is in the way, not
@@ -406,22 +452,28 @@ TEST_F(DownloadSessionTest, RecordThrottle) {
   // Each event waits until the test has looked at the record.
   stepwise_ = true;
   // A status change always writes; within the minute, byte counts only
-  // every 1 % of the total (100 of 10,000 bytes); after it, any change.
+  // every 1 % of the total (100 of 10,000 bytes); after it, any change; a
+  // pause, whatever came before it.
   events_ = {ev::Waiting{0, 1},
              ev::Progress{"a.mxf", 100, 10'000, 0, 1, 100, 10'000},
              ev::Progress{"a.mxf", 150, 10'000, 0, 1, 150, 10'000},
              ev::Progress{"a.mxf", 200, 10'000, 0, 1, 200, 10'000},
              ev::Progress{"a.mxf", 201, 10'000, 0, 1, 201, 10'000},
-             ev::Progress{"a.mxf", 202, 10'000, 0, 1, 202, 10'000}};
-  const std::uint64_t shown[] = {40, 100, 150, 200, 201, 202};
-  const std::uint64_t written[] = {40, 100, 100, 200, 200, 202};
+             ev::Progress{"a.mxf", 202, 10'000, 0, 1, 202, 10'000},
+             ev::Progress{"a.mxf", 203, 10'000, 0, 1, 203, 10'000},
+             ev::Paused{}};
+  const std::uint64_t shown[] = {40, 100, 150, 200, 201, 202, 203, 203};
+  const std::uint64_t written[] = {40, 100, 100, 200, 200, 202, 202, 203};
+  const auto state_after = [](std::size_t i) {
+    if (i == 0) return DownloadState::waiting;
+    return i == 7 ? DownloadState::paused : DownloadState::downloading;
+  };
   s->start();
   for (std::size_t i = 0; i < std::size(written); ++i) {
     SCOPED_TRACE(i);
-    ASSERT_TRUE(wakes_.until([&] { s->drain_events(); }, [&] {
-      return s->bytes() == shown[i] &&
-             s->state() == (i == 0 ? DownloadState::waiting : DownloadState::downloading);
-    }));
+    ASSERT_TRUE(
+        wakes_.until([&] { s->drain_events(); },
+                     [&] { return s->bytes() == shown[i] && s->state() == state_after(i); }));
     EXPECT_EQ(record()->bytes, written[i]);
     if (i == 4) monotonic_.advance(std::chrono::seconds(60));
     ++acknowledged_;

@@ -19,6 +19,8 @@
 #include "desktop/core/src/text/format.h"
 #include "desktop/core/src/text/refusal_text.h"
 #include "desktop/core/src/text/translate.h"
+#include "desktop/core/src/view/session_inputs.h"
+#include "desktop/core/src/view/upload_view.h"
 #include "desktop/core/tests/session/session_test_support.h"
 #include "desktop/core/tests/text/text_test_support.h"
 #include "testing/src/dcp_fixture.h"
@@ -40,6 +42,7 @@ using view::NoticeTone;
 struct Script {
   std::vector<TransferEvent> events;
   base::Result<void> result;
+  std::function<void()> before_return = {};  // what happens outside while it runs
 };
 
 engine::HttpError http(std::uint16_t status, std::string detail) {
@@ -64,6 +67,7 @@ class UploadSessionTest : public ::testing::Test {
       std::lock_guard lock(mutex_);
       last_run_ = options;
       for (const auto& e : script_.events) cb(e);
+      if (script_.before_return) script_.before_return();
       return script_.result;
     };
     env.fetch_artwork = [this](std::string_view address, bool) -> std::optional<std::string> {
@@ -333,11 +337,19 @@ TEST_F(UploadSessionTest, RunOutcomes) {
        current_text("error.authorization_unavailable"),
        view::Notice{NoticeTone::error, current_text("error.authorization_unavailable")},
        StepState::pending, StepState::pending},
-      // A state database or journal there but unreadable, as the one check says.
+      // A state database or journal there but unreadable, as the one check
+      // says: nothing went wrong with the transfer, which waits for the file
+      // as after a restart.
       {"a saved file that cannot be read", true,
+       {{E{E::SourceCheckStarted{}}, E{E::SourceCheckPassed{}}, inventory},
+        failed(platform::check_local_file("/proc/self/mem").error().wrap("x"))},
+       UploadPhase::paused, UploadStatus::paused, current_text("session.unreadable"),
+       view::Notice{NoticeTone::warning, current_text("session.unreadable")},
+       StepState::done, StepState::pending},
+      {"a saved file that cannot be read, before the upload began", true,
        {{E{E::SourceCheckStarted{}}},
         failed(platform::check_local_file("/proc/self/mem").error().wrap("x"))},
-       UploadPhase::stopped, UploadStatus::interrupted, current_text("session.unreadable"),
+       UploadPhase::ready, UploadStatus::not_started, current_text("session.unreadable"),
        view::Notice{NoticeTone::warning, current_text("session.unreadable")},
        StepState::interrupted, StepState::pending},
       {"another code is no authorization loss", true,
@@ -656,6 +668,129 @@ TEST_F(UploadSessionTest, ABegunUploadWithALostFolderTakesANewChoice) {
     s->folder_chosen(dir_ / "Other");
     EXPECT_EQ(s->options()->folder, dir_ / "DCP");
   }
+}
+
+// A resume whose folder is not there gives back all that its start changed:
+// the steps, the notices of ignored and cloud files, the progress.
+TEST_F(UploadSessionTest, AResumeWithoutItsFolderLeavesTheUploadAsItWas) {
+  using E = TransferEvent;
+  auto s = opened();
+  s->set_source_check(false);
+  run(*s, {{E{E::SourceCheckSkipped{}}, E{E::InventoryReady{{{"a.mxf", 100}}, 1, 100}},
+            E{E::InventoryIgnored{{"notes.txt"}, 1}}, E{E::InventoryInCloud{{"b.mxf"}, 1, 7}},
+            E{E::UploadProgress{"a.mxf", 40, 100, 0, 1, 40, 40, 100}}, E{E::TransferPaused{}}},
+           {}});
+  const UploadFields before = s->fields();
+  ASSERT_EQ(before.phase, UploadPhase::paused);
+  ASSERT_EQ(before.source_check_step, StepState::skipped);
+  ASSERT_TRUE(before.ignored);
+
+  fs::remove_all(dir_ / "DCP");
+  s->start();
+  settle(*s);
+  const UploadFields& after = s->fields();
+  EXPECT_EQ(after.phase, UploadPhase::paused);
+  EXPECT_EQ(after.source_check_step, StepState::skipped);
+  EXPECT_EQ(after.arrival_step, before.arrival_step);
+  ASSERT_TRUE(after.ignored);
+  EXPECT_EQ(after.ignored->paths, before.ignored->paths);
+  EXPECT_EQ(after.cloud_files, before.cloud_files);
+  EXPECT_EQ(after.current_path, before.current_path);
+  EXPECT_FLOAT_EQ(after.fraction, before.fraction);
+  EXPECT_TRUE(after.folder_lost);
+  const std::string missing = current_text("folder.missing", {{"path", (dir_ / "DCP").string()}});
+  EXPECT_EQ(after.notice, (view::Notice{NoticeTone::error, missing}));
+  EXPECT_EQ(after.status_text, missing);
+  ASSERT_TRUE(saved());
+  EXPECT_EQ(saved()->status, UploadStatus::paused);
+  ASSERT_TRUE(saved()->ignored);
+  EXPECT_EQ(saved()->ignored->paths, before.ignored->paths);
+}
+
+// A folder that goes away while its upload runs (a disk unplugged) is named
+// as soon as the run fails, with a new folder choice; with the folder back,
+// the upload resumes.
+TEST_F(UploadSessionTest, AFolderThatGoesAwayDuringTheRunIsNamedAtOnce) {
+  using E = TransferEvent;
+  auto s = opened();
+  run(*s, {{E{E::SourceCheckStarted{}}, E{E::SourceCheckPassed{}},
+            E{E::InventoryReady{{{"a.mxf", 100}}, 1, 100}},
+            E{E::UploadProgress{"a.mxf", 40, 100, 0, 1, 40, 40, 100}}},
+           base::fail(base::Failure::os(EIO).wrap("Cannot read a.mxf")),
+           [&] { fs::remove_all(dir_ / "DCP"); }});
+  const std::string missing = current_text("folder.missing", {{"path", (dir_ / "DCP").string()}});
+  EXPECT_EQ(s->fields().notice, (view::Notice{NoticeTone::error, missing}));
+  EXPECT_TRUE(s->fields().folder_lost);
+  EXPECT_EQ(s->fields().phase, UploadPhase::stopped);
+  EXPECT_EQ(s->upload_status(), UploadStatus::interrupted);
+  const view::Card card = view::upload_card(text::Language::en, view::upload_state(*s, {}));
+  const auto* folder_card = std::get_if<view::FolderCard>(&card);
+  ASSERT_NE(folder_card, nullptr);
+  EXPECT_TRUE(folder_card->can_choose);
+  EXPECT_EQ(folder_card->status, (view::Notice{NoticeTone::error, missing}));
+
+  fs::create_directories(dir_ / "DCP");
+  run(*s, {{E{E::TransferPaused{}}}, {}});
+  EXPECT_EQ(last_run_->folder, dir_ / "DCP");
+  EXPECT_EQ(s->upload_status(), UploadStatus::paused);
+}
+
+// A run that stopped on a saved file it cannot read is no interrupted
+// transfer: the card reads paused and offers to resume, with the warning
+// that says what to mend first.
+TEST_F(UploadSessionTest, ARunStoppedOnAnUnreadableFileShowsAsPaused) {
+  using E = TransferEvent;
+  auto s = opened();
+  run(*s, {{E{E::InventoryReady{{{"a.mxf", 100}}, 1, 100}}},
+           base::fail(platform::check_local_file("/proc/self/mem").error().wrap("x"))});
+  const view::Card card = view::upload_card(text::Language::en, view::upload_state(*s, {}));
+  const auto* transfer = std::get_if<view::TransferView>(&card);
+  ASSERT_NE(transfer, nullptr);
+  EXPECT_EQ(transfer->title, current_text("transfer.paused"));
+  EXPECT_EQ(transfer->resume_label, current_text("folder.resume"));
+  EXPECT_TRUE(transfer->can_resume);
+  EXPECT_EQ(transfer->notice,
+            (view::Notice{NoticeTone::warning, current_text("session.unreadable")}));
+}
+
+// A write cut short (the program killed) leaves its temporary file, which
+// for the engine's session file holds the storage's token: taking the
+// upload up again, once its lock is held, removes those of this upload, and
+// only those.
+TEST_F(UploadSessionTest, TakingTheUploadUpClearsTheTemporaryFilesOfCutWrites) {
+  const std::string id = kUploadId;
+  const std::string left[] = {id + ".session.json.tmp-Ab3xY9", id + ".status.json.tmp-000000",
+                              id + ".folder.tmp-zzzzzz", id + ".pointer.tmp-Q1w2E3"};
+  const std::string kept[] = {
+      id + ".session.json.tmp",
+      id + ".status.json.tmp-abc",
+      id + ".status.json.tmp-abcdefg",
+      id + ".status.json.tmp-ab-def",
+      id + ".download.json.tmp-ABCDEF",
+      "3f2a9c1e-0b7d-4e5a-9c3b-1a2b3c4d5e60.session.json.tmp-ABCDEF",
+      "last-session",
+      "preferences.json.tmp-ABCDEF",
+  };
+  test::write_saved_session(base());
+  for (const auto& name : left) testing::write_file(dir_ / name, "{\"token\":\"t\"}");
+  for (const auto& name : kept) testing::write_file(dir_ / name, "{}");
+  {
+    test::LockHolder other(base());
+    ASSERT_EQ(make()->restore(kUploadId), RestoreResult::held_elsewhere);
+    for (const auto& name : left) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+  }
+  auto s = make();
+  ASSERT_EQ(s->restore(kUploadId), RestoreResult::restored);
+  for (const auto& name : left) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+
+  // Opening the delivery takes it up too.
+  s.reset();
+  for (const auto& name : left) testing::write_file(dir_ / name, "{}");
+  auto opening = make();
+  opening->open(kUploadId, std::nullopt);
+  for (const auto& name : left) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+  settle(*opening);
 }
 
 // A saved folder file that is there but cannot be read is kept when the DCP

@@ -10,6 +10,7 @@
 #include "desktop/core/src/state/session_files.h"
 #include "desktop/core/src/text/translate.h"
 #include "desktop/core/src/values/language.h"
+#include "desktop/core/src/view/build_view.h"
 #include "desktop/core/src/workspace/startup_scan.h"
 #include "desktop/core/tests/session/session_test_support.h"
 #include "desktop/core/tests/workspace/saved_uploads.h"
@@ -214,12 +215,21 @@ TEST(Startup, WorkspaceFiles) {
 }
 
 // Another copy of the program holds an upload (its lock) and left its status:
-// this copy shows the status as written, a run included, and offers no
-// Abandon whatever it says; a confirmed Abandon sends nothing.
-TEST(StartupAtTheService, AnUploadThatAnotherCopyHoldsOffersNoAbandon) {
+// this copy shows it as a restart does (a run, a network wait or an arrival
+// check as paused, without a moving bar: that copy may have paused or quit
+// since), offers no Abandon whatever it says (a confirmed one sends nothing),
+// and says it is held elsewhere when the person opens it; once that copy
+// lets it go, it opens.
+TEST(StartupAtTheService, AnUploadThatAnotherCopyHoldsShowsAsARestartDoes) {
   using S = state::UploadStatus;
-  for (const S written : {S::running, S::paused, S::not_started}) {
-    SCOPED_TRACE(state::upload_status_text(written));
+  const struct {
+    S written, shown;
+  } cases[] = {
+      {S::running, S::paused}, {S::waiting_network, S::paused},  {S::verifying, S::paused},
+      {S::paused, S::paused},  {S::not_started, S::not_started},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(state::upload_status_text(c.written));
     auto started = orvanta::testing::ReferenceService::start();
     ASSERT_TRUE(started) << started.error().full_text();
     auto service = std::move(*started);
@@ -233,16 +243,28 @@ TEST(StartupAtTheService, AnUploadThatAnotherCopyHoldsOffersNoAbandon) {
 
     WorkspaceHarness h(
         {.service_url = service->central_url(), .system_language = text::Language::en});
-    save_upload(h.data.path(), {id, written, "", written != S::not_started, 5, {}});
-    session::test::LockHolder other_copy(Workspace::session_base_path(h.data.path(), id));
+    save_upload(h.data.path(), {id, c.written, "", c.written != S::not_started, 5, {}});
+    std::optional<session::test::LockHolder> other_copy;
+    other_copy.emplace(Workspace::session_base_path(h.data.path(), id));
     ASSERT_NO_FATAL_FAILURE(start_signed_in(h, *service, kAlice));
     ASSERT_NE(h.workspace->upload_delivery_by_id(id), nullptr);
     ASSERT_EQ(h.state().uploads().size(), 1u);
-    EXPECT_EQ(h.state().uploads()[0].saved_status.status, written);
+    EXPECT_EQ(h.state().uploads()[0].saved_status.status, c.shown);
+    const auto cards = h.act([](Workspace& w) { return w.transfer_cards(); });
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_FALSE(cards[0].card.moving);
     EXPECT_FALSE(h.workspace->can_abandon(id));
     h.act([&](Workspace& w) { w.abandon_upload(id, true); });
     h.settle();
     EXPECT_TRUE(service->requests_to(orvanta::testing::Endpoint::delivery_change).empty());
+
+    h.act([&](Workspace& w) { w.open_transfer(id); });
+    EXPECT_EQ(h.state().screen().kind, ScreenState::Kind::List);
+    EXPECT_EQ(h.state().list_notice(),
+              (view::Notice{view::NoticeTone::warning, text::current_text("list.held_elsewhere")}));
+    other_copy.reset();
+    h.act([&](Workspace& w) { w.open_transfer(id); });
+    EXPECT_EQ(h.state().screen(), ScreenState::with_id(ScreenState::Kind::Delivery, id));
   }
 }
 
