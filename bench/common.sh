@@ -14,3 +14,28 @@ build_bench() {
 
 # The middle of the numbers given (three runs: the second fastest).
 median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
+
+# A temporary folder for the run, in $work, removed when the script ends
+# together with the server that start_server started.
+#   make_work download
+make_work() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-bench-$1.XXXXXX")
+  server_pid=""
+  trap 'if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
+}
+
+# Starts a server program in the background with its standard output into
+# FILE, and waits until it has written there (a minute at most). The server
+# runs until its standard input closes, which happens when the script ends.
+#   start_server "$work/central" "$bench" serve "$work/share"
+start_server() {
+  local file=$1
+  shift
+  mkfifo "$work/control"
+  "$@" <"$work/control" >"$file" &
+  server_pid=$!
+  exec 3>"$work/control"
+  for _ in $(seq 600); do [ -s "$file" ] && return 0; sleep 0.1; done
+  echo "the server did not start" >&2
+  return 1
+}

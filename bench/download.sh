@@ -16,22 +16,12 @@ range=$((64 * 1024 * 1024))
 source "$root/bench/common.sh"
 bench=$(build_bench orvanta_bench_download)
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-bench-download.XXXXXX")
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work download
 
 echo "making a share of about $gib GiB" >&2
 "$bench" make-share "$work/share" "$gib"
 
-mkfifo "$work/control"
-"$bench" serve "$work/share" <"$work/control" >"$work/central" &
-server_pid=$!
-exec 3>"$work/control"  # the server runs while this stays open
-for _ in $(seq 100); do [ -s "$work/central" ] && break; sleep 0.1; done
+start_server "$work/central" "$bench" serve "$work/share"
 central=$(head -n 1 "$work/central")
 
 # Each side runs three times, alternating, into fresh folders; the median

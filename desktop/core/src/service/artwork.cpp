@@ -182,6 +182,32 @@ std::string data_url_of(std::string_view bytes) {
   return "data:" + std::string(type) + ";base64," + base::base64_encode(bytes);
 }
 
+// A fetch's share of fetch_memory(): the most its body may take. Every
+// share fits in the budget, so any image within the limits is fetched.
+constexpr std::uint64_t kBodyShare = kMaxArtworkBytes + 1;
+
+// A fetch's share, taken in order of arrival (waiting while kBodiesAtOnce
+// others hold theirs) and given back when it ends.
+class BodyShare {
+ public:
+  BodyShare() { fetch_memory().reserve(kBodyShare); }
+  BodyShare(BodyShare&& other) noexcept : held_(std::exchange(other.held_, false)) {}
+  BodyShare& operator=(BodyShare&&) = delete;
+  ~BodyShare() {
+    if (held_) fetch_memory().release(kBodyShare);
+  }
+
+ private:
+  bool held_ = true;
+};
+
+// A fetched body, with the share that it holds until the caller is done with
+// it.
+struct Fetched {
+  BodyShare share;
+  std::string bytes;
+};
+
 // Whether the address may be fetched at all; nothing is sent otherwise.
 bool fetchable(std::string_view address, bool allow_http) {
   auto url = base::parse_url(address);
@@ -189,9 +215,14 @@ bool fetchable(std::string_view address, bool allow_http) {
   return url->scheme == "https" || (allow_http && url->scheme == "http");
 }
 
-// The image file at `given`, within the size limit. The address is read,
-// and asked for, as a browser reads and asks for it.
-std::optional<std::string> fetch_image(std::string_view given, bool allow_http) {
+// The image file at `given`, within the size limit, with the fetch's share
+// of the budget. The address is read, and asked for, as a browser reads and
+// asks for it.
+std::optional<Fetched> fetch_image(std::string_view given, bool allow_http) {
+  // Taken before anything is allocated on this thread: the allocator keeps
+  // a pool for each thread that allocates at once, so a fetch that waits
+  // its turn without allocating costs no more than its thread.
+  BodyShare share;
   const std::optional<std::string> read = base::browser_address(given);
   if (!read || !fetchable(*read, allow_http)) return std::nullopt;
   const std::string& address = *read;
@@ -212,29 +243,34 @@ std::optional<std::string> fetch_image(std::string_view given, bool allow_http) 
       response->status < 200 || response->status > 299) {
     return std::nullopt;
   }
-  return std::move(response->body);
+  return Fetched{std::move(share), std::move(response->body)};
 }
 
 }  // namespace
 
+MemoryBudget& fetch_memory() {
+  static MemoryBudget budget(kBodiesAtOnce * kBodyShare);
+  return budget;
+}
+
 std::optional<std::string> fetch_artwork(std::string_view address, bool allow_http) {
-  auto bytes = fetch_image(address, allow_http);
-  if (!bytes) return std::nullopt;
-  return image_data_url(*bytes);
+  auto fetched = fetch_image(address, allow_http);
+  if (!fetched) return std::nullopt;
+  return image_data_url(fetched->bytes);
 }
 
 std::optional<Poster> fetch_poster(std::string_view address, bool allow_http) {
-  auto bytes = fetch_image(address, allow_http);
-  if (!bytes) return std::nullopt;
-  auto image = reduced(*bytes);
+  auto fetched = fetch_image(address, allow_http);
+  if (!fetched) return std::nullopt;
+  auto image = reduced(fetched->bytes);
   if (!image) return std::nullopt;
-  return Poster{data_url_of(*bytes), thumbnail_url(*image)};
+  return Poster{data_url_of(fetched->bytes), thumbnail_url(*image)};
 }
 
 std::optional<std::string> fetch_thumbnail(std::string_view address, bool allow_http) {
-  auto bytes = fetch_image(address, allow_http);
-  if (!bytes) return std::nullopt;
-  return thumbnail_of(*bytes);
+  auto fetched = fetch_image(address, allow_http);
+  if (!fetched) return std::nullopt;
+  return thumbnail_of(fetched->bytes);
 }
 
 std::optional<std::string> image_data_url(std::string_view bytes) {

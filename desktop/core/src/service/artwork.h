@@ -20,19 +20,30 @@
 // bounded (see ImageLimits), and a poster is decoded once for both its image
 // and its thumbnail.
 //
+// Fetching costs the memory of the body until its image is decoded: however
+// many images are asked for at once, each on its own thread, at most
+// kBodiesAtOnce fetches run at a time; the others wait their turn, in
+// order of arrival, before they begin (see fetch_memory).
+//
 // None of the operations says why it failed: every refusal is "no image".
-// They may run on several threads at once; the decode queue is all they
-// share.
+// They may run on several threads at once; the decode queue and the fetch
+// budget are all they share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "desktop/core/src/service/image_codec.h"
+
 namespace orvanta::service {
 
 inline constexpr std::uint64_t kMaxArtworkBytes = 4ull * 1024 * 1024;
+// Fetches that hold a body at once: room for the two decodes that run and
+// for the next ones to arrive meanwhile.
+inline constexpr std::size_t kBodiesAtOnce = 8;
 inline constexpr std::uint32_t kThumbnailHeight = 160;
 inline constexpr int kThumbnailQuality = 80;
 
@@ -54,6 +65,12 @@ std::optional<Poster> fetch_poster(std::string_view address, bool allow_http);
 
 // Fetches as fetch_artwork does and gives the thumbnail's data URL alone.
 std::optional<std::string> fetch_thumbnail(std::string_view address, bool allow_http);
+
+// The memory that the bodies of the program's fetches share,
+// kBodiesAtOnce x (kMaxArtworkBytes + 1) bytes: each fetch takes the most
+// it may read from it first thing, and gives it back once its image is
+// decoded and its data URL made.
+MemoryBudget& fetch_memory();
 
 // "data:image/png;base64,..." or "data:image/jpeg;base64,..." of `bytes`
 // unchanged, once they passed the limits.

@@ -1,9 +1,15 @@
 #include "desktop/core/src/service/artwork.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "base/src/base64.h"
 #include "desktop/core/tests/service/image_fixture.h"
@@ -441,6 +447,96 @@ TEST(ImageDataUrlTest, APngInflatesToItsRowsAndNoFurther) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(image_data_url(c.bytes).has_value(), c.sound);
   }
+}
+
+// An image host that holds every answer until it is let go, and counts the
+// requests it holds.
+class HeldImageHost {
+ public:
+  explicit HeldImageHost(std::string image) : image_(std::move(image)) {
+    // Room to hold every request that could come at once.
+    server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    server_.Get(R"(/posters/\d+)", [this](const httplib::Request&, httplib::Response& answer) {
+      std::unique_lock lock(mutex_);
+      most_ = std::max(most_, ++held_);
+      let_go_.wait(lock, [&] { return open_; });
+      --held_;
+      ++served_;
+      answer.set_content(image_, "image/jpeg");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    listener_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~HeldImageHost() {
+    let_go();
+    server_.stop();
+    listener_.join();
+  }
+
+  std::string address(std::size_t n) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/posters/" + std::to_string(n);
+  }
+  void let_go() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    let_go_.notify_all();
+  }
+  std::size_t held() const {
+    std::lock_guard lock(mutex_);
+    return held_;
+  }
+  std::size_t most() const {
+    std::lock_guard lock(mutex_);
+    return most_;
+  }
+  std::size_t served() const {
+    std::lock_guard lock(mutex_);
+    return served_;
+  }
+
+ private:
+  const std::string image_;
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread listener_;
+  mutable std::mutex mutex_;
+  std::condition_variable let_go_;
+  bool open_ = false;
+  std::size_t held_ = 0, most_ = 0, served_ = 0;
+};
+
+// True once `done` holds, false when it still does not after ten seconds.
+template <class Done>
+bool eventually(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Posters asked for all at once, each on a thread of its own: at most
+// kBodiesAtOnce fetches hold a body, the others wait their turn before they
+// ask, and every poster arrives.
+TEST(FetchBudgetTest, OnlySoManyBodiesAreHeldAtOnceAndEveryPosterArrives) {
+  HeldImageHost host(test::jpeg_file(320, 480, JpegKind::colour));
+  constexpr std::size_t kPosters = 3 * kBodiesAtOnce;
+  std::vector<std::optional<std::string>> thumbnails(kPosters);
+  std::vector<std::thread> fetches;
+  for (std::size_t n = 0; n < kPosters; ++n) {
+    fetches.emplace_back([&, n] { thumbnails[n] = fetch_thumbnail(host.address(n), true); });
+  }
+  // The first ones are held at the host; every other one waits its turn.
+  EXPECT_TRUE(eventually([&] {
+    return host.held() == kBodiesAtOnce && fetch_memory().waiting() == kPosters - kBodiesAtOnce;
+  })) << host.held()
+      << " held, " << fetch_memory().waiting() << " waiting";
+  host.let_go();
+  for (auto& fetch : fetches) fetch.join();
+  EXPECT_EQ(host.most(), kBodiesAtOnce);
+  EXPECT_EQ(host.served(), kPosters);
+  for (std::size_t n = 0; n < kPosters; ++n) EXPECT_TRUE(thumbnails[n]) << n;
 }
 
 // Decodes that run at once share one memory budget: each takes its share,
