@@ -366,7 +366,7 @@ TEST_F(EndToEndTest, SignInSendDownloadShareAndSignOut) {
   program->page("await clickTab('Downloads'); await clickRow(" + js_text(kShareFilm) + ");");
   program->pick(destination);
   program->page(
-      "await click('Choose a folder'); await click('Download'); "
+      "await click('Choose a folder'); await click('Start download'); "
       "await see('Download complete', 120000);");
   program->screenshot("5-downloaded");
   const std::filesystem::path shared = seed_.shares.at(0).dcp_folder;
