@@ -54,16 +54,18 @@
   }
 
   // Waits frame by frame until `count` rows are in the document; answers the
-  // longest time between two frames on the way.
+  // longest time between two frames on the way and the number of frames.
   async function drawnInFull(count) {
     let longestFrame = 0;
+    let frames = 0;
     let last = performance.now();
     while (document.querySelectorAll('.row').length < count) {
       const now = await new Promise((resolve) => requestAnimationFrame(resolve));
       longestFrame = Math.max(longestFrame, now - last);
       last = now;
+      frames++;
     }
-    return { longestFrame };
+    return { longestFrame, frames };
   }
 
   // Every upload row of the uploads tab, in sections or on its own.

@@ -3,9 +3,11 @@
 // (playwright-core) and in WebKitGTK (the window's engine, through
 // orvanta_bench_page under xvfb-run), and prints for each the median and
 // worst main-thread time per published view, the longest single task, the
-// first render, the time until every row is drawn and the longest frame on
-// the way, and the main thread's time per second with nothing published;
-// the last line is page_update_ms=<WebKitGTK median>.
+// first render, and the main thread's time per second with nothing
+// published; then, on a line of its own, the longest frame while the rest of
+// the list draws after the first screenful (and the time until every row is
+// drawn). The last two lines are page_draw_frame_ms=<WebKitGTK longest frame
+// while the list draws> and page_update_ms=<WebKitGTK median>.
 //
 //   node bench/page.mjs VIEW_JSON PAGE_BINARY
 // ORVANTA_PAGE_ENGINES (default "chromium,webkitgtk") chooses the engines.
@@ -78,11 +80,14 @@ function summary(name, result) {
   const line =
     `${name}: per update median ${median.toFixed(1)} ms, worst ${totals[totals.length - 1].toFixed(1)} ms,` +
     ` (script and layout ${middle('script').toFixed(1)} ms, frame ${middle('frame').toFixed(1)} ms), longest task ${longest.toFixed(1)} ms, tasks over 50 ms ${result.updates.filter((u) => u.script > 50 || u.frame > 50).length}/50;` +
-    ` first render ${result.first.toFixed(0)} ms, every row drawn after ${result.full.ms.toFixed(0)} ms` +
-    ` (longest frame ${result.full.longestFrame.toFixed(0)} ms); idle ${result.idle.toFixed(1)} ms/s;` +
+    ` first render ${result.first.toFixed(0)} ms; idle ${result.idle.toFixed(1)} ms/s;` +
     ` ${result.rows} rows, ${result.elements} elements`;
   console.log(line);
-  return median;
+  console.log(
+    `${name}: longest frame while the list draws ${result.full.longestFrame.toFixed(0)} ms` +
+      ` (every row drawn after ${result.full.ms.toFixed(0)} ms, in ${result.full.frames} frames)`,
+  );
+  return { median, drawFrame: result.full.longestFrame };
 }
 
 const server = await serveDist({ '/__bench/view.json': viewFile });
@@ -92,7 +97,8 @@ try {
   if (engines.includes('chromium')) summary('chromium', await runChromium(address));
   if (engines.includes('webkitgtk')) {
     const webkit = summary('webkitgtk', await runWebKit(address));
-    console.log(`page_update_ms=${webkit.toFixed(1)}`);
+    console.log(`page_draw_frame_ms=${webkit.drawFrame.toFixed(0)}`);
+    console.log(`page_update_ms=${webkit.median.toFixed(1)}`);
   }
 } finally {
   server.close();

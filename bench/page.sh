@@ -4,9 +4,11 @@
 # then shows it in WebKitGTK, the window's engine (orvanta_bench_page under
 # xvfb-run), and in Chromium (playwright-core), and prints for each engine
 # the main-thread time per published view (median and worst of 50, one per
-# 100 ms, and the longest single task), the first render and the main
-# thread's time per second with nothing published. The last line is
-# page_update_ms=<WebKitGTK median>.
+# 100 ms, and the longest single task), the first render, the main
+# thread's time per second with nothing published, and on a line of its own
+# the longest frame while the rest of the list draws after the first
+# screenful. The last two lines are page_draw_frame_ms=<WebKitGTK longest
+# frame while the list draws> and page_update_ms=<WebKitGTK median>.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 

@@ -69,15 +69,18 @@ export function Progress(props: {
   label: string;
   tone?: 'accent' | 'mint';
   small?: boolean;
+  // A long list's rows: the list itself tells their bars on the screen
+  // (useBarsOnScreen), at a cost that does not grow with the number of bars.
+  inList?: boolean;
 }) {
-  const { fraction, moving, label } = props;
+  const { fraction, moving, label, inList } = props;
   const bar = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const element = bar.current;
-    if (!element) return;
+    if (!element || inList) return;
     stillOffScreen.observe(element);
     return () => stillOffScreen.unobserve(element);
-  }, []);
+  }, [inList]);
   const indeterminate = fraction === null;
   const width = indeterminate ? 100 : Math.min(100, Math.max(0, fraction * 100));
   const classes = [
@@ -102,10 +105,12 @@ export function Progress(props: {
   );
 }
 
-// Bars off the screen stand still: their stripes pause and their fill takes a
+// Bars off the screen stand still: their stripes stop and their fill takes a
 // new value at once. An animation the engine cannot run on its compositor (and
 // a fill easing to its new width is laid out at every frame) costs the page a
-// frame whether or not it is seen; a long list moves many bars at a time.
+// frame whether or not it is seen. The few bars of a panel are watched one by
+// one; the rows of a list are not (the engine works out every watched element
+// at every frame).
 const stillOffScreen = new IntersectionObserver((entries) => {
   for (const entry of entries) {
     const element = entry.target as HTMLElement;

@@ -51,23 +51,104 @@ function drawnOnChange<P extends object>(component: FunctionComponent<P>) {
 
 // A list draws a screenful of rows at once and the rest a step every frame
 // after, so its first rows show without waiting for the thousandth one: when
-// it appears, and when it grows by many rows at once.
+// it appears, and when it grows by many rows at once. A step takes as many
+// rows as fit in a frame of about STEP_MS on this machine, judged by how long
+// the frames of the steps before took, so that a person scrolling meanwhile
+// meets no freeze on a slow machine and no crawl on a fast one.
 const FIRST_ROWS = 40;
-const ROWS_PER_FRAME = 50;
+const FIRST_STEP = 20;
+const STEP_MS = 40;
+const MIN_STEP = 4;
+const MAX_STEP = 200;
+
+// The rows of the next step, from those of the last one and the time its
+// frame took (milliseconds since the frame before).
+function nextStep(rows: number, took: number): number {
+  const scaled = took > 0 ? Math.round((rows * STEP_MS) / took) : rows;
+  return Math.min(MAX_STEP, Math.max(MIN_STEP, Math.min(scaled, rows * 2)));
+}
 
 function useRowBudget(totalRows: number): number {
   const budget = useRef(FIRST_ROWS);
+  const total = useRef(totalRows);
   const [, setSteps] = useState(0);
   budget.current = Math.min(budget.current, Math.max(totalRows, FIRST_ROWS));
+  total.current = totalRows;
+  const growing = budget.current < totalRows;
+  // One step a frame: the time between two frames is what the step drawn in
+  // the first of them cost.
   useEffect(() => {
-    if (budget.current >= totalRows) return;
-    const frame = requestAnimationFrame(() => {
-      budget.current += ROWS_PER_FRAME;
+    if (!growing) return;
+    let rows = FIRST_STEP;
+    let last = 0;
+    let frame = 0;
+    const step = (now: number) => {
+      if (budget.current >= total.current) return;
+      if (last !== 0) rows = nextStep(rows, now - last);
+      last = now;
+      budget.current += rows;
       setSteps((steps) => steps + 1);
-    });
+      frame = requestAnimationFrame(step);
+    };
+    frame = requestAnimationFrame(step);
     return () => cancelAnimationFrame(frame);
-  });
+  }, [growing]);
   return budget.current;
+}
+
+// The bars of a list's rows stand still (see Progress) unless their row is
+// on the screen, marked by data-shown. The rows on the screen are found from
+// the top-level items' places by halving, after every render of the list and
+// on scrolling or resizing, once a frame: a few places read, however long
+// the list. Returns the ref for the list's element.
+function useBarsOnScreen() {
+  const list = useRef<HTMLDivElement>(null);
+  const schedule = useRef(() => {});
+  useEffect(() => {
+    const element = list.current;
+    if (!element) return;
+    let shown: HTMLElement[] = [];
+    let frame = 0;
+    const mark = () => {
+      frame = 0;
+      const next = itemsOnScreen(element).flatMap((item) => [...item.querySelectorAll<HTMLElement>('.bar')]);
+      const kept = new Set(next);
+      for (const bar of shown) if (!kept.has(bar)) delete bar.dataset.shown;
+      for (const bar of next) if (bar.dataset.shown === undefined) bar.dataset.shown = '';
+      shown = next;
+    };
+    schedule.current = () => {
+      if (frame === 0) frame = requestAnimationFrame(mark);
+    };
+    const onMove = () => schedule.current();
+    // Scrolling does not bubble: caught on its way down, from any scroller.
+    document.addEventListener('scroll', onMove, { capture: true, passive: true });
+    window.addEventListener('resize', onMove);
+    return () => {
+      cancelAnimationFrame(frame);
+      document.removeEventListener('scroll', onMove, { capture: true });
+      window.removeEventListener('resize', onMove);
+    };
+  }, []);
+  useEffect(() => schedule.current());
+  return list;
+}
+
+// The children of `list` that are on the window's height, found by halving:
+// they stand one below the other.
+function itemsOnScreen(list: HTMLElement): Element[] {
+  const items = list.children;
+  const bottom = window.innerHeight;
+  let low = 0;
+  let high = items.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (items[middle].getBoundingClientRect().bottom < 0) low = middle + 1;
+    else high = middle;
+  }
+  const found: Element[] = [];
+  for (let i = low; i < items.length && items[i].getBoundingClientRect().top <= bottom; i++) found.push(items[i]);
+  return found;
 }
 
 const one = () => 1;
@@ -137,8 +218,9 @@ function UploadList(props: {
   );
   const sections = takeRows(props.authorizations, budget, sectionRows);
   const transfers = takeRows(props.transfers, budget - sections.rows, one);
+  const list = useBarsOnScreen();
   return (
-    <div class="rows">
+    <div ref={list} class="rows">
       {sections.items.map((authorization) => (
         <AuthorizationSection
           key={authorization.id}
@@ -305,7 +387,7 @@ const UploadItem = drawnOnChange(function UploadItem(props: { row: UploadCard; i
             <StatusBadge text={row.statusLabel} tone={row.tone} />
             {row.percent !== null && (
               <span class="row-bar">
-                <Progress small fraction={row.fraction ?? 0} moving={row.moving} label={row.statusLabel} />
+                <Progress small inList fraction={row.fraction ?? 0} moving={row.moving} label={row.statusLabel} />
               </span>
             )}
           </span>
@@ -335,8 +417,9 @@ function RowLinks(props: { children: ComponentChildren }) {
 function ReceptionList(props: { receptions: ReceptionCard[]; collapsed: string[]; images: ShownImages }) {
   const budget = useRowBudget(props.receptions.length);
   const groups = takeRows(groupByBatch(props.receptions), budget, (group) => group.length).items;
+  const list = useBarsOnScreen();
   return (
-    <div class="rows">
+    <div ref={list} class="rows">
       {groups.map((group) =>
         group.length === 1 ? (
           <ReceptionItem key={group[0].id} reception={group[0]} inBatch={false} images={props.images} />
@@ -380,7 +463,7 @@ const ReceptionItem = drawnOnChange(function ReceptionItem(props: {
             <StatusBadge text={r.statusLabel} tone={r.tone} />
             {r.percent !== null && (
               <span class="row-bar">
-                <Progress small fraction={r.percent / 100} moving={moving} label={r.statusLabel} />
+                <Progress small inList fraction={r.percent / 100} moving={moving} label={r.statusLabel} />
               </span>
             )}
           </span>

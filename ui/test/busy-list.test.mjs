@@ -143,7 +143,7 @@ test('moving stripes animate only a transform, and nothing moves with reduced mo
   await withScreen(view, async (page) => assert.deepEqual(await animated(page), []), { reducedMotion: 'reduce' });
 });
 
-test('bars off the screen stand still (stripes paused, a new value drawn at once) and move again once scrolled to', async () => {
+test('bars off the screen stand still (stripes stopped, a new value drawn at once) and move again once scrolled to', async () => {
   await withScreen(await longList(300), async (page) => {
     await allDrawn(page, 300);
     // What the bar of each of `rows` does: its stripes ("-" for a bar
@@ -153,7 +153,7 @@ test('bars off the screen stand still (stripes paused, a new value drawn at once
         rows.map((n) => {
           const bar = document.querySelectorAll('.row')[n].querySelector('.bar');
           const fill = bar.querySelector('.bar-fill');
-          const stripes = bar.classList.contains('bar-moving') ? getComputedStyle(fill, '::before').animationPlayState : '-';
+          const stripes = bar.classList.contains('bar-moving') ? getComputedStyle(fill, '::before').animationName : '-';
           return [stripes, getComputedStyle(fill).transitionDuration];
         });
     });
@@ -166,8 +166,8 @@ test('bars off the screen stand still (stripes paused, a new value drawn at once
     const last = (kind) => kinds.lastIndexOf(kind);
     const rows = { 'moving near': first('moving'), 'still near': first('still'), 'moving far': last('moving'), 'still far': last('still') };
     assert.ok(rows['moving far'] > 200 && rows['still far'] > 200, 'bars of both kinds far down the list');
-    const ON = { moving: ['running', '0.15s'], still: ['-', '0.15s'] };
-    const OFF = { moving: ['paused', '0s'], still: ['-', '0s'] };
+    const ON = { moving: ['stripes', '0.15s'], still: ['-', '0.15s'] };
+    const OFF = { moving: ['none', '0s'], still: ['-', '0s'] };
     const cases = [
       { scrolledTo: null, on: ['moving near', 'still near'], off: ['moving far', 'still far'] },
       { scrolledTo: 'moving far', on: ['moving far'], off: ['moving near', 'still near'] },
@@ -178,7 +178,7 @@ test('bars off the screen stand still (stripes paused, a new value drawn at once
       const names = [...on, ...off];
       const expected = names.map((name) => (on.includes(name) ? ON : OFF)[name.split(' ')[0]]);
       const shown = names.map((name) => rows[name]);
-      // The observer that marks bars off the screen reports after a frame:
+      // The bars on the screen are marked after a frame:
       // waits for the expected motions, then compares (a mismatch shows).
       await page
         .waitForFunction(

@@ -369,7 +369,7 @@ TEST_F(EndToEndTest, SignInSendDownloadShareAndSignOut) {
                 js_text(kShareFilm) + ");");
   program->pick(destination);
   program->page(
-      "await click('Choose a folder'); await click('Download'); "
+      "await click('Choose a folder'); await click('Start download'); "
       "await see('Download complete', 120000);");
   program->screenshot("5-downloaded");
   // It is written into a folder of the name its sender gave it.

@@ -133,8 +133,9 @@ struct UploadFields {
   bool received = false;
   bool started = false;
   // The saved folder is unknown (its file lost or damaged, for a begun
-  // upload) or was not there at the last start: only a new folder choice
-  // lets the upload go on.
+  // upload), was not there at the last start or went away during the last
+  // run: only a new folder choice (or the folder back in its place) lets the
+  // upload go on.
   bool folder_lost = false;
   bool refused_before_upload = false;
   bool failure_shown = false;

@@ -7,6 +7,7 @@
 #include "desktop/core/src/text/status_labels.h"
 #include "desktop/core/src/workspace/ids.h"
 #include "desktop/core/src/workspace/workspace.h"
+#include "platform/src/session_lock.h"
 #include "uploader/src/engine/download/session.h"
 
 namespace orvanta::workspace {
@@ -17,9 +18,16 @@ using session::DownloadError;
 using session::DownloadFailure;
 
 // The prepare job's body: an access token, then the share's download session
-// at the storage, opened or taken up again, with the share's details.
+// at the storage, opened or taken up again, with the share's details. The
+// session's file is written under the download's lock, as every file of the
+// download is: while another copy of the program holds it, the download is
+// busy there.
 DownloadPrepared prepare_download(service::ServiceClient& client, session::PrepareRequest request) {
   auto outcome = [&]() -> PrepareOutcome {
+    auto lock = platform::lock_session_file(request.database_path);
+    if (!lock && lock.error().is<platform::LockHeldElsewhere>()) {
+      return std::unexpected(DownloadError::of(DownloadError::Kind::busy));
+    }
     auto token = client.access_token();
     if (!token) return std::unexpected(DownloadError::service_error(std::move(token.error())));
     engine::DownloadOptions options;

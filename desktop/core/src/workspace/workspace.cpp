@@ -102,8 +102,9 @@ void Workspace::restore_transfers() {
     auto status = restored_status(base_path, *saved, found.modified);
     auto [session, held_elsewhere] = restore_upload_session(base_path);
     // Another copy of the program holds it and may be running it: no
-    // Abandon here while it does. What it read then is no run of this copy,
-    // and may have ended since.
+    // Abandon here while it does. A run its status tells of is none of this
+    // copy's and may have paused or ended since: it shows paused, as after a
+    // restart.
     if (held_elsewhere) held_elsewhere_.insert(found.id);
     using S = state::UploadStatus;
     if (status.status == S::running || status.status == S::waiting_network ||

@@ -228,6 +228,41 @@ TEST_P(TableFile, FixedTextsHaveTheirExactForm) {
   }
 }
 
+// Texts that one screen shows together name different things, so none may
+// read like its neighbour in any language.
+TEST_P(TableFile, TextsShownTogetherReadDifferently) {
+  const Language language = GetParam();
+  if (!has_table(language)) GTEST_SKIP() << missing_table_reason(language);
+  const TextTable& table = language_table(language);
+  struct Pair {
+    const char* where;
+    const char* first;
+    const char* second;
+  };
+  const Pair pairs[] = {
+      {"a share's revoke link and another's revoked mark", "ui.dcps.revoke",
+       "ui.dcps.revoked_mark"},
+      {"a share's revoke link and another's state", "ui.dcps.revoke", "reception.revoked"},
+      {"a revoked share's mark beside its state", "ui.dcps.revoked_mark", "reception.revoked"},
+      {"the download step and a file coming in", "step.download", "ui.download.file.downloading"},
+      {"the download step and the start button", "step.download", "ui.download.start"},
+      {"a file coming in and one partly received", "ui.download.file.downloading",
+       "ui.download.file.partial"},
+      {"a paused download and its partly received file", "status.paused",
+       "ui.download.file.partial"},
+      {"an interrupted download and its partly received file", "status.interrupted",
+       "ui.download.file.partial"},
+  };
+  for (const Pair& pair : pairs) {
+    SCOPED_TRACE(pair.where);
+    const auto first = table.find(pair.first);
+    const auto second = table.find(pair.second);
+    ASSERT_NE(first, table.end());
+    ASSERT_NE(second, table.end());
+    EXPECT_NE(first->second, second->second);
+  }
+}
+
 TEST(TableKeys, MonthNames) {
   struct Case {
     Language language;

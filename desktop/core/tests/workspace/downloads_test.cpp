@@ -13,6 +13,7 @@
 #include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/text/service_error_text.h"
 #include "desktop/core/src/text/translate.h"
+#include "desktop/core/tests/session/session_test_support.h"
 #include "desktop/core/tests/workspace/scripted_engine.h"
 #include "desktop/core/tests/workspace/signed_in_fixture.h"
 
@@ -254,6 +255,22 @@ TEST_F(Downloads, AListedUploadTakesItsPartnersLogoAndAnUnlistedOneKeepsIt) {
   apply(DeliveriesLoaded{std::vector<service::Delivery>{}});
   EXPECT_EQ(s.uploads()[0].session->fields().logo_url, "https://img.example/logo.png");
   EXPECT_FALSE(s.uploads()[0].organization);
+}
+
+// A preparation writes the download's storage session under its lock: while
+// another copy of the program holds the download, it is busy there and
+// nothing is asked of the service.
+TEST_F(Downloads, APreparationWhileAnotherCopyHoldsTheDownloadSaysItIsBusy) {
+  const fs::path chosen = folder("choice");
+  w().open_download(kA);
+  {
+    session::test::LockHolder other_copy(h.data.path() / (std::string(kA) + ".download.sqlite"));
+    EXPECT_EQ(jobs_started_by([&](Workspace& w) { w.download_folder_chosen(chosen); }), 1u);
+    h.settle();
+  }
+  ASSERT_TRUE(w().download_problem());
+  EXPECT_EQ(w().download_problem()->kind, EKind::busy);
+  EXPECT_FALSE(s.preparing_download());
 }
 
 TEST_F(Downloads, AFolderChoiceIsTakenOnlyOnTheDownloadScreenAndOneAtATime) {
