@@ -56,9 +56,9 @@ function drawnOnChange<P extends object>(component: FunctionComponent<P>) {
 // the frames of the steps before took, so that a person scrolling meanwhile
 // meets no freeze on a slow machine and no crawl on a fast one.
 const FIRST_ROWS = 40;
-const FIRST_STEP = 20;
+const FIRST_STEP = 25;
 const STEP_MS = 40;
-const MIN_STEP = 4;
+const MIN_STEP = 10;
 const MAX_STEP = 200;
 
 // The rows of the next step, from those of the last one and the time its
