@@ -226,7 +226,7 @@ TEST_F(WebKitPage, AddressFieldsSubmitWhatIsTyped) {
   }
 }
 
-// Bars scrolled out of sight stand still, moving or not: stripes pause and a
+// Bars scrolled out of sight stand still, moving or not: stripes stop and a
 // fill takes a new value at once (an animation this engine cannot run on its
 // compositor costs a frame whether or not it is seen); they move again once
 // back. A row without a poster shows the masked drawing.
@@ -240,7 +240,7 @@ TEST_F(WebKitPage, ListBarsStandStillOffTheScreenAndPlaceholdersAreMasked) {
     // The stripes of the moving bar, and how long each fill eases to a new value.
     const play = () =>
       [
-        getComputedStyle(bar.querySelector('.bar-fill'), '::before').animationPlayState,
+        getComputedStyle(bar.querySelector('.bar-fill'), '::before').animationName,
         getComputedStyle(bar.querySelector('.bar-fill')).transitionDuration,
         getComputedStyle(still.querySelector('.bar-fill')).transitionDuration,
       ].join(' ');
@@ -257,11 +257,11 @@ TEST_F(WebKitPage, ListBarsStandStillOffTheScreenAndPlaceholdersAreMasked) {
     if (!scroller) return 'nothing scrolls';
     const mask = getComputedStyle(document.querySelector('.thumb .placeholder'), '::after').maskImage;
     if (!mask.startsWith('url(')) return 'placeholder mask: ' + mask;
-    if (!(await until('running 0.15s 0.15s'))) return 'on the screen: ' + play();
+    if (!(await until('stripes 0.15s 0.15s'))) return 'on the screen: ' + play();
     scroller.scrollTop = scroller.scrollHeight;
-    if (!(await until('paused 0s 0s'))) return 'off the screen: ' + play();
+    if (!(await until('none 0s 0s'))) return 'off the screen: ' + play();
     scroller.scrollTop = 0;
-    if (!(await until('running 0.15s 0.15s'))) return 'once back: ' + play();
+    if (!(await until('stripes 0.15s 0.15s'))) return 'once back: ' + play();
     return 'ok';
   )JS");
   EXPECT_EQ(answer(seen), "\"ok\"");
