@@ -304,9 +304,7 @@ const UploadItem = drawnOnChange(function UploadItem(props: { row: UploadCard; i
           <span class="row-status">
             <StatusBadge text={row.statusLabel} tone={row.tone} />
             {row.percent !== null && (
-              <span class="row-bar">
-                <Progress small fraction={row.fraction ?? 0} moving={row.moving} label={row.statusLabel} />
-              </span>
+              <RowBar status={row.statusLabel} percent={row.percent} fraction={row.fraction ?? 0} moving={row.moving} />
             )}
           </span>
         </span>
@@ -326,6 +324,21 @@ const UploadItem = drawnOnChange(function UploadItem(props: { row: UploadCard; i
     </div>
   );
 });
+
+// A row's bar is drawn for the eye only: the row's button reads its status
+// once, then its percentage with its unit where the status does not say it.
+function RowBar(props: { status: string; percent: number; fraction: number; moving: boolean }) {
+  const t = useText();
+  const percent = t('format.percent', { value: props.percent });
+  return (
+    <>
+      {!props.status.includes(percent) && <span class="for-readers">{percent}</span>}
+      <span class="row-bar" aria-hidden="true">
+        <Progress small fraction={props.fraction} moving={props.moving} label={props.status} />
+      </span>
+    </>
+  );
+}
 
 function RowLinks(props: { children: ComponentChildren }) {
   const present = Array.isArray(props.children) ? props.children.some(Boolean) : !!props.children;
@@ -379,9 +392,7 @@ const ReceptionItem = drawnOnChange(function ReceptionItem(props: {
           <span class="row-status">
             <StatusBadge text={r.statusLabel} tone={r.tone} />
             {r.percent !== null && (
-              <span class="row-bar">
-                <Progress small fraction={r.percent / 100} moving={moving} label={r.statusLabel} />
-              </span>
+              <RowBar status={r.statusLabel} percent={r.percent} fraction={r.percent / 100} moving={moving} />
             )}
           </span>
         </span>
