@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Reads what a screen reader is given by the process PID through AT-SPI and
 prints, as one JSON list, those of the TEXTS that some accessible object of
-it holds as a whole word group (in its name or its text).
+it holds as a whole word group (in its name or its text); with --names, the
+names of the objects that hold one of the TEXTS, as a screen reader reads
+them.
 
-    accessible_texts.py PID TEXT...
+    accessible_texts.py [--names] PID TEXT...
 
 Needs an accessibility bus (a session bus, as under dbus-run-session, starts
 at-spi2-core's bus launcher on demand) and the Debian packages python3-gi and
@@ -53,16 +55,38 @@ def texts_of(node):
     return texts
 
 
+def names_holding(app, wanted):
+    """The names of the objects of `app` that hold one of `wanted`, in tree order."""
+    found = []
+    stack = [(app, 0)]
+    while stack:
+        node, depth = stack.pop()
+        name = node.get_name() or ""
+        if any(text in name for text in wanted):
+            found.append(name)
+        if depth < MAX_DEPTH:
+            children = (node.get_child_at_index(i) for i in reversed(range(node.get_child_count())))
+            stack.extend((child, depth + 1) for child in children if child is not None)
+    return found
+
+
 def main():
-    if len(sys.argv) < 2 or not sys.argv[1].isdigit():
-        fail(2, "usage: accessible_texts.py PID TEXT...")
-    pid = int(sys.argv[1])
-    wanted = sys.argv[2:]
+    args = sys.argv[1:]
+    names = bool(args) and args[0] == "--names"
+    if names:
+        args = args[1:]
+    if not args or not args[0].isdigit():
+        fail(2, "usage: accessible_texts.py [--names] PID TEXT...")
+    pid = int(args[0])
+    wanted = args[1:]
     if Atspi.init() not in (0, 1):
         fail(2, "no accessibility bus (run under dbus-run-session; at-spi2-core provides the bus)")
     app = application_of(pid)
     if app is None:
         fail(1, "process %d shows no application on the accessibility bus" % pid)
+    if names:
+        print(json.dumps(names_holding(app, wanted), separators=(",", ":"), ensure_ascii=False))
+        return
     patterns = {text: re.compile(r"(^|\s)" + re.escape(text) + r"(\s|$)") for text in wanted}
     found = set()
     stack = [(app, 0)]

@@ -226,7 +226,7 @@ TEST_F(WebKitPage, AddressFieldsSubmitWhatIsTyped) {
   }
 }
 
-// Bars scrolled out of sight stand still, moving or not: stripes pause and a
+// Bars scrolled out of sight stand still, moving or not: stripes stop and a
 // fill takes a new value at once (an animation this engine cannot run on its
 // compositor costs a frame whether or not it is seen); they move again once
 // back. A row without a poster shows the masked drawing.
@@ -240,7 +240,7 @@ TEST_F(WebKitPage, ListBarsStandStillOffTheScreenAndPlaceholdersAreMasked) {
     // The stripes of the moving bar, and how long each fill eases to a new value.
     const play = () =>
       [
-        getComputedStyle(bar.querySelector('.bar-fill'), '::before').animationPlayState,
+        getComputedStyle(bar.querySelector('.bar-fill'), '::before').animationName,
         getComputedStyle(bar.querySelector('.bar-fill')).transitionDuration,
         getComputedStyle(still.querySelector('.bar-fill')).transitionDuration,
       ].join(' ');
@@ -257,11 +257,11 @@ TEST_F(WebKitPage, ListBarsStandStillOffTheScreenAndPlaceholdersAreMasked) {
     if (!scroller) return 'nothing scrolls';
     const mask = getComputedStyle(document.querySelector('.thumb .placeholder'), '::after').maskImage;
     if (!mask.startsWith('url(')) return 'placeholder mask: ' + mask;
-    if (!(await until('running 0.15s 0.15s'))) return 'on the screen: ' + play();
+    if (!(await until('stripes 0.15s 0.15s'))) return 'on the screen: ' + play();
     scroller.scrollTop = scroller.scrollHeight;
-    if (!(await until('paused 0s 0s'))) return 'off the screen: ' + play();
+    if (!(await until('none 0s 0s'))) return 'off the screen: ' + play();
     scroller.scrollTop = 0;
-    if (!(await until('running 0.15s 0.15s'))) return 'once back: ' + play();
+    if (!(await until('stripes 0.15s 0.15s'))) return 'once back: ' + play();
     return 'ok';
   )JS");
   EXPECT_EQ(answer(seen), "\"ok\"");
@@ -308,10 +308,12 @@ std::string long_list(int count) {
 }
 
 // Which of `texts` the window gives to screen readers, as the reader
-// (accessible_texts.py, through AT-SPI) prints them, or why it could not
-// read. The main loop runs meanwhile: the window answers the reader.
-std::string texts_for_screen_readers(const std::vector<std::string>& texts) {
+// (accessible_texts.py, through AT-SPI) prints them, or with `names` the
+// names of the objects that hold one of them; or why it could not read. The
+// main loop runs meanwhile: the window answers the reader.
+std::string texts_for_screen_readers(const std::vector<std::string>& texts, bool names = false) {
   std::vector<const char*> argv{ORVANTA_ACCESSIBLE_TEXTS};
+  if (names) argv.push_back("--names");
   std::string pid = std::to_string(getpid());
   argv.push_back(pid.c_str());
   for (const std::string& text : texts) argv.push_back(text.c_str());
@@ -366,6 +368,57 @@ TEST_F(WebKitPage, EveryRowOfALongListIsGivenToScreenReaders) {
   ASSERT_EQ(answer(window_->run(long_list(300))), "300");
   EXPECT_EQ(texts_for_screen_readers({"Film 0", "Film 149", "Film 299"}),
             R"(["Film 0","Film 149","Film 299"])");
+}
+
+// A row with a bar is read with its status once, then its percentage with
+// its unit where the status does not say it; the bar itself is only drawn.
+TEST_F(WebKitPage, ARowWithABarReadsItsStatusOnceAndItsPercentage) {
+  ASSERT_TRUE(window_->resize(kSizes[0].width, kSizes[0].height).has_value());
+  ASSERT_TRUE(window_->open("?fixture=list").has_value());
+  EXPECT_EQ(
+      texts_for_screen_readers({"Envoi en cours", "En pause"}, true),
+      R"(["La Marée haute FTR 182,4 Go Cinéma Le Phare · Les Films du Héron Envoi en cours 64 %",)"
+      R"("Un été à Port-Louis FTR 182,4 Go Cinéma Lumière · Les Films du Héron En pause 22 %"])");
+}
+
+// A download that stands still says so, and calls its partly received file
+// so; a running one calls it downloading.
+TEST_F(WebKitPage, ADownloadSaysWhatHoldsNow) {
+  struct Case {
+    const char* fixture;
+    const char* state;
+    const char* file;
+  } cases[] = {
+      {"downloadWaiting", "", "92,1 Go · Téléchargement en cours"},
+      {"downloadPaused", "En pause", "92,1 Go · Reçu en partie"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    ASSERT_TRUE(window_->open(std::string("?fixture=") + c.fixture).has_value());
+    auto told = window_->run(R"JS(
+      const file = [...document.querySelectorAll('.download .file')]
+        .find((f) => f.querySelector('.file-name').textContent === 'MAREE-HAUTE_r1_video.mxf');
+      return [[...document.querySelectorAll('.download .badge')].map((b) => b.textContent).join(','),
+              file.querySelector('.file-state').textContent];
+    )JS");
+    EXPECT_EQ(answer(told), std::string("[\"") + c.state + "\",\"" + c.file + "\"]");
+  }
+}
+
+// At the small size the account screen gives every delivery and
+// authorisation its whole name.
+TEST_F(WebKitPage, TheAccountScreenShowsWholeNamesInASmallWindow) {
+  ASSERT_TRUE(window_->resize(kSizes[1].width, kSizes[1].height).has_value());
+  ASSERT_TRUE(window_->open("?fixture=account").has_value());
+  auto cut = window_->run(R"JS(
+    const names = ['La Marée haute — Cinéma Le Phare', 'Nord Sauvage — Le Grand Écran', 'Cinéma Le Phare — saison 2026'];
+    return names.filter((name) => {
+      const shown = [...document.querySelectorAll('span[title]')].find((s) => s.title === name);
+      return !shown || shown.scrollWidth > shown.clientWidth;
+    });
+  )JS");
+  EXPECT_EQ(answer(cut), "[]");
+  ASSERT_TRUE(window_->resize(kSizes[0].width, kSizes[0].height).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PageInWebKit, ::testing::ValuesIn(g_fixtures),

@@ -56,9 +56,9 @@ function drawnOnChange<P extends object>(component: FunctionComponent<P>) {
 // the frames of the steps before took, so that a person scrolling meanwhile
 // meets no freeze on a slow machine and no crawl on a fast one.
 const FIRST_ROWS = 40;
-const FIRST_STEP = 20;
+const FIRST_STEP = 25;
 const STEP_MS = 40;
-const MIN_STEP = 4;
+const MIN_STEP = 10;
 const MAX_STEP = 200;
 
 // The rows of the next step, from those of the last one and the time its
@@ -386,9 +386,7 @@ const UploadItem = drawnOnChange(function UploadItem(props: { row: UploadCard; i
           <span class="row-status">
             <StatusBadge text={row.statusLabel} tone={row.tone} />
             {row.percent !== null && (
-              <span class="row-bar">
-                <Progress small inList fraction={row.fraction ?? 0} moving={row.moving} label={row.statusLabel} />
-              </span>
+              <RowBar status={row.statusLabel} percent={row.percent} fraction={row.fraction ?? 0} moving={row.moving} />
             )}
           </span>
         </span>
@@ -408,6 +406,21 @@ const UploadItem = drawnOnChange(function UploadItem(props: { row: UploadCard; i
     </div>
   );
 });
+
+// A row's bar is drawn for the eye only: the row's button reads its status
+// once, then its percentage with its unit where the status does not say it.
+function RowBar(props: { status: string; percent: number; fraction: number; moving: boolean }) {
+  const t = useText();
+  const percent = t('format.percent', { value: props.percent });
+  return (
+    <>
+      {!props.status.includes(percent) && <span class="for-readers">{percent}</span>}
+      <span class="row-bar" aria-hidden="true">
+        <Progress small inList fraction={props.fraction} moving={props.moving} label={props.status} />
+      </span>
+    </>
+  );
+}
 
 function RowLinks(props: { children: ComponentChildren }) {
   const present = Array.isArray(props.children) ? props.children.some(Boolean) : !!props.children;
@@ -462,9 +475,7 @@ const ReceptionItem = drawnOnChange(function ReceptionItem(props: {
           <span class="row-status">
             <StatusBadge text={r.statusLabel} tone={r.tone} />
             {r.percent !== null && (
-              <span class="row-bar">
-                <Progress small inList fraction={r.percent / 100} moving={moving} label={r.statusLabel} />
-              </span>
+              <RowBar status={r.statusLabel} percent={r.percent} fraction={r.percent / 100} moving={moving} />
             )}
           </span>
         </span>

@@ -1,6 +1,7 @@
 // Each kind of screen used from the keyboard alone: every dialog, check box,
 // fold-out, tab and row is reached with Tab and worked with Enter, Space,
-// the arrows or Escape; progress bars are announced with their value.
+// the arrows or Escape; progress bars are announced with their value, and
+// a row with a bar reads its status and percentage once.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -191,19 +192,13 @@ test('account: arrows only browse a selector, which asks once for the value sett
 });
 
 test('progress bars are announced with their floored value, and without one when indeterminate', async () => {
-  const list = await fixtureView('list');
-  list.transfers = list.transfers.slice(0, 2);
-  list.transfers[0].fraction = 0.29;
-  list.transfers[0].percent = 29;
-  list.transfers[1].fraction = 0.649;
-  list.transfers[1].percent = 65;
-  await withScreen(list, async (page) => {
-    const bars = page.getByRole('progressbar');
-    assert.deepEqual(await bars.evaluateAll((all) => all.map((b) => [b.getAttribute('aria-label'), b.getAttribute('aria-valuenow')])), [
-      ['Envoi en cours', '29'],
-      ['En attente du réseau', '64'],
-    ]);
-    assert.equal(await bars.nth(1).locator('.bar-fill').evaluate((f) => f.style.width), '64.9%');
+  const transfer = await fixtureView('transfer');
+  transfer.card.fraction = 0.649;
+  transfer.card.percent = 64;
+  await withScreen(transfer, async (page) => {
+    const bar = page.getByRole('progressbar', { name: 'Progression globale' });
+    assert.equal(await bar.getAttribute('aria-valuenow'), '64');
+    assert.equal(await bar.locator('.bar-fill').evaluate((f) => f.style.width), '64.9%');
   });
   await withScreen('arrival', async (page) => {
     const bar = page.getByRole('progressbar', { name: "Progression de la vérification à l’arrivée" });
@@ -211,5 +206,39 @@ test('progress bars are announced with their floored value, and without one when
     assert.equal(await bar.locator('.bar-fill').evaluate((f) => f.style.width), '100%');
     assert.match(await bar.getAttribute('class'), /bar-striped/);
     assert.match(await bar.getAttribute('class'), /bar-moving/);
+  });
+});
+
+// The names screen readers are given for the list's row buttons.
+async function rowNames(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  return nodes.filter((n) => n.role?.value === 'button' && !n.ignored).map((n) => n.name?.value ?? '');
+}
+
+test('a row with a bar reads its status once, then its percentage with its unit', async () => {
+  const list = await fixtureView('list');
+  list.transfers = list.transfers.slice(0, 2);
+  Object.assign(list.transfers[0], { statusLabel: 'En cours · 29 %', fraction: 0.29, percent: 29 });
+  Object.assign(list.transfers[1], { statusLabel: 'En attente du réseau', fraction: 0.649, percent: 64 });
+  await withScreen(list, async (page) => {
+    const names = await rowNames(page);
+    const ends = (status) => names.filter((name) => name.includes(status)).map((name) => name.slice(name.indexOf(status)));
+    assert.deepEqual(ends('En cours'), ['En cours · 29 %']);
+    assert.deepEqual(ends('En attente du réseau'), ['En attente du réseau 64 %']);
+    // The bars are drawn, not read.
+    assert.equal(await page.locator('.row [role=progressbar]').count(), 2);
+    assert.equal(await page.getByRole('progressbar').count(), 0);
+  });
+  const receptions = await fixtureView('receptions');
+  await withScreen(receptions, async (page) => {
+    const names = await rowNames(page);
+    for (const r of receptions.receptions.filter((r) => r.percent !== null)) {
+      const name = names.find((n) => n.includes(r.statusLabel));
+      assert.ok(name, r.statusLabel);
+      assert.equal(name.split(r.statusLabel).length, 2, `${name}: its status once`);
+      const percent = `${r.percent} %`;
+      assert.ok(name.endsWith(r.statusLabel.includes(percent) ? r.statusLabel : `${r.statusLabel} ${percent}`), name);
+    }
   });
 });

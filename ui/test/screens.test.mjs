@@ -162,6 +162,31 @@ test('download: each phase shows its bar, action and list', async () => {
   });
 });
 
+test('download: a partly received file and the download that stands still say what holds now', async () => {
+  const paused = await fixtureView('downloadPaused');
+  const told = async (page) => ({
+    state: await page.locator('.download .badge').allInnerTexts(),
+    file: await page.locator('.download .file', { hasText: 'MAREE-HAUTE_r1_video.mxf' }).locator('.file-state').innerText(),
+  });
+  await withScreen(paused, async (page) => {
+    for (const [locale, phase, state, file] of [
+      ['fr', 'downloading', [], '92,1 Go · Téléchargement en cours'],
+      ['fr', 'waiting', [], '92,1 Go · Téléchargement en cours'],
+      ['fr', 'paused', ['En pause'], '92,1 Go · Reçu en partie'],
+      ['fr', 'interrupted', ['Interrompu'], '92,1 Go · Reçu en partie'],
+      ['fr', 'revoked', ['Révoqué'], '92,1 Go · Reçu en partie'],
+      ['de', 'paused', ['Pausiert'], '92,1 Go · Teilweise empfangen'],
+      ['en', 'interrupted', ['Interrupted'], '92,1 Go · Partly received'],
+    ]) {
+      await pushView(page, { ...paused, locale, card: { ...paused.card, phase } });
+      assert.deepEqual(await told(page), { state, file }, `${locale} ${phase}`);
+    }
+    // Without a percentage the state still shows.
+    await pushView(page, { ...paused, card: { ...paused.card, percent: null } });
+    assert.deepEqual((await told(page)).state, ['En pause']);
+  });
+});
+
 test('a transfer without a percentage shows no progress block but its detail, status and notices', async () => {
   const view = await fixtureView('network');
   view.card.percent = null;

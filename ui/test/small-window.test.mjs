@@ -52,6 +52,21 @@ test('at 800 px titles keep their room before chips and dates, and what is cut s
   }
 });
 
+test('at 800 × 600 the account screen shows the whole name of every delivery and authorisation, in every language', async () => {
+  const view = await fixtureView('account');
+  const items = [...view.card.deliveries, ...view.card.authorizations];
+  for (const locale of ['fr', 'en', 'es', 'de']) {
+    await withScreen({ ...view, locale }, { width: 800, height: 600 }, async (page) => {
+      for (const item of items) {
+        const [shown, whole] = await page
+          .locator(`span[title="${item.title}"]`)
+          .evaluate((span) => [span.clientWidth, span.scrollWidth]);
+        assert.ok(shown >= whole, `${locale}: "${item.title}" shows ${shown}px of ${whole}px`);
+      }
+    });
+  }
+});
+
 test('a long update offer keeps to a few lines, whole on hover', async () => {
   const view = await fixtureView('transfer');
   const offer = Array.from({ length: 10 }, (_, i) => `Nouveautés de la version 4.2, point ${i + 1} : corrections et améliorations.`).join('\n');

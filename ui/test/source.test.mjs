@@ -83,7 +83,7 @@ const TABLES = Object.fromEntries(
     JSON.parse(readFileSync(join(REPO_DIR, 'desktop/core/texts', language + '.json'), 'utf8')),
   ]),
 );
-const KEY = /^(ui|account|format|refused|role|step)\.[a-z0-9_.]+$/;
+const KEY = /^(ui|account|format|refused|role|status|step)\.[a-z0-9_.]+$/;
 
 test('every text key the page names exists in all four tables', () => {
   const keys = new Set();
