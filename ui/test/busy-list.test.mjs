@@ -126,7 +126,10 @@ test('every drawn row of a long list is there for screen readers, near the scree
   assert.deepEqual(found, expected);
 });
 
-test('moving stripes animate only a transform, and nothing moves with reduced motion', async () => {
+// A list's many stripes slide on the compositor; a panel's few repaint in
+// place, as stripes taking a layer of their own while the panel comes up can
+// show the window's engine the scrolling column blank for some frames.
+test('moving stripes animate only a transform in a list and only their background in a panel, and nothing moves with reduced motion', async () => {
   const animated = (page) =>
     page.evaluate(() =>
       document
@@ -134,13 +137,20 @@ test('moving stripes animate only a transform, and nothing moves with reduced mo
         .map((animation) => animation.effect.getKeyframes().flatMap((frame) => Object.keys(frame)))
         .map((keys) => [...new Set(keys.filter((key) => !['offset', 'easing', 'composite', 'computedOffset'].includes(key)))]),
     );
-  const view = await longList(6);
-  await withScreen(view, async (page) => {
-    const properties = await animated(page);
-    assert.ok(properties.length > 0);
-    assert.deepEqual([...new Set(properties.flat())], ['transform']);
-  });
-  await withScreen(view, async (page) => assert.deepEqual(await animated(page), []), { reducedMotion: 'reduce' });
+  const cases = [
+    { screen: 'a list', view: await longList(6), properties: ['transform'] },
+    { screen: 'a transfer', view: await fixtureView('transfer'), properties: ['backgroundPosition'] },
+  ];
+  for (const { screen, view, properties } of cases) {
+    await withScreen(view, async (page) => {
+      const seen = await animated(page);
+      assert.ok(seen.length > 0, screen);
+      // An engine may name the background's position by its two axes.
+      const named = seen.flat().map((key) => (key.startsWith('backgroundPosition') ? 'backgroundPosition' : key));
+      assert.deepEqual([...new Set(named)], properties, screen);
+    });
+    await withScreen(view, async (page) => assert.deepEqual(await animated(page), [], screen), { reducedMotion: 'reduce' });
+  }
 });
 
 test('bars off the screen stand still (stripes stopped, a new value drawn at once) and move again once scrolled to', async () => {
