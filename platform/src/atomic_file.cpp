@@ -24,6 +24,10 @@ using base::Result;
 constexpr mode_t kPrivateFile = 0600;
 constexpr mode_t kPrivateFolder = 0700;
 
+// What follows a temporary file's prefix: mkostemp puts six random letters
+// or digits in place of the X's.
+constexpr std::string_view kTempSuffix = "-XXXXXX";
+
 Failure os_failure(std::string context) { return Failure::os(errno).wrap(std::move(context)); }
 
 // Closes a descriptor once, keeping the errno of the first failure.
@@ -61,7 +65,7 @@ Result<void> write_all(int fd, std::string_view bytes) {
 // Creates a temporary file of its own, named `prefix` followed by six
 // random characters: two writes of one target never share one.
 Result<int> create_temp(const std::filesystem::path& prefix, std::filesystem::path& temp) {
-  std::string name = prefix.string() + "-XXXXXX";
+  std::string name = prefix.string() + std::string(kTempSuffix);
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return fail(os_failure("Cannot create the temporary file"));
   temp = name;
@@ -138,18 +142,15 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
 
 namespace {
 
-// Whether `name` is `prefix`, "-" and six characters that mkostemp puts in
-// place of its "XXXXXX".
+// Whether `name` is `prefix` followed by kTempSuffix as mkostemp filled it in.
 bool is_temp_name(std::string_view name, std::string_view prefix) {
-  constexpr std::size_t kRandom = 6;
-  if (name.size() != prefix.size() + 1 + kRandom || !name.starts_with(prefix) ||
-      name[prefix.size()] != '-') {
-    return false;
-  }
-  for (const char c : name.substr(prefix.size() + 1)) {
+  if (name.size() != prefix.size() + kTempSuffix.size() || !name.starts_with(prefix)) return false;
+  const std::string_view suffix = name.substr(prefix.size());
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    const char c = suffix[i];
     const bool alphanumeric =
         (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (!alphanumeric) return false;
+    if (kTempSuffix[i] == 'X' ? !alphanumeric : c != kTempSuffix[i]) return false;
   }
   return true;
 }
