@@ -729,6 +729,17 @@ const LIST_FIXTURES: Record<string, Partial<View>> = {
       organizationsTitle: 'Les Films du Héron, Distribution Aurore, Collectif Cinéma Nomade',
     },
   },
+  listUpdateOffer: {
+    transfers: UPLOADS.slice(0, 2),
+    footer: {
+      ...BASE.footer,
+      offer:
+        'Orvanta 1.2 est disponible.\n' +
+        'Un envoi coupé par le réseau reprend là où il s’était arrêté.\n' +
+        'Les réceptions se trient par date d’arrivée.\n' +
+        'Redémarrez Orvanta pour l’installer.',
+    },
+  },
   shareableUpload: {
     transfers: [{ ...UPLOADS[6], shareDcpId: 'dcp-oiseaux' }],
     summary: ['1 envoi', '1 reçu'],

@@ -217,7 +217,7 @@ function FooterPanel({ footer }: { footer: Footer }) {
       </button>
       {footer.offer !== null && (
         <div class="footer-offer">
-          <span class="muted keep-lines footer-offer-text" title={footer.offer}>
+          <span class="muted keep-lines footer-offer-text">
             {footer.offer}
           </span>
           <TextLink onClick={() => commands.dismissOffer()}>{t('ui.footer.later')}</TextLink>

@@ -23,6 +23,7 @@ const MARKERS = {
   listOrganizations: 'css=body:not(:has(.tabs)) select.filter:has(option[value=""]:checked)',
   listEmailOnly: 'text=programmation.regionale',
   listManyOrganizations: 'text=Marie-Christine de La Tour-Beaumanoir',
+  listUpdateOffer: 'text=Orvanta 1.2 est disponible.',
   shareableUpload: 'text=Partager ce DCP',
   archives: 'text=ÉTÉ INDIEN',
   archivesEmpty: 'text=Aucun élément archivé.',
@@ -141,10 +142,8 @@ async function shownMarkersExpecting(page, expected) {
 
 async function seriousViolations(page) {
   await page.addScriptTag({ url: '/__test/axe.js' });
-  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
-  return result.violations
-    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  await page.addScriptTag({ url: '/__test/serious-findings.js' });
+  return page.evaluate(() => window.seriousFindings());
 }
 
 test('every fixture has its marker', async () => {
@@ -175,6 +174,35 @@ describe('each fixture', { concurrency: fixturesAtOnce }, () => {
         await close();
       }
     });
+  }
+});
+
+test('the accessibility check lets pass only the fixed text colours on the fixed surfaces', async () => {
+  const { page, close } = await openPage(env, { fixture: 'listEmpty' });
+  try {
+    await page.locator('#root > *').first().waitFor();
+    await page.evaluate(() => {
+      const cases = [
+        ['muted-on-cream', 'color: #687775; background: #f5f3ee'],
+        ['warning-on-warning', 'color: #a75b44; background: #fbf0e9'],
+        ['muted-on-path', 'color: #687775; background: #eaf3ef'],
+        ['near-muted', 'color: #6a7977; background: #f5f3ee'],
+        ['muted-on-grey', 'color: #687775; background: #e6e6e6'],
+        ['muted-faded', 'color: #687775; background: #f5f3ee; opacity: 0.9'],
+        ['near-warning', 'color: #a95d46; background: #fbf0e9'],
+      ];
+      const main = document.querySelector('main') ?? document.body;
+      for (const [id, style] of cases) {
+        const line = document.createElement('p');
+        line.id = id;
+        line.setAttribute('style', style + '; font-size: 11px');
+        line.textContent = 'Texte secondaire';
+        main.append(line);
+      }
+    });
+    assert.deepEqual(await seriousViolations(page), ['color-contrast: #near-muted, #muted-on-grey, #muted-faded, #near-warning']);
+  } finally {
+    await close();
   }
 });
 

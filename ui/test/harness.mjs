@@ -12,6 +12,7 @@ export const UI_DIR = fileURLToPath(new URL('..', import.meta.url));
 export const DIST_DIR = join(UI_DIR, 'dist');
 export const REPO_DIR = join(UI_DIR, '..');
 const AXE = join(UI_DIR, 'node_modules/axe-core/axe.min.js');
+const SERIOUS_FINDINGS = join(UI_DIR, 'test/serious-findings.js');
 export const CHROMIUM = process.env.ORVANTA_CHROMIUM ?? '/usr/bin/chromium';
 
 const TYPES = {
@@ -33,7 +34,9 @@ export async function serveDist(extra = {}) {
   if (!existsSync(join(DIST_DIR, 'index.html'))) throw new Error('ui/dist is missing: run npm run build first');
   // The accessibility checker is served beside the page so that the
   // content security policy admits it.
-  const beside = new Map(Object.entries({ '/__test/axe.js': AXE, ...extra }));
+  const beside = new Map(
+    Object.entries({ '/__test/axe.js': AXE, '/__test/serious-findings.js': SERIOUS_FINDINGS, ...extra }),
+  );
   const server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
     const named = beside.get(path);

@@ -261,3 +261,21 @@ test('the frame: archives link only on lists, logo beside the name, account line
     assert.ok(await page.locator('.footer-details').isHidden());
   });
 });
+
+test('fixed values of the style, read from the drawn page', async () => {
+  const cases = [
+    { what: 'secondary text', fixture: 'listEmpty', selector: '.empty-box', read: 'color', value: 'rgb(104, 119, 117)' },
+    { what: 'warning text', fixture: 'listNotice', selector: '.notice-warning', read: 'color', value: 'rgb(167, 91, 68)' },
+    { what: 'indent of the create link', fixture: 'listEmailOnly', selector: '.create-link', read: 'indent', value: '46px' },
+  ];
+  for (const { what, fixture, selector, read, value } of cases) {
+    await withScreen(fixture, async (page) => {
+      const seen = await page.locator(selector).evaluate((el, read) => {
+        if (read !== 'indent') return getComputedStyle(el)[read];
+        const block = el.closest('.account-block').getBoundingClientRect();
+        return `${el.getBoundingClientRect().left - block.left}px`;
+      }, read);
+      assert.equal(seen, value, what);
+    });
+  }
+});

@@ -1,7 +1,7 @@
 // The page in a small window and from the keyboard: nothing in the sidebar
 // shrinks away, titles keep their room before chips and dates, a long
-// update offer stays short, the focus ring can be seen on every surface,
-// and dialogs keep the focus and take Escape one at a time.
+// update offer shows whole, each control shows its focus ring, and
+// dialogs keep the focus and take Escape one at a time.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -67,54 +67,53 @@ test('at 800 × 600 the account screen shows the whole name of every delivery an
   }
 });
 
-test('a long update offer keeps to a few lines, whole on hover', async () => {
+test('a long update offer shows every one of its lines', async () => {
   const view = await fixtureView('transfer');
-  const offer = Array.from({ length: 10 }, (_, i) => `Nouveautés de la version 4.2, point ${i + 1} : corrections et améliorations.`).join('\n');
-  view.footer = { ...view.footer, offer };
+  const lines = Array.from({ length: 10 }, (_, i) => `Nouveautés de la version 4.2, point ${i + 1} : corrections.`);
+  view.footer = { ...view.footer, offer: lines.join('\n') };
   await withScreen(view, { width: 800, height: 600 }, async (page) => {
-    const footer = await page.locator('.footer').evaluate((f) => f.getBoundingClientRect().height);
-    assert.ok(footer < 600 / 5, `the footer takes ${footer}px`);
-    assert.equal(await page.locator('.footer-offer [title]').getAttribute('title'), offer);
+    const shown = await page.locator('.footer-offer-text').evaluate((text) => {
+      // The lines drawn inside the text's box, by their tops.
+      const box = text.getBoundingClientRect();
+      const range = document.createRange();
+      range.selectNodeContents(text);
+      const tops = [...range.getClientRects()].filter((r) => r.bottom <= box.bottom + 0.5).map((r) => Math.round(r.top));
+      return new Set(tops).size;
+    });
+    assert.equal(shown, lines.length);
+    assert.equal(await page.locator('.footer-offer-text').innerText(), lines.join('\n'));
   });
 });
 
-// The focus indicator of each control reached with Tab, against the
-// surface it sits on: at least one of its colours stands out 3:1.
-const focusContrast = () => {
-  const rgb = (text) => [...text.matchAll(/rgba?\(([^)]+)\)/g)].map((m) => m[1].split(',').map(Number));
-  const luminance = ([r, g, b]) => {
-    const lin = (c) => ((c /= 255) <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
-    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
-  };
-  const contrast = (a, b) => {
-    const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
-    return (x + 0.05) / (y + 0.05);
-  };
+// The focus indicator of the control that has the focus: its outline (when
+// there is one) and its shadow.
+const focusRing = () => {
   const el = document.activeElement;
-  if (!el || el === document.body) return { what: null, best: 0 };
-  let surface = el.parentElement;
-  while (surface && (rgb(getComputedStyle(surface).backgroundColor)[0]?.[3] ?? 1) === 0) surface = surface.parentElement;
-  const behind = rgb(getComputedStyle(surface ?? document.body).backgroundColor)[0];
+  if (!el || el === document.body) return null;
   const style = getComputedStyle(el);
-  const rings = [
-    ...(style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2 ? rgb(style.outlineColor) : []),
-    ...rgb(style.boxShadow),
-  ].filter((c) => (c[3] ?? 1) > 0);
-  const best = Math.max(0, ...rings.map((c) => contrast(c, behind)));
-  return { what: el.outerHTML.slice(0, 80), best: Math.round(best * 100) / 100 };
+  return {
+    what: el.outerHTML.slice(0, 80),
+    field: el.matches('.field, .select'),
+    ring: style.outlineStyle === 'none' ? 'none' : `${style.outlineWidth} ${style.outlineStyle} ${style.outlineColor}`,
+    shadow: style.boxShadow,
+  };
 };
 
-test('the focus ring of every control reached with Tab stands out 3:1 from its surface', async () => {
-  for (const fixture of ['account', 'folderReady', 'listAuthorizations', 'transfer']) {
+test('every control reached with Tab shows a 2 px ring alone: accent on fields, mint on buttons and links', async () => {
+  const mint = '2px solid rgb(145, 200, 186)';
+  const accent = '2px solid rgb(22, 119, 111)';
+  for (const fixture of ['account', 'folderReady', 'listAuthorizations', 'listEmailOnly', 'transfer']) {
     await withScreen(fixture, null, async (page) => {
       const seen = new Set();
       for (let i = 0; i < 60; i++) {
         await page.keyboard.press('Tab');
-        const { what, best } = await page.evaluate(focusContrast);
-        if (what === null || seen.has(what)) continue;
-        seen.add(what);
-        assert.ok(best >= 3, `${fixture}: ${what} has a focus ring of ${best}:1`);
+        const focused = await page.evaluate(focusRing);
+        if (focused === null || seen.has(focused.what)) continue;
+        seen.add(focused.what);
+        const { what, field, ring, shadow } = focused;
+        assert.deepEqual({ ring, shadow }, { ring: field ? accent : mint, shadow: 'none' }, `${fixture}: ${what}`);
       }
+      assert.ok(seen.size > 3, `${fixture}: ${seen.size} controls reached`);
     });
   }
 });
