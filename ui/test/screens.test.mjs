@@ -268,14 +268,16 @@ test('fixed values of the style, read from the drawn page', async () => {
     { what: 'warning text', fixture: 'listNotice', selector: '.notice-warning', read: 'color', value: 'rgb(167, 91, 68)' },
     { what: 'indent of the create link', fixture: 'listEmailOnly', selector: '.create-link', read: 'indent', value: '46px' },
   ];
-  for (const { what, fixture, selector, read, value } of cases) {
+  const seen = [];
+  for (const { what, fixture, selector, read } of cases) {
     await withScreen(fixture, async (page) => {
-      const seen = await page.locator(selector).evaluate((el, read) => {
+      const value = await page.locator(selector).evaluate((el, read) => {
         if (read !== 'indent') return getComputedStyle(el)[read];
         const block = el.closest('.account-block').getBoundingClientRect();
         return `${el.getBoundingClientRect().left - block.left}px`;
       }, read);
-      assert.equal(seen, value, what);
+      seen.push({ what, value });
     });
   }
+  assert.deepEqual(seen, cases.map(({ what, value }) => ({ what, value })));
 });
