@@ -49,13 +49,9 @@ std::vector<std::string> fixture_names() {
   return names;
 }
 
-// Serious and critical findings of the accessibility checker.
-constexpr const char* kSeriousFindings = R"JS(
-  const result = await axe.run(document, { resultTypes: ['violations'] });
-  return result.violations
-    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-    .map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '));
-)JS";
+// Serious and critical findings of the accessibility checker, as the page
+// tests in Chromium read them (ui/test/serious-findings.js).
+constexpr const char* kSeriousFindings = "return await seriousFindings();";
 
 // Selectors the engine would draw as its own widgets.
 constexpr const char* kNativeSelectors = R"JS(
@@ -119,6 +115,7 @@ class WebKitPage : public ::testing::Test {
     }
     std::filesystem::path page = ORVANTA_PAGE_SOURCE "/dist";
     std::filesystem::path axe = ORVANTA_PAGE_SOURCE "/node_modules/axe-core/axe.min.js";
+    std::filesystem::path findings = ORVANTA_PAGE_SOURCE "/test/serious-findings.js";
     if (!std::filesystem::exists(page / "index.html")) {
       missing_ = "ui/dist is not built (scripts/test-page builds it)";
     } else if (!std::filesystem::exists(axe)) {
@@ -126,7 +123,8 @@ class WebKitPage : public ::testing::Test {
     } else {
       gtk_init(nullptr, nullptr);
       std::filesystem::create_directories(screenshot_dir());
-      window_ = new PageWindow(page, read_text(axe), kSizes[0].width, kSizes[0].height);
+      window_ = new PageWindow(page, read_text(axe) + "\n;\n" + read_text(findings), kSizes[0].width,
+                               kSizes[0].height);
     }
   }
   static void TearDownTestSuite() {
@@ -288,6 +286,60 @@ TEST_F(WebKitPage, DownloadFileBarsMoveOnlyWhileTheDownloadReceives) {
     )JS");
     EXPECT_EQ(answer(moving), c.moving);
   }
+}
+
+// The focus indicator of the control that has the focus, when it is not the
+// 2 px ring of its kind alone (accent on fields, mint on buttons, links and
+// the other controls); null when nothing has the focus.
+constexpr const char* kFocusRing = R"JS(
+  const el = document.activeElement;
+  if (!el || el === document.body) return null;
+  const style = getComputedStyle(el);
+  const ring = style.outlineStyle === 'none' ? 'none' : `${style.outlineWidth} ${style.outlineStyle} ${style.outlineColor}`;
+  const expected = el.matches('.field, .select') ? '2px solid rgb(22, 119, 111)' : '2px solid rgb(145, 200, 186)';
+  const what = el.outerHTML.slice(0, 80);
+  return { what, fault: ring === expected && style.boxShadow === 'none' ? '' : `${ring}, shadow ${style.boxShadow}` };
+)JS";
+
+// Every control reached with Tab shows the ring of its kind and no other
+// mark, on the dark sidebar as on the light page; a screenshot of a few
+// focused buttons and links is written beside the fixtures'.
+TEST_F(WebKitPage, ControlsReachedByTabShowTheRingOfTheirKind) {
+  struct Shot {
+    const char* selector;
+    const char* name;
+    bool taken = false;
+  } shots[] = {
+      {".create-link", "focus-create-link"},
+      {".archives-link", "focus-archives-link"},
+      {".row-main", "focus-row"},
+      {".screen .button-secondary, .screen .button-primary", "focus-button"},
+  };
+  ASSERT_TRUE(window_->resize(kSizes[0].width, kSizes[0].height).has_value());
+  for (const char* fixture : {"listEmailOnly", "account", "transfer"}) {
+    SCOPED_TRACE(fixture);
+    ASSERT_TRUE(window_->open(std::string("?fixture=") + fixture).has_value());
+    std::vector<std::string> seen;
+    for (int i = 0; i < 40; ++i) {
+      ASSERT_TRUE(window_->press(GDK_KEY_Tab).has_value());
+      auto focused = window_->run(kFocusRing);
+      ASSERT_TRUE(focused) << focused.error();
+      if (*focused == "null" || std::find(seen.begin(), seen.end(), *focused) != seen.end()) continue;
+      seen.push_back(*focused);
+      EXPECT_NE(focused->find(R"("fault":"")"), std::string::npos) << *focused;
+      for (Shot& shot : shots) {
+        if (shot.taken) continue;
+        auto matches = window_->run(std::string("return document.activeElement.matches('") + shot.selector + "');");
+        if (matches && *matches == "true") {
+          auto taken = window_->screenshot(screenshot_dir() / (std::string(shot.name) + ".png"));
+          EXPECT_TRUE(taken) << taken.error();
+          shot.taken = true;
+        }
+      }
+    }
+    EXPECT_GT(seen.size(), 3u);
+  }
+  for (const Shot& shot : shots) EXPECT_TRUE(shot.taken) << shot.name;
 }
 
 // The list's rows replaced by `count` copies of its first row, titled
