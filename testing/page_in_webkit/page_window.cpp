@@ -109,11 +109,24 @@ PageWindow::PageWindow(std::filesystem::path page_dir, const std::string& axe_sc
   g_object_unref(context);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  // The display gives the keyboard to one window at a time, and windows of
+  // other test processes come and go on it: this one refuses to lose the
+  // focus (before the web view hears of it: the first handler stops the
+  // event) and is told it has it once shown, so that the page is drawn as in
+  // the focused program window whatever the others do.
+  g_signal_connect(window_, "focus-out-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean { return TRUE; }), nullptr);
   gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show_all(window_);
   gtk_window_present(GTK_WINDOW(window_));
   gtk_widget_grab_focus(GTK_WIDGET(view_));
+  GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+  event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window_)));
+  event->focus_change.send_event = TRUE;
+  event->focus_change.in = TRUE;
+  gtk_main_do_event(event);
+  gdk_event_free(event);
 }
 
 PageWindow::~PageWindow() { gtk_widget_destroy(window_); }

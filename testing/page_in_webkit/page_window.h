@@ -7,7 +7,8 @@
 // program. A user script at document start records every script error,
 // unhandled rejection, console error and policy violation; the
 // accessibility checker is given to every page as a user script, which no
-// policy restricts.
+// policy restricts. The window behaves as the focused one throughout, even
+// beside other windows on the same display.
 //
 // Every call blocks, running the GTK main loop until what it waits for has
 // happened; a wait that lasts longer than `kWaitLimit` fails instead. Main
