@@ -13,9 +13,6 @@ const EXTRA_KEYS = new Set([
   'refused.send_again',
   'role.admin',
   'role.member',
-  'status.interrupted',
-  'status.paused',
-  'status.revoked',
   'step.arrival_check',
 ]);
 const LEFT_OUT = new Set(['ui.authorization.instructions', 'ui.authorization.uploads']);

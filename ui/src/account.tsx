@@ -436,34 +436,30 @@ function MovableList(props: {
     <SectionBox title={props.title}>
       <ul class="plain-list">
         {props.items.map((item) => (
-          // The name has the line to itself, the controls go below it: two
-          // items for the same partner differ only at the end of their names.
-          <li key={item.id} class="movable">
-            <span class="ellipsis" title={item.title}>
+          <li key={item.id} class="line">
+            <span class="line-text ellipsis" title={item.title}>
               {item.title}
             </span>
-            <div class="movable-controls">
-              {item.suggestion !== null && (
-                <Button variant="compact" disabled={busy} onClick={() => props.move(item.id, item.suggestion!.id)}>
-                  {t('ui.account.attach_to', { name: item.suggestion.name })}
-                </Button>
-              )}
-              <Select
-                class="select-tall movable-select"
-                label={t('ui.account.organization_of', { title: item.title })}
-                value={item.organizationId}
-                disabled={busy}
-                onRequest={(organization) => {
-                  if (organization !== item.organizationId) props.move(item.id, organization);
-                }}
-              >
-                {props.card.organizations.map((organization) => (
-                  <option key={organization.id} value={organization.id}>
-                    {organization.name}
-                  </option>
-                ))}
-              </Select>
-            </div>
+            {item.suggestion !== null && (
+              <Button variant="compact" disabled={busy} onClick={() => props.move(item.id, item.suggestion!.id)}>
+                {t('ui.account.attach_to', { name: item.suggestion.name })}
+              </Button>
+            )}
+            <Select
+              class="select-tall"
+              label={t('ui.account.organization_of', { title: item.title })}
+              value={item.organizationId}
+              disabled={busy}
+              onRequest={(organization) => {
+                if (organization !== item.organizationId) props.move(item.id, organization);
+              }}
+            >
+              {props.card.organizations.map((organization) => (
+                <option key={organization.id} value={organization.id}>
+                  {organization.name}
+                </option>
+              ))}
+            </Select>
           </li>
         ))}
       </ul>

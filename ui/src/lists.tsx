@@ -386,7 +386,7 @@ const UploadItem = drawnOnChange(function UploadItem(props: { row: UploadCard; i
           <span class="row-status">
             <StatusBadge text={row.statusLabel} tone={row.tone} />
             {row.percent !== null && (
-              <RowBar status={row.statusLabel} percent={row.percent} fraction={row.fraction ?? 0} moving={row.moving} />
+              <RowBar status={row.statusLabel} fraction={row.fraction ?? 0} moving={row.moving} />
             )}
           </span>
         </span>
@@ -407,18 +407,12 @@ const UploadItem = drawnOnChange(function UploadItem(props: { row: UploadCard; i
   );
 });
 
-// A row's bar is drawn for the eye only: the row's button reads its status
-// once, then its percentage with its unit where the status does not say it.
-function RowBar(props: { status: string; percent: number; fraction: number; moving: boolean }) {
-  const t = useText();
-  const percent = t('format.percent', { value: props.percent });
+// A row's bar, read by assistive technology with the row's status as its label.
+function RowBar(props: { status: string; fraction: number; moving: boolean }) {
   return (
-    <>
-      {!props.status.includes(percent) && <span class="for-readers">{percent}</span>}
-      <span class="row-bar" aria-hidden="true">
-        <Progress small inList fraction={props.fraction} moving={props.moving} label={props.status} />
-      </span>
-    </>
+    <span class="row-bar">
+      <Progress small inList fraction={props.fraction} moving={props.moving} label={props.status} />
+    </span>
   );
 }
 
@@ -475,7 +469,7 @@ const ReceptionItem = drawnOnChange(function ReceptionItem(props: {
           <span class="row-status">
             <StatusBadge text={r.statusLabel} tone={r.tone} />
             {r.percent !== null && (
-              <RowBar status={r.statusLabel} percent={r.percent} fraction={r.percent / 100} moving={moving} />
+              <RowBar status={r.statusLabel} fraction={r.percent / 100} moving={moving} />
             )}
           </span>
         </span>

@@ -13,23 +13,12 @@ import {
   NoticeLine,
   Progress,
   SectionBox,
-  StatusBadge,
   useId,
 } from './elements';
 import { CplList } from './lists';
 import { dotJoin, etaText, joinFilmDistributor } from './logic';
 import { useText } from './texts';
-import type {
-  ArrivalCard,
-  BadgeTone,
-  DownloadState,
-  DownloadView,
-  FileState,
-  FolderCard,
-  RefusedCard,
-  TransferView,
-  UploadFileState,
-} from './view';
+import type { ArrivalCard, DownloadView, FileState, FolderCard, RefusedCard, TransferView, UploadFileState } from './view';
 
 export function FolderPanel({ card }: { card: FolderCard }) {
   const t = useText();
@@ -142,20 +131,6 @@ const DOWNLOAD_FILE_STATES: Record<FileState, string> = {
   pending: 'ui.download.file.pending',
   downloading: 'ui.download.file.downloading',
   done: 'ui.download.file.done',
-};
-
-// A file with some of its bytes is "downloading" only while its download
-// runs; otherwise it is partly received.
-function downloadFileText(state: FileState, running: boolean): string {
-  return state === 'downloading' && !running ? 'ui.download.file.partial' : DOWNLOAD_FILE_STATES[state];
-}
-
-// The state of a download that stands still, in the words of the lists'
-// statuses; none for the others.
-const STANDING_DOWNLOAD: Partial<Record<DownloadState, { key: string; tone: BadgeTone }>> = {
-  paused: { key: 'status.paused', tone: 'neutral' },
-  interrupted: { key: 'status.interrupted', tone: 'warning' },
-  revoked: { key: 'status.revoked', tone: 'warning' },
 };
 
 function BigPercent(props: { percent: number }) {
@@ -317,9 +292,6 @@ export function DownloadPanel({ card }: { card: DownloadView }) {
   // A file that holds some of its bytes stays "downloading" while the
   // download is paused or stopped: only a download that receives moves it.
   const receiving = phase === 'downloading';
-  const running = receiving || phase === 'waiting';
-  const standing = STANDING_DOWNLOAD[phase];
-  const stateBadge = standing && <StatusBadge text={t(standing.key)} tone={standing.tone} />;
   const pausedOrInterrupted = phase === 'paused' || phase === 'interrupted';
   const underWay = phase !== 'ready' && phase !== 'choosingDestination';
   const startable = !underWay || pausedOrInterrupted;
@@ -329,7 +301,6 @@ export function DownloadPanel({ card }: { card: DownloadView }) {
   let right: string | null = null;
   if (card.verifiedLabel !== null) right = card.verifiedLabel;
   else if (card.etaSeconds !== null) right = t(...etaText(card.etaSeconds));
-  const shownPercent = !completed && underWay ? card.percent : null;
 
   return (
     <SectionBox class="download">
@@ -358,21 +329,19 @@ export function DownloadPanel({ card }: { card: DownloadView }) {
         </div>
       )}
       {card.destination !== null && <FolderPathBox path={card.destination} />}
-      {shownPercent !== null && (
+      {!completed && card.percent !== null && underWay && (
         <div class="progress-block">
           <div class="progress-line">
-            <BigPercent percent={shownPercent} />
-            {stateBadge}
+            <BigPercent percent={card.percent} />
             {right !== null && <span class="progress-right muted">{right}</span>}
           </div>
           <Progress
-            fraction={verifying && card.verifiedLabel === null ? null : shownPercent / 100}
+            fraction={verifying && card.verifiedLabel === null ? null : card.percent / 100}
             moving={receiving || verifying}
             label={t('ui.transfer.overall_progress')}
           />
         </div>
       )}
-      {shownPercent === null && stateBadge && <div>{stateBadge}</div>}
       {verifying && <div class="muted small-line">{t('ui.download.verifying')}</div>}
       {card.notice && <NoticeLine notice={card.notice} />}
       {(startable || card.canReveal) && (
@@ -393,7 +362,7 @@ export function DownloadPanel({ card }: { card: DownloadView }) {
               key={file.path}
               name={file.path}
               sizeLabel={file.sizeLabel}
-              state={t(downloadFileText(file.state, running))}
+              state={t(DOWNLOAD_FILE_STATES[file.state])}
               fraction={file.fraction}
               moving={receiving && file.state === 'downloading'}
             />

@@ -1,7 +1,7 @@
 // Each kind of screen used from the keyboard alone: every dialog, check box,
 // fold-out, tab and row is reached with Tab and worked with Enter, Space,
-// the arrows or Escape; progress bars are announced with their value, and
-// a row with a bar reads its status and percentage once.
+// the arrows or Escape; progress bars are announced with their value and
+// label, a list row's bar among them.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -209,36 +209,33 @@ test('progress bars are announced with their floored value, and without one when
   });
 });
 
-// The names screen readers are given for the list's row buttons.
-async function rowNames(page) {
+// The progress bars screen readers are given, as [label, value].
+async function barsForReaders(page) {
   const cdp = await page.context().newCDPSession(page);
   const { nodes } = await cdp.send('Accessibility.getFullAXTree');
-  return nodes.filter((n) => n.role?.value === 'button' && !n.ignored).map((n) => n.name?.value ?? '');
+  return nodes
+    .filter((n) => n.role?.value === 'progressbar' && !n.ignored)
+    .map((n) => [n.name?.value ?? '', n.value?.value ?? null]);
 }
 
-test('a row with a bar reads its status once, then its percentage with its unit', async () => {
+test('a row with a bar gives screen readers that bar, labelled with its status, at its floored value out of 100', async () => {
   const list = await fixtureView('list');
-  list.transfers = list.transfers.slice(0, 2);
-  Object.assign(list.transfers[0], { statusLabel: 'En cours · 29 %', fraction: 0.29, percent: 29 });
-  Object.assign(list.transfers[1], { statusLabel: 'En attente du réseau', fraction: 0.649, percent: 64 });
-  await withScreen(list, async (page) => {
-    const names = await rowNames(page);
-    const ends = (status) => names.filter((name) => name.includes(status)).map((name) => name.slice(name.indexOf(status)));
-    assert.deepEqual(ends('En cours'), ['En cours · 29 %']);
-    assert.deepEqual(ends('En attente du réseau'), ['En attente du réseau 64 %']);
-    // The bars are drawn, not read.
-    assert.equal(await page.locator('.row [role=progressbar]').count(), 2);
-    assert.equal(await page.getByRole('progressbar').count(), 0);
-  });
+  list.transfers = list.transfers.slice(0, 3);
+  for (const [i, statusLabel, fraction, percent] of [
+    [0, 'En cours · 29 %', 0.29, 29],
+    [1, 'En attente du réseau', 0.649, 65],
+    [2, 'Vérification à l’arrivée', 0.999, 100],
+  ]) {
+    Object.assign(list.transfers[i], { statusLabel, fraction, percent });
+  }
   const receptions = await fixtureView('receptions');
-  await withScreen(receptions, async (page) => {
-    const names = await rowNames(page);
-    for (const r of receptions.receptions.filter((r) => r.percent !== null)) {
-      const name = names.find((n) => n.includes(r.statusLabel));
-      assert.ok(name, r.statusLabel);
-      assert.equal(name.split(r.statusLabel).length, 2, `${name}: its status once`);
-      const percent = `${r.percent} %`;
-      assert.ok(name.endsWith(r.statusLabel.includes(percent) ? r.statusLabel : `${r.statusLabel} ${percent}`), name);
-    }
-  });
+  for (const [view, bars] of [
+    [list, [['En cours · 29 %', 29], ['En attente du réseau', 64], ['Vérification à l’arrivée', 99]]],
+    [receptions, receptions.receptions.filter((r) => r.percent !== null).map((r) => [r.statusLabel, r.percent])],
+  ]) {
+    assert.ok(bars.length > 0);
+    await withScreen(view, async (page) => {
+      assert.deepEqual(await barsForReaders(page), bars);
+    });
+  }
 });

@@ -162,28 +162,26 @@ test('download: each phase shows its bar, action and list', async () => {
   });
 });
 
-test('download: a partly received file and the download that stands still say what holds now', async () => {
+test('download: a file partly in reads the same, running or standing still, and the panel shows no state badge', async () => {
   const paused = await fixtureView('downloadPaused');
   const told = async (page) => ({
-    state: await page.locator('.download .badge').allInnerTexts(),
+    badges: await page.locator('.download .badge').count(),
     file: await page.locator('.download .file', { hasText: 'MAREE-HAUTE_r1_video.mxf' }).locator('.file-state').innerText(),
   });
   await withScreen(paused, async (page) => {
-    for (const [locale, phase, state, file] of [
-      ['fr', 'downloading', [], '92,1 Go · Téléchargement en cours'],
-      ['fr', 'waiting', [], '92,1 Go · Téléchargement en cours'],
-      ['fr', 'paused', ['En pause'], '92,1 Go · Reçu en partie'],
-      ['fr', 'interrupted', ['Interrompu'], '92,1 Go · Reçu en partie'],
-      ['fr', 'revoked', ['Révoqué'], '92,1 Go · Reçu en partie'],
-      ['de', 'paused', ['Pausiert'], '92,1 Go · Teilweise empfangen'],
-      ['en', 'interrupted', ['Interrupted'], '92,1 Go · Partly received'],
+    for (const [locale, words] of [
+      ['fr', 'Reçu en partie'],
+      ['en', 'Partly received'],
+      ['es', 'Recibido en parte'],
+      ['de', 'Teilweise empfangen'],
     ]) {
-      await pushView(page, { ...paused, locale, card: { ...paused.card, phase } });
-      assert.deepEqual(await told(page), { state, file }, `${locale} ${phase}`);
+      for (const phase of ['downloading', 'waiting', 'paused', 'interrupted', 'revoked']) {
+        for (const percent of [42, null]) {
+          await pushView(page, { ...paused, locale, card: { ...paused.card, phase, percent } });
+          assert.deepEqual(await told(page), { badges: 0, file: `92,1 Go · ${words}` }, `${locale} ${phase} ${percent}`);
+        }
+      }
     }
-    // Without a percentage the state still shows.
-    await pushView(page, { ...paused, card: { ...paused.card, percent: null } });
-    assert.deepEqual((await told(page)).state, ['En pause']);
   });
 });
 

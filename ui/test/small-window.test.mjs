@@ -52,18 +52,41 @@ test('at 800 px titles keep their room before chips and dates, and what is cut s
   }
 });
 
-test('at 800 × 600 the account screen shows the whole name of every delivery and authorisation, in every language', async () => {
+test('a movable list keeps each item on one line: its name cut with an ellipsis, then its controls, at both sizes and in every language', async () => {
   const view = await fixtureView('account');
   const items = [...view.card.deliveries, ...view.card.authorizations];
-  for (const locale of ['fr', 'en', 'es', 'de']) {
-    await withScreen({ ...view, locale }, { width: 800, height: 600 }, async (page) => {
-      for (const item of items) {
-        const [shown, whole] = await page
-          .locator(`span[title="${item.title}"]`)
-          .evaluate((span) => [span.clientWidth, span.scrollWidth]);
-        assert.ok(shown >= whole, `${locale}: "${item.title}" shows ${shown}px of ${whole}px`);
-      }
-    });
+  for (const size of [{ width: 1120, height: 820 }, { width: 800, height: 600 }]) {
+    for (const locale of ['fr', 'en', 'es', 'de']) {
+      await withScreen({ ...view, locale }, size, async (page) => {
+        for (const item of items) {
+          const where = `${size.width}px ${locale} "${item.title}"`;
+          const line = await page.locator('li', { has: page.locator(`span[title="${item.title}"]`) }).evaluate((li) => {
+            const title = li.querySelector('span[title]');
+            const style = getComputedStyle(title);
+            const box = li.getBoundingClientRect();
+            return {
+              title: title.textContent,
+              ellipsis: style.whiteSpace === 'nowrap' && style.textOverflow === 'ellipsis' && style.overflow === 'hidden',
+              parts: [title, ...li.querySelectorAll('button, select')].map((e) => {
+                const r = e.getBoundingClientRect();
+                return { top: r.top, bottom: r.bottom, left: r.left, right: r.right };
+              }),
+              box: { top: box.top, bottom: box.bottom, left: box.left, right: box.right },
+            };
+          });
+          assert.equal(line.title, item.title, where);
+          assert.ok(line.ellipsis, `${where}: the name keeps to one line with an ellipsis`);
+          assert.equal(line.parts.length, item.suggestion === null ? 2 : 3, where);
+          // Name, then controls, left to right on one line inside the list.
+          line.parts.forEach((part, i) => {
+            assert.ok(part.left >= line.box.left - 0.5 && part.right <= line.box.right + 0.5, `${where}: part ${i} inside the line`);
+            if (i > 0) assert.ok(part.left >= line.parts[i - 1].right, `${where}: part ${i} after part ${i - 1}`);
+            const middle = (part.top + part.bottom) / 2;
+            assert.ok(middle > line.parts[0].top && middle < line.parts[0].bottom, `${where}: part ${i} beside the name`);
+          });
+        }
+      });
+    }
   }
 });
 

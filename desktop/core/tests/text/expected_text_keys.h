@@ -440,7 +440,6 @@ inline const std::vector<ExpectedTextKey>& expected_text_keys() {
       {"ui.download.file.pending", {}},
       {"ui.download.file.downloading", {}},
       {"ui.download.file.done", {}},
-      {"ui.download.file.partial", {}},
       {"ui.download.done_title", {}},
       {"ui.download.done_help", {}},
       {"ui.download.existing_title", {}},

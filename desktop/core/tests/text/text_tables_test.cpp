@@ -229,7 +229,8 @@ TEST_P(TableFile, FixedTextsHaveTheirExactForm) {
 }
 
 // Texts that one screen shows together name different things, so none may
-// read like its neighbour in any language.
+// read like its neighbour in any language; nor may a text that stays shown
+// in a state read like the words of another state.
 TEST_P(TableFile, TextsShownTogetherReadDifferently) {
   const Language language = GetParam();
   if (!has_table(language)) GTEST_SKIP() << missing_table_reason(language);
@@ -246,12 +247,8 @@ TEST_P(TableFile, TextsShownTogetherReadDifferently) {
       {"a revoked share's mark beside its state", "ui.dcps.revoked_mark", "reception.revoked"},
       {"the download step and a file coming in", "step.download", "ui.download.file.downloading"},
       {"the download step and the start button", "step.download", "ui.download.start"},
-      {"a file coming in and one partly received", "ui.download.file.downloading",
-       "ui.download.file.partial"},
-      {"a paused download and its partly received file", "status.paused",
-       "ui.download.file.partial"},
-      {"an interrupted download and its partly received file", "status.interrupted",
-       "ui.download.file.partial"},
+      {"a file partly in, also while its download is paused, and a download under way",
+       "ui.download.file.downloading", "reception.downloading"},
   };
   for (const Pair& pair : pairs) {
     SCOPED_TRACE(pair.where);
