@@ -152,8 +152,8 @@ void UploadSession::apply_worker_stopped(bool clean) {
   if (clean) return;
   const auto missing = std::exchange(folder_missing_, std::nullopt);
   if (missing && !missing->after_run) {
-    // Nothing ran: the upload is as it was, and only another folder (or the
-    // same one back in its place) lets it go on.
+    // Nothing ran: the upload is as it was, and only the folder back in its
+    // place (or another one, for an upload not begun) lets it go on.
     give_back_run_start(fields_, std::move(before_run_));
     show_folder_missing();
     return;
@@ -182,7 +182,9 @@ void UploadSession::apply_worker_stopped(bool clean) {
 void UploadSession::show_folder_missing() {
   fields_.folder_lost = true;
   const std::string folder = options_ ? options_->folder.string() : std::string();
-  set_notice(NoticeTone::error, text::current_text("folder.missing", {{"path", folder}}));
+  set_notice(NoticeTone::error,
+             text::current_text(fields_.started ? "folder.missing_begun" : "folder.missing",
+                                {{"path", folder}}));
 }
 
 void UploadSession::apply_update_checked(UpdateCheckResult& result) {

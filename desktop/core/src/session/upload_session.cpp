@@ -12,6 +12,7 @@
 #include "desktop/core/src/text/translate.h"
 #include "platform/src/read_file.h"
 #include "uploader/src/engine/state_files.h"
+#include "uploader/src/engine/upload/state_db.h"
 
 namespace orvanta::session {
 
@@ -122,10 +123,24 @@ void UploadSession::open(std::string_view id, std::optional<engine::Grant> grant
   });
 }
 
+bool UploadSession::state_takes_folder(const fs::path& folder) {
+  auto refusing = engine::UploadState::refusing_folder(options_->state, folder);
+  if (!refusing) {
+    set_notice(NoticeTone::error, text::current_text(platform::is_unreadable_file(refusing.error())
+                                                         ? "session.unreadable"
+                                                         : "folder.save_failed"));
+    return false;
+  }
+  if (!*refusing) return true;
+  set_notice(NoticeTone::error, text::current_text("folder.begun_from", {{"path", **refusing}}));
+  return false;
+}
+
 void UploadSession::folder_chosen(const std::optional<fs::path>& folder) {
   if (fields_.received || !options_ || !folder) return;
   // A begun upload keeps its folder, unless the saved one was lost (an empty
-  // or damaged <id>.folder, or a folder no longer there).
+  // or damaged <id>.folder, or a folder no longer there); even then it takes
+  // back only the folder its engine state is bound to.
   if (fields_.started && !fields_.folder_lost) return;
   if (fields_.job_running) {
     set_notice(NoticeTone::warning, text::current_text("folder.not_kept"));
@@ -144,6 +159,7 @@ void UploadSession::folder_chosen(const std::optional<fs::path>& folder) {
     set_notice(NoticeTone::error, text::current_text("folder.path_unusable"));
     return;
   }
+  if (!state_takes_folder(*folder)) return;
   if (auto saved = state::write_session_folder(base_path(), utf8); !saved) {
     // A saved choice that cannot be read is kept, and said so as for every
     // file of the transfer that cannot be read.

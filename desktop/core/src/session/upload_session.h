@@ -134,8 +134,8 @@ struct UploadFields {
   bool started = false;
   // The saved folder is unknown (its file lost or damaged, for a begun
   // upload), was not there at the last start or went away during the last
-  // run: only a new folder choice (or the folder back in its place) lets the
-  // upload go on.
+  // run: only a new folder choice (for a begun upload, of the folder it
+  // began from) or the folder back in its place lets the upload go on.
   bool folder_lost = false;
   bool refused_before_upload = false;
   bool failure_shown = false;
@@ -201,12 +201,16 @@ class UploadSession {
   // error "session.data_folder_unwritable".
   void open(std::string_view id, std::optional<engine::Grant> grant);
   // The folder dialog's answer (none after a cancel). A begun upload takes
-  // one only while `folder_lost`.
+  // one only while `folder_lost`. A folder other than the one the engine's
+  // state is bound to (the folder the upload began from) is refused with the
+  // error "folder.begun_from" naming that one: the state would refuse every
+  // run from it.
   void folder_chosen(const std::optional<std::filesystem::path>& folder);
   // Starts or resumes the upload on a job; refusals are silent. A run whose
   // folder is not there (looked at by the job) sends nothing: the error
-  // "folder.missing" names the folder, `folder_lost` is set and the upload
-  // is as it was before the start. A run that fails and leaves no folder
+  // "folder.missing" ("folder.missing_begun" once begun: only that folder
+  // back in its place lets it go on) names the folder, `folder_lost` is set
+  // and the upload is as it was before the start. A run that fails and leaves no folder
   // behind (a disk unplugged) ends interrupted with the same error and
   // `folder_lost`. A run that stops on a saved file it cannot read waits,
   // paused (ready when it never began), with the warning
@@ -288,9 +292,14 @@ class UploadSession {
  private:
   void apply_opened(OpenResult& result);
   void apply_worker_stopped(bool clean);
-  // The error "folder.missing" naming the folder; only a new choice (or the
-  // folder back in its place) lets the upload go on.
+  // The error naming the missing folder: "folder.missing" invites a new
+  // choice; "folder.missing_begun", for a begun upload, says that it goes on
+  // once that folder is back in its place.
   void show_folder_missing();
+  // False, with the error "folder.begun_from" naming the bound folder, when
+  // the engine's state would refuse a run from `folder`; a state that cannot
+  // be read refuses too, with its own error.
+  bool state_takes_folder(const std::filesystem::path& folder);
   void apply_update_checked(UpdateCheckResult& result);
   void apply_artwork(ArtworkResult& result);
   void apply_validation_failed(const engine::TransferEvent::ValidationFailed& failed);

@@ -141,7 +141,9 @@ std::optional<Notice> cloud_files_notice(Language language, const UploadState& s
 
 FolderCard folder_card(Language language, const UploadState& s) {
   FolderCard card;
-  const bool resuming = s.phase == UploadPhase::ready && s.started;
+  // A begun upload goes on from where it stopped, also when its folder had
+  // to be found again.
+  const bool resuming = s.started;
   if (resuming) {
     card.start_label = translate(language, "folder.resume");
   } else {

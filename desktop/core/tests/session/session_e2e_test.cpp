@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "base/src/check.h"
 #include "desktop/core/src/session/download_session.h"
 #include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/state/saved_download.h"
+#include "desktop/core/src/state/session_files.h"
 #include "desktop/core/src/text/translate.h"
 #include "desktop/core/tests/session/session_test_support.h"
 #include "desktop/core/tests/text/text_test_support.h"
@@ -118,6 +120,93 @@ TEST(UploadSessionEndToEnd, OpenChooseStartPauseResumeReceive) {
   ASSERT_EQ(again.restore(kUploadId), RestoreResult::restored);
   EXPECT_EQ(again.fields().phase, UploadPhase::received);
   EXPECT_EQ(again.upload_status(), UploadStatus::received);
+}
+
+// The disk of a begun upload goes away, and the same DCP is offered from
+// another place (a disk mounted under another name): the copy is refused,
+// naming the folder the upload began from, also after a restart; with that
+// folder back in its place the upload resumes, and every part is sent once.
+TEST(UploadSessionEndToEnd, ALostFolderIsWaitedForAndNeverSwappedForACopy) {
+  text::testing::ScopedLanguage language(text::Language::en);
+  testing::TempDir dir;
+  auto service = start_service();
+  testing::DeliverySetup setup;
+  setup.invitation_id = kUploadId;
+  auto delivery = service->create_delivery(setup);
+  ASSERT_TRUE(delivery);
+  testing::DcpPackage dcp = testing::sample_dcp();
+  dcp.add_sized("reel1.mxf", 11 * kMiB, 'a');
+  const fs::path disk = dir / "Disk" / "DCP";
+  dcp.write(disk);
+  const std::string began_from = fs::canonical(disk).string();
+  auto grant = engine::request_delivery_grant(service->central_url(), setup.access_token,
+                                              kUploadId, true);
+  ASSERT_TRUE(grant);
+
+  const fs::path data = dir / "data";
+  fs::create_directories(data);
+  test::Wakes wakes;
+  auto busy = std::make_shared<state::BusyGuard>();
+  auto make = [&] {
+    return std::make_unique<UploadSession>(data, test::test_config(service->central_url()),
+                                           wakes.callback(), busy, nullptr);
+  };
+  auto session = make();
+  auto until = [&](const std::function<bool()>& done) {
+    return wakes.until([&] { session->drain_messages(); }, done);
+  };
+  auto notice = [&] { return session->fields().notice.value_or(view::Notice{}).text; };
+  const std::string waiting = text::current_text("folder.missing_begun", {{"path", disk.string()}});
+  const std::string refused = text::current_text("folder.begun_from", {{"path", began_from}});
+  const fs::path copy = dir / "Other" / "DCP";
+  // Away from its place, the folder is not there; the copy is.
+  auto lose_disk_and_offer_the_copy = [&] {
+    session->start();
+    ASSERT_TRUE(until([&] { return !session->fields().job_running; }));
+    EXPECT_EQ(notice(), waiting);
+    EXPECT_TRUE(session->fields().folder_lost);
+    session->folder_chosen(copy);
+    EXPECT_EQ(notice(), refused);
+    EXPECT_TRUE(session->fields().folder_lost);
+    EXPECT_EQ(session->options()->folder, disk);
+    EXPECT_EQ(state::read_session_folder(data / (std::string(kUploadId) + ".sqlite")), disk);
+  };
+
+  session->open(kUploadId, *grant);
+  ASSERT_TRUE(until([&] { return !session->fields().job_running; }));
+  session->folder_chosen(disk);
+  // The storage refuses the second part once; while the engine waits to try
+  // again, the upload is paused.
+  service->add_fault(Endpoint::put_part, Fault::answer(403).on_path("/2"));
+  session->start();
+  ASSERT_TRUE(until([&] { return session->fields().storage_refusal.has_value(); })) << notice();
+  session->pause();
+  ASSERT_TRUE(until([&] { return !session->fields().job_running; }));
+  ASSERT_TRUE(session->fields().started);
+  ASSERT_GT(session->fields().completed_bytes, 0u);
+
+  fs::rename(dir / "Disk", dir / "Away");
+  fs::create_directories(copy.parent_path());
+  fs::copy(dir / "Away" / "DCP", copy, fs::copy_options::recursive);
+  lose_disk_and_offer_the_copy();
+
+  // A restart while the disk is still away.
+  session->release_lock();
+  session = make();
+  ASSERT_EQ(session->restore(kUploadId), RestoreResult::restored);
+  lose_disk_and_offer_the_copy();
+
+  fs::rename(dir / "Away", dir / "Disk");
+  session->start();
+  ASSERT_TRUE(until([&] { return !session->fields().job_running; }));
+  EXPECT_EQ(session->upload_status(), UploadStatus::received) << notice();
+  EXPECT_EQ(service->delivery_state(delivery->delivery_id), "received");
+  std::multiset<std::string> stored;
+  for (const auto& request : service->requests_to(Endpoint::put_part)) {
+    if (request.status / 100 == 2) stored.insert(request.path);
+  }
+  EXPECT_FALSE(stored.empty());
+  for (const std::string& part : stored) EXPECT_EQ(stored.count(part), 1u) << part;
 }
 
 // A share of the sample DCP with one file larger than the others, served by

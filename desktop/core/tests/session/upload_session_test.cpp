@@ -15,6 +15,7 @@
 #include "desktop/core/src/state/session_files.h"
 #include "platform/src/read_file.h"
 #include "uploader/src/engine/state_files.h"
+#include "uploader/src/engine/upload/state_db.h"
 #include "desktop/core/src/text/dcp_text.h"
 #include "desktop/core/src/text/format.h"
 #include "desktop/core/src/text/refusal_text.h"
@@ -655,7 +656,7 @@ TEST_F(UploadSessionTest, ABegunUploadWithALostFolderTakesANewChoice) {
       EXPECT_EQ(s->fields().phase, UploadPhase::paused);
       EXPECT_EQ(s->fields().notice,
                 (view::Notice{NoticeTone::error,
-                              current_text("folder.missing", {{"path", gone.string()}})}));
+                              current_text("folder.missing_begun", {{"path", gone.string()}})}));
     }
     s->folder_chosen(dir_ / "DCP");
     EXPECT_EQ(s->options()->folder, dir_ / "DCP");
@@ -667,6 +668,93 @@ TEST_F(UploadSessionTest, ABegunUploadWithALostFolderTakesANewChoice) {
     // Once known, the folder stays.
     s->folder_chosen(dir_ / "Other");
     EXPECT_EQ(s->options()->folder, dir_ / "DCP");
+  }
+}
+
+// The engine's state binds the folder an upload began from and refuses every
+// run from another one: a begun upload whose folder went away, or whose
+// saved choice was lost, takes back only that folder (also reached through a
+// link), never a copy of the DCP at another place, and says which folder it
+// waits for. A new upload keeps its free choice while its state binds none.
+TEST_F(UploadSessionTest, AnUploadTakesBackOnlyTheFolderItsStateIsBoundTo) {
+  using E = TransferEvent;
+  struct Case {
+    const char* name;
+    bool begun;
+    bool bound;       // the engine's state binds the folder (a scan ran)
+    bool saved_lost;  // the saved choice is lost, rather than the folder gone
+    const char* chosen;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"gone, a copy elsewhere", true, true, false, "Copy", false},
+      {"gone, the same one back", true, true, false, "DCP", true},
+      {"gone, the same one through a link", true, true, false, "Link", true},
+      {"saved choice lost, a copy", true, true, true, "Copy", false},
+      {"saved choice lost, the same one", true, true, true, "DCP", true},
+      {"not begun, nothing bound", false, false, false, "Copy", true},
+      {"not begun, bound by a first run cut short", false, true, false, "Copy", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_.path());
+    for (const char* name : {"DCP", "Copy"}) {
+      fs::create_directories(dir_ / name);
+      testing::write_file(dir_ / name / "ASSETMAP.xml", "<AssetMap/>");
+    }
+    fs::create_directory_symlink(dir_ / "DCP", dir_ / "Link");
+    const std::string bound = fs::canonical(dir_ / "DCP").string();
+    test::write_saved_session(base());
+    if (c.begun) {
+      ASSERT_TRUE(state::write_session_started(base()));
+    }
+    ASSERT_TRUE(state::write_session_folder(base(), c.saved_lost ? "" : (dir_ / "DCP").string()));
+    if (c.bound) {
+      auto engine_state = engine::UploadState::open(base(), "http://127.0.0.1:9", "delivery-1", "");
+      ASSERT_TRUE(engine_state);
+      ASSERT_TRUE(engine_state->bind_folder(engine::folder_binding(bound)));
+    }
+    auto s = make();
+    ASSERT_EQ(s->restore(kUploadId), RestoreResult::restored);
+    const fs::path saved_before = state::read_session_folder(base());
+    if (c.begun && !c.saved_lost) {
+      // The disk goes away: the upload waits for that folder.
+      fs::rename(dir_ / "DCP", dir_ / "Away");
+      s->start();
+      settle(*s);
+      const view::Notice waiting{
+          NoticeTone::error,
+          current_text("folder.missing_begun", {{"path", (dir_ / "DCP").string()}})};
+      EXPECT_EQ(s->fields().notice, waiting);
+      const view::Card card = view::upload_card(text::Language::en, view::upload_state(*s, {}));
+      const auto* folder_card = std::get_if<view::FolderCard>(&card);
+      ASSERT_NE(folder_card, nullptr);
+      EXPECT_EQ(folder_card->status, waiting);
+      if (c.taken) fs::rename(dir_ / "Away", dir_ / "DCP");
+    }
+
+    s->folder_chosen(dir_ / c.chosen);
+    if (c.taken) {
+      EXPECT_FALSE(s->fields().folder_lost);
+      EXPECT_FALSE(s->fields().notice);
+      EXPECT_EQ(s->options()->folder, dir_ / c.chosen);
+      EXPECT_EQ(state::read_session_folder(base()), dir_ / c.chosen);
+    } else {
+      EXPECT_EQ(s->fields().notice,
+                (view::Notice{NoticeTone::error,
+                              current_text("folder.begun_from", {{"path", bound}})}));
+      EXPECT_EQ(s->options()->folder, saved_before);
+      EXPECT_EQ(state::read_session_folder(base()), saved_before);
+      EXPECT_EQ(s->fields().folder_lost, c.begun);
+      // With the folder back in its place the upload goes on from it.
+      if (fs::exists(dir_ / "Away")) fs::rename(dir_ / "Away", dir_ / "DCP");
+      if (c.saved_lost) s->folder_chosen(dir_ / "DCP");
+    }
+    run(*s, {{E{E::TransferPaused{}}}, {}});
+    ASSERT_TRUE(last_run_);
+    const fs::path from = c.taken ? dir_ / c.chosen : dir_ / "DCP";
+    EXPECT_EQ(fs::canonical(last_run_->folder), fs::canonical(from));
+    last_run_.reset();
   }
 }
 
@@ -698,7 +786,8 @@ TEST_F(UploadSessionTest, AResumeWithoutItsFolderLeavesTheUploadAsItWas) {
   EXPECT_EQ(after.current_path, before.current_path);
   EXPECT_FLOAT_EQ(after.fraction, before.fraction);
   EXPECT_TRUE(after.folder_lost);
-  const std::string missing = current_text("folder.missing", {{"path", (dir_ / "DCP").string()}});
+  const std::string missing =
+      current_text("folder.missing_begun", {{"path", (dir_ / "DCP").string()}});
   EXPECT_EQ(after.notice, (view::Notice{NoticeTone::error, missing}));
   EXPECT_EQ(after.status_text, missing);
   ASSERT_TRUE(saved());
@@ -718,7 +807,8 @@ TEST_F(UploadSessionTest, AFolderThatGoesAwayDuringTheRunIsNamedAtOnce) {
             E{E::UploadProgress{"a.mxf", 40, 100, 0, 1, 40, 40, 100}}},
            base::fail(base::Failure::os(EIO).wrap("Cannot read a.mxf")),
            [&] { fs::remove_all(dir_ / "DCP"); }});
-  const std::string missing = current_text("folder.missing", {{"path", (dir_ / "DCP").string()}});
+  const std::string missing =
+      current_text("folder.missing_begun", {{"path", (dir_ / "DCP").string()}});
   EXPECT_EQ(s->fields().notice, (view::Notice{NoticeTone::error, missing}));
   EXPECT_TRUE(s->fields().folder_lost);
   EXPECT_EQ(s->fields().phase, UploadPhase::stopped);

@@ -274,6 +274,8 @@ inline const std::vector<ExpectedTextKey>& expected_text_keys() {
       {"folder.path_unusable", {}},
       {"folder.save_failed", {}},
       {"folder.missing", {"path"}},
+      {"folder.missing_begun", {"path"}},
+      {"folder.begun_from", {"path"}},
       {"folder.selected", {}},
       {"refused.at_arrival", {}},
       {"refused.send_again", {}},

@@ -9,7 +9,6 @@
 #include "platform/src/console.h"
 #include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/journal.h"
-#include "uploader/src/engine/lossy_utf8.h"
 #include "uploader/src/engine/service.h"
 #include "uploader/src/engine/state_files.h"
 #include "uploader/src/engine/upload/session_resolution.h"
@@ -70,7 +69,7 @@ Result<void> run_checked(const UploadOptions& options, const std::atomic<bool>& 
   const std::string receiver = base::trim_trailing_slashes(session->receiver_url);
 
   auto state = UploadState::open(paths->state, receiver, session->delivery_id,
-                                 to_utf8_lossy(paths->folder.native()));
+                                 folder_binding(paths->folder));
   if (!state) return fail(std::move(state.error()));
   auto journal = Journal::open(paths->state, paths->folder, *environment.clock);
   if (!journal) return fail(std::move(journal.error()));

@@ -13,7 +13,6 @@
 #include "uploader/src/dcp/package_check.h"
 #include "uploader/src/dcp/path_rule.h"
 #include "uploader/src/engine/errors.h"
-#include "uploader/src/engine/lossy_utf8.h"
 #include "uploader/src/engine/upload/source_walk.h"
 #include "uploader/src/engine/upload/upload_routine.h"
 
@@ -211,7 +210,7 @@ Result<SourceSelection> scan_source(const UploadRoutine& run) {
   }
   if (auto checked = check_source(run, selection); !checked)
     return fail(std::move(checked.error()));
-  if (auto bound = run.state->bind_folder(to_utf8_lossy(run.folder.native())); !bound) {
+  if (auto bound = run.state->bind_folder(folder_binding(run.folder)); !bound) {
     return fail(std::move(bound.error()));
   }
   if (auto same = ensure_all_unchanged(run, selection); !same) return fail(std::move(same.error()));

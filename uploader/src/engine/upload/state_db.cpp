@@ -8,6 +8,7 @@
 #include "base/src/digest.h"
 #include "platform/src/atomic_file.h"
 #include "platform/src/private_database.h"
+#include "uploader/src/engine/lossy_utf8.h"
 #include "uploader/src/engine/state_files.h"
 
 namespace orvanta::engine {
@@ -101,6 +102,12 @@ Result<std::optional<std::string>> first_text(Database& db, std::string_view sql
 
 }  // namespace
 
+std::string folder_binding(const fs::path& folder) { return to_utf8_lossy(folder.native()); }
+
+bool binding_takes_folder(const std::optional<std::string>& bound, std::string_view folder) {
+  return !bound || *bound == folder;
+}
+
 Result<UploadState> UploadState::open(const fs::path& path, std::string_view receiver,
                                       std::string_view delivery, std::string_view folder) {
   auto db = open_database(path, true);
@@ -120,10 +127,27 @@ Result<UploadState> UploadState::open(const fs::path& path, std::string_view rec
   }
   auto bound_folder = config_value(*db, "folder");
   if (!bound_folder) return fail(std::move(bound_folder.error()));
-  if (*bound_folder && **bound_folder != folder) {
+  if (!binding_takes_folder(*bound_folder, folder)) {
     return fail("State belongs to a different folder; use a separate state file");
   }
   return UploadState(std::move(*db));
+}
+
+Result<std::optional<std::string>> UploadState::refusing_folder(const fs::path& path,
+                                                               const fs::path& folder) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(path, error);
+  if (status.type() == fs::file_type::not_found) return std::optional<std::string>();
+  if (error) return fail(Failure::os(error.value()));
+  auto db = open_database(path, false);
+  if (!db) return fail(std::move(db.error()));
+  auto bound = config_value(*db, "folder");
+  if (!bound) return fail(std::move(bound.error()));
+  const fs::path resolved = fs::canonical(folder, error);
+  if (!error && binding_takes_folder(*bound, folder_binding(resolved))) {
+    return std::optional<std::string>();
+  }
+  return std::move(*bound);
 }
 
 Result<void> UploadState::bind_session(const fs::path& path, std::string_view central,

@@ -40,6 +40,15 @@ base::Result<FileStamp> file_stamp(const std::filesystem::path& location, std::s
 base::Result<void> ensure_unchanged(const std::filesystem::path& location, std::string_view key,
                                     const FileStamp& expected);
 
+// The text a state database binds for the source folder `folder`, given as
+// a run resolves it (canonical): its bytes as UTF-8, each invalid one
+// replaced by U+FFFD.
+std::string folder_binding(const std::filesystem::path& folder);
+
+// Whether a state database whose bound folder is `bound` (none: no folder
+// bound yet) takes a run from the folder whose binding is `folder`.
+bool binding_takes_folder(const std::optional<std::string>& bound, std::string_view folder);
+
 class UploadState {
  public:
   // Opens or creates the database at `path` (creating its
@@ -51,6 +60,14 @@ class UploadState {
   static base::Result<UploadState> open(const std::filesystem::path& path,
                                         std::string_view receiver, std::string_view delivery,
                                         std::string_view folder);
+
+  // The bound folder of the database at `path` when it would refuse a run
+  // from `folder` (resolved as a run resolves it; a folder that cannot be
+  // resolved is refused by any bound folder); none when it would take it: no
+  // database there, no folder bound yet, or the same folder. A damaged
+  // database is set aside as a run would, and binds nothing.
+  static base::Result<std::optional<std::string>> refusing_folder(
+      const std::filesystem::path& path, const std::filesystem::path& folder);
 
   // Binds `central` and `invitation_id` in the `config` table only, as a new
   // receiver session is made; a different stored value fails with "State
