@@ -1,15 +1,25 @@
-// The list's poster fetches, for bench/artwork.sh:
+// The list's poster fetches and the shown screen's logo, for
+// bench/artwork.sh:
 //
 //   serve          writes sound JPEG posters of 3 to 4 MiB (big pictures
 //                  within the image limits), serves them from a loopback
-//                  HTTP server as BASE<n>.jpg, prints BASE and runs until
-//                  standard input closes
+//                  HTTP server as BASE<n>.jpg, a small poster that it
+//                  answers only after five seconds as ROOT/slow/<n>.jpg and
+//                  a small logo at once as ROOT/logo.jpg (BASE is
+//                  ROOT/posters/), prints BASE and runs until standard
+//                  input closes
 //   fetch BASE N   fetches BASE0.jpg to BASE<N-1>.jpg all at once, each on
 //                  a thread of its own through the list's poster fetch
 //                  (fetch_thumbnail, as the workspace's list artwork job
 //                  does), waits until every one has arrived, and prints the
 //                  posters fetched, those that came with a thumbnail, the
 //                  seconds taken and the process's peak resident memory
+//   logo ROOT N    asks for ROOT/slow/0.jpg to ROOT/slow/<N-1>.jpg through
+//                  the list's poster fetch, each on a thread of its own,
+//                  then, half a second later, for ROOT/logo.jpg through the
+//                  shown screen's fetch (fetch_artwork, as the upload
+//                  session's artwork job does), and prints the seconds the
+//                  logo took, without waiting for the posters
 #include <httplib.h>
 #include <sys/resource.h>
 
@@ -35,12 +45,14 @@ using namespace orvanta;
 
 // The pictures repeat under the addresses.
 constexpr int kPictures = 4;
-// Requests answered at once: more than any run makes.
-constexpr int kServed = 200;
+// Requests answered at once: more than any run makes, the slow answers of
+// the runs before included.
+constexpr int kServed = 600;
+constexpr auto kSlowAnswer = std::chrono::seconds(5);
 constexpr std::uint64_t kSmallest = 3ull << 20;
 
 int usage() {
-  std::cerr << "usage: orvanta_bench_artwork serve | fetch BASE N\n";
+  std::cerr << "usage: orvanta_bench_artwork serve | fetch BASE N | logo ROOT N\n";
   return 2;
 }
 
@@ -83,6 +95,12 @@ int serve() {
     }
     std::cerr << "poster " << i << ": " << pictures.back().size() << " bytes\n";
   }
+  // A small picture: the slow host's poster and the quick host's logo.
+  service::RgbImage small;
+  small.width = 320;
+  small.height = 480;
+  small.pixels.assign(std::size_t{small.width} * small.height * 3, '\x60');
+  const std::string small_jpeg = service::encode_jpeg(small, 80).value_or("");
   httplib::Server server;
   // Every poster asked for at once is answered at once.
   server.new_task_queue = [] { return new httplib::ThreadPool(kServed); };
@@ -91,6 +109,13 @@ int serve() {
         const int n = std::stoi(request.matches[1]);
         response.set_content(pictures[static_cast<std::size_t>(n % kPictures)], "image/jpeg");
       });
+  server.Get(R"(/slow/\d+\.jpg)", [&](const httplib::Request&, httplib::Response& response) {
+    std::this_thread::sleep_for(kSlowAnswer);
+    response.set_content(small_jpeg, "image/jpeg");
+  });
+  server.Get("/logo.jpg", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content(small_jpeg, "image/jpeg");
+  });
   const int port = server.bind_to_any_port("127.0.0.1");
   if (port <= 0) {
     std::cerr << "no port to listen on\n";
@@ -138,11 +163,30 @@ int fetch(const std::string& base, int count) {
   return 0;
 }
 
+int logo(const std::string& root, int pending) {
+  if (pending < 0) return usage();
+  for (int n = 0; n < pending; ++n) {
+    std::thread([address = root + "slow/" + std::to_string(n) + ".jpg"] {
+      (void)service::fetch_thumbnail(address, true);
+    }).detach();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto start = std::chrono::steady_clock::now();
+  const bool arrived = service::fetch_artwork(root + "logo.jpg", true).has_value();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("pending=%d\nlogo=%d\nlogo_seconds=%.2f\n", pending, arrived ? 1 : 0, seconds);
+  std::fflush(stdout);
+  // The posters still on their way are of no interest.
+  std::_Exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "serve" && argc == 2) return serve();
   if (mode == "fetch" && argc == 4) return fetch(argv[2], std::atoi(argv[3]));
+  if (mode == "logo" && argc == 4) return logo(argv[2], std::atoi(argv[3]));
   return usage();
 }

@@ -173,6 +173,7 @@ struct HeaderList {
 // What the callbacks of one transfer share.
 struct Exchange {
   const BodySink* sink = nullptr;
+  const std::function<bool()>* keep_going = nullptr;  // the request's
   std::uint64_t answer_limit = kDefaultAnswerLimit;
   HttpResponse response;
   bool head_complete = false;
@@ -231,6 +232,13 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         {std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1)))});
   }
   return length;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* ex = static_cast<Exchange*>(user);
+  if ((*ex->keep_going)()) return 0;
+  ex->aborted = true;
+  return 1;
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -347,6 +355,8 @@ void set_rules(CURL* easy, const HttpRequest& request, const HttpClientOptions& 
                    static_cast<long>(options.connect_timeout.count()));
   if (request.limit == TimeLimit::whole_request) {
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options.request_timeout.count()));
+  } else if (request.limit == TimeLimit::by_caller) {
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 0L);
   } else {
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 0L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT,
@@ -442,6 +452,12 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink
 
   Exchange ex;
   ex.sink = (sink.on_body || sink.on_head) ? &sink : nullptr;
+  if (request.keep_going) {
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &ex);
+    ex.keep_going = &request.keep_going;
+  }
   ex.answer_limit = request.answer_limit;
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);

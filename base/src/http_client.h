@@ -111,6 +111,10 @@ enum class TimeLimit : std::uint8_t {
   // No limit on the whole request; the transfer stops when fewer than
   // `stall_bytes_per_second` bytes per second moved for `stall_window`.
   stall,
+  // No limit of the client's own beyond its connect time-out: the request
+  // runs until its `keep_going` says stop (for a caller whose clock leaves
+  // out the time that its own callbacks wait).
+  by_caller,
 };
 
 struct HttpClientOptions {
@@ -144,6 +148,10 @@ struct HttpRequest {
   // the call. None sends no body at all.
   std::optional<std::string_view> body;
   TimeLimit limit = TimeLimit::whole_request;
+  // Asked now and then while the request runs, from its start on (about
+  // once a second, and whenever bytes move); false stops the transfer as a
+  // sink's false does. May be empty.
+  std::function<bool()> keep_going;
   // The most bytes a buffered answer's body may hold (see BodyState
   // `too_large`): checked against an announced Content-Length when the head
   // arrives and against the bytes read as they arrive. Answers handed to a

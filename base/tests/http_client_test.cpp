@@ -439,6 +439,45 @@ TEST(HttpClient, RequestTimeLimitEndsAStalledAnswer) {
   EXPECT_EQ(r.error().text(), "The request timed out");
 }
 
+// Under the caller's limit the client's own time-out does not apply: the
+// request runs until the caller's keep_going says stop.
+TEST(HttpClient, TheCallersTimeLimitEndsTheRequestWhenItSays) {
+  LoopbackServer s;
+  s.server.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+    s.hold();
+    res.set_content("late", "text/plain");
+  });
+  s.start();
+  auto c = client(true, 2s, 100ms);
+  HttpRequest request = get(s.url("/slow"));
+  request.limit = TimeLimit::by_caller;
+  // Answered only well past the client's own limit.
+  const auto start = std::chrono::steady_clock::now();
+  request.keep_going = [&] {
+    if (std::chrono::steady_clock::now() - start > 300ms) s.release();
+    return true;
+  };
+  auto answered = c.send(request);
+  ASSERT_TRUE(answered) << answered.error().text();
+  EXPECT_EQ(answered->body, "late");
+
+  // Stopped by the caller before any answer: no answer.
+  LoopbackServer held;
+  held.server.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+    held.hold();
+    res.set_content("late", "text/plain");
+  });
+  held.start();
+  request = get(held.url("/slow"));
+  request.limit = TimeLimit::by_caller;
+  bool asked = false;
+  request.keep_going = [&] { return !std::exchange(asked, true); };
+  auto stopped = c.send(request);
+  held.release();
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(stopped);
+}
+
 TEST(HttpClient, RefusesPlainHttpUnlessAllowedTowardsLoopback) {
   LoopbackServer s;
   int served = 0;

@@ -18,7 +18,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kConnectTimeout{5'000};
 constexpr std::chrono::milliseconds kFetchTimeout{15'000};
-constexpr std::size_t kDecodesAtOnce = 2;
+constexpr std::size_t kDecodesAtOnce = 2;  // of the list
+constexpr std::size_t kScreenDecodes = 1;
 
 // Checks an image and throws its pixels away.
 class DiscardRows : public RowSink {
@@ -98,43 +99,29 @@ class Thumbnail : public RowSink {
   RgbImage image_;
 };
 
-// The program's decodes, taken in order of arrival, at most
-// kDecodesAtOnce at a time: however many images are asked for at once,
-// the memory and time they cost is that of two.
-class DecodeQueue {
+// The program's decodes: two of the list's at a time and one more for the
+// shown screen, so that however many images are asked for at once, the
+// memory and time they cost is that of a few, and the screen's images never
+// wait behind the list's.
+LaneTurns& decode_turns() {
+  static LaneTurns turns(kDecodesAtOnce + kScreenDecodes, kDecodesAtOnce);
+  return turns;
+}
+
+// A turn held until its end.
+class Turn {
  public:
-  // Waits for a turn, runs `decode`, and gives the turn to the next one.
-  bool run(const std::function<bool()>& decode) {
-    {
-      std::unique_lock lock(mutex_);
-      const std::uint64_t ticket = next_ticket_++;
-      turn_.wait(lock, [&] { return ticket == next_turn_ && running_ < kDecodesAtOnce; });
-      ++next_turn_;
-      ++running_;
-    }
-    // The next in line may start now when a turn is still free.
-    turn_.notify_all();
-    const bool decoded = decode();
-    {
-      std::lock_guard lock(mutex_);
-      --running_;
-    }
-    turn_.notify_all();
-    return decoded;
+  Turn(LaneTurns& turns, ArtworkLane lane) : turns_(&turns), lane_(lane) { turns.take(lane); }
+  Turn(Turn&& other) noexcept : turns_(std::exchange(other.turns_, nullptr)), lane_(other.lane_) {}
+  Turn& operator=(Turn&&) = delete;
+  ~Turn() {
+    if (turns_ != nullptr) turns_->give_back(lane_);
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable turn_;
-  std::uint64_t next_ticket_ = 0;
-  std::uint64_t next_turn_ = 0;
-  std::size_t running_ = 0;
+  LaneTurns* turns_;
+  ArtworkLane lane_;
 };
-
-DecodeQueue& decode_queue() {
-  static DecodeQueue queue;
-  return queue;
-}
 
 // The working memory of the program's decodes, shared by those that run
 // at once: room for the largest image within the limits, or for two of
@@ -144,22 +131,22 @@ MemoryBudget& decode_memory() {
   return budget;
 }
 
-// Decodes `bytes` into `sink` in the program's decode queue.
-bool decode_in_turn(std::string_view bytes, RowSink& sink) {
+// Decodes `bytes` into `sink` in its turn of `lane`.
+bool decode_in_turn(std::string_view bytes, RowSink& sink, ArtworkLane lane) {
   if (bytes.size() > kMaxArtworkBytes) return false;
-  return decode_queue().run(
-      [&] { return decode_image(bytes, ImageLimits{}, sink, &decode_memory()); });
+  const Turn turn(decode_turns(), lane);
+  return decode_image(bytes, ImageLimits{}, sink, &decode_memory());
 }
 
-bool sound_image(std::string_view bytes) {
+bool sound_image(std::string_view bytes, ArtworkLane lane) {
   DiscardRows discard;
-  return decode_in_turn(bytes, discard);
+  return decode_in_turn(bytes, discard, lane);
 }
 
 // The reduced image of `bytes`, from one decode that also proves it sound.
-std::optional<RgbImage> reduced(std::string_view bytes) {
+std::optional<RgbImage> reduced(std::string_view bytes, ArtworkLane lane) {
   Thumbnail thumbnail;
-  if (!decode_in_turn(bytes, thumbnail)) return std::nullopt;
+  if (!decode_in_turn(bytes, thumbnail, lane)) return std::nullopt;
   return thumbnail.take();
 }
 
@@ -170,8 +157,8 @@ std::optional<std::string> thumbnail_url(const RgbImage& image) {
   return "data:image/jpeg;base64," + base::base64_encode(*jpeg);
 }
 
-std::optional<std::string> thumbnail_of(std::string_view bytes) {
-  auto image = reduced(bytes);
+std::optional<std::string> thumbnail_of(std::string_view bytes, ArtworkLane lane) {
+  auto image = reduced(bytes, lane);
   if (!image) return std::nullopt;
   return thumbnail_url(*image);
 }
@@ -182,29 +169,10 @@ std::string data_url_of(std::string_view bytes) {
   return "data:" + std::string(type) + ";base64," + base::base64_encode(bytes);
 }
 
-// A fetch's share of fetch_memory(): the most its body may take. Every
-// share fits in the budget, so any image within the limits is fetched.
-constexpr std::uint64_t kBodyShare = kMaxArtworkBytes + 1;
-
-// A fetch's share, taken in order of arrival (waiting while kBodiesAtOnce
-// others hold theirs) and given back when it ends.
-class BodyShare {
- public:
-  BodyShare() { fetch_memory().reserve(kBodyShare); }
-  BodyShare(BodyShare&& other) noexcept : held_(std::exchange(other.held_, false)) {}
-  BodyShare& operator=(BodyShare&&) = delete;
-  ~BodyShare() {
-    if (held_) fetch_memory().release(kBodyShare);
-  }
-
- private:
-  bool held_ = true;
-};
-
-// A fetched body, with the share that it holds until the caller is done with
+// A fetched body, with the turn that it holds until the caller is done with
 // it.
 struct Fetched {
-  BodyShare share;
+  std::optional<Turn> turn;
   std::string bytes;
 };
 
@@ -215,67 +183,143 @@ bool fetchable(std::string_view address, bool allow_http) {
   return url->scheme == "https" || (allow_http && url->scheme == "http");
 }
 
-// The image file at `given`, within the size limit, with the fetch's share
-// of the budget. The address is read, and asked for, as a browser reads and
+// The length an answer states, when it states one in digits; more than the
+// image limit stands for any longer one.
+std::optional<std::uint64_t> stated_length(const base::HttpHead& head) {
+  const auto text = head.header("content-length");
+  if (!text || text->empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : *text) {
+    if (c < '0' || c > '9') return std::nullopt;  // the client refuses it itself
+    value = std::min(value * 10 + static_cast<std::uint64_t>(c - '0'), kMaxArtworkBytes + 1);
+  }
+  return value;
+}
+
+// The image file at `given`, within the size limit, with the fetch's turn
+// of `lane`. The address is read, and asked for, as a browser reads and
 // asks for it.
-std::optional<Fetched> fetch_image(std::string_view given, bool allow_http) {
-  // Taken before anything is allocated on this thread: the allocator keeps
-  // a pool for each thread that allocates at once, so a fetch that waits
-  // its turn without allocating costs no more than its thread.
-  BodyShare share;
+std::optional<Fetched> fetch_image(std::string_view given, bool allow_http, ArtworkLane lane) {
   const std::optional<std::string> read = base::browser_address(given);
   if (!read || !fetchable(*read, allow_http)) return std::nullopt;
-  const std::string& address = *read;
   base::HttpClientOptions options;
   options.connect_timeout = kConnectTimeout;
-  options.request_timeout = kFetchTimeout;
   options.allow_http = allow_http;
   auto client = base::HttpClient::create(options);
   if (!client) return std::nullopt;
 
   base::HttpRequest request;  // GET, no header of ours
-  request.url = address;
-  // An over-long stated length ends the fetch before the body; a body that
-  // grows past the limit is cut off.
-  request.answer_limit = kMaxArtworkBytes;
-  auto response = client->send(request);
+  request.url = *read;
+  // The fetch keeps its own time, which leaves out the wait for its turn.
+  request.limit = base::TimeLimit::by_caller;
+  auto deadline = std::chrono::steady_clock::now() + kFetchTimeout;
+  Fetched fetched;
+  std::optional<std::uint64_t> stated;
+  base::BodySink sink;
+  sink.on_head = [&](const base::HttpHead& head) {
+    if (head.status < 200 || head.status > 299) return false;
+    stated = stated_length(head);
+    // An over-long stated length ends the fetch before the body.
+    return !stated || *stated <= kMaxArtworkBytes;
+  };
+  sink.on_body = [&](std::string_view piece) {
+    if (!fetched.turn) {
+      const auto asked = std::chrono::steady_clock::now();
+      fetched.turn.emplace(body_turns(), lane);
+      deadline += std::chrono::steady_clock::now() - asked;
+      fetched.bytes.reserve(stated.value_or(kMaxArtworkBytes + 1));
+    }
+    // A body that grows past the limit is cut off.
+    if (piece.size() > kMaxArtworkBytes - fetched.bytes.size()) return false;
+    fetched.bytes.append(piece);
+    return true;
+  };
+  request.keep_going = [&] { return std::chrono::steady_clock::now() < deadline; };
+  auto response = client->send(request, sink);
   if (!response || response->body_state != base::HttpResponse::BodyState::complete ||
       response->status < 200 || response->status > 299) {
     return std::nullopt;
   }
-  return Fetched{std::move(share), std::move(response->body)};
+  return fetched;
+}
+
+// The data URL of `bytes` once decoded in `lane`.
+std::optional<std::string> image_data_url_in(std::string_view bytes, ArtworkLane lane) {
+  if (!sound_image(bytes, lane)) return std::nullopt;
+  return data_url_of(bytes);
 }
 
 }  // namespace
 
-MemoryBudget& fetch_memory() {
-  static MemoryBudget budget(kBodiesAtOnce * kBodyShare);
-  return budget;
+LaneTurns::LaneTurns(std::size_t total, std::size_t list_most)
+    : total_(total), list_most_(std::min(list_most, total)) {}
+
+bool LaneTurns::free_for(ArtworkLane lane) const {
+  if (list_.held + screen_.held >= total_) return false;
+  if (lane == ArtworkLane::screen) return true;
+  const bool screen_waits = screen_.next_ticket != screen_.next_served;
+  return list_.held < list_most_ && !screen_waits;
+}
+
+void LaneTurns::take(ArtworkLane lane) {
+  {
+    std::unique_lock lock(mutex_);
+    Lane& own = of(lane);
+    const std::uint64_t ticket = own.next_ticket++;
+    freed_.wait(lock, [&] { return ticket == own.next_served && free_for(lane); });
+    ++own.held;
+    ++own.next_served;
+  }
+  // The next in line may find a turn free as well.
+  freed_.notify_all();
+}
+
+void LaneTurns::give_back(ArtworkLane lane) {
+  {
+    std::lock_guard lock(mutex_);
+    --of(lane).held;
+  }
+  freed_.notify_all();
+}
+
+std::size_t LaneTurns::held(ArtworkLane lane) const {
+  std::lock_guard lock(mutex_);
+  return of(lane).held;
+}
+
+std::size_t LaneTurns::waiting(ArtworkLane lane) const {
+  std::lock_guard lock(mutex_);
+  const Lane& own = of(lane);
+  return static_cast<std::size_t>(own.next_ticket - own.next_served);
+}
+
+LaneTurns& body_turns() {
+  static LaneTurns turns(kBodiesAtOnce, kBodiesAtOnce - kScreenBodies);
+  return turns;
 }
 
 std::optional<std::string> fetch_artwork(std::string_view address, bool allow_http) {
-  auto fetched = fetch_image(address, allow_http);
+  auto fetched = fetch_image(address, allow_http, ArtworkLane::screen);
   if (!fetched) return std::nullopt;
-  return image_data_url(fetched->bytes);
+  return image_data_url_in(fetched->bytes, ArtworkLane::screen);
 }
 
 std::optional<Poster> fetch_poster(std::string_view address, bool allow_http) {
-  auto fetched = fetch_image(address, allow_http);
+  auto fetched = fetch_image(address, allow_http, ArtworkLane::screen);
   if (!fetched) return std::nullopt;
-  auto image = reduced(fetched->bytes);
+  auto image = reduced(fetched->bytes, ArtworkLane::screen);
   if (!image) return std::nullopt;
   return Poster{data_url_of(fetched->bytes), thumbnail_url(*image)};
 }
 
 std::optional<std::string> fetch_thumbnail(std::string_view address, bool allow_http) {
-  auto fetched = fetch_image(address, allow_http);
+  auto fetched = fetch_image(address, allow_http, ArtworkLane::list);
   if (!fetched) return std::nullopt;
-  return thumbnail_of(fetched->bytes);
+  return thumbnail_of(fetched->bytes, ArtworkLane::list);
 }
 
 std::optional<std::string> image_data_url(std::string_view bytes) {
-  if (!sound_image(bytes)) return std::nullopt;
-  return data_url_of(bytes);
+  return image_data_url_in(bytes, ArtworkLane::screen);
 }
 
 std::optional<std::string> thumbnail_data_url(std::string_view data_url) {
@@ -287,7 +331,7 @@ std::optional<std::string> thumbnail_data_url(std::string_view data_url) {
   if (payload.size() / 4 * 3 > kMaxArtworkBytes + 2) return std::nullopt;
   auto bytes = base::base64_decode(payload);
   if (!bytes) return std::nullopt;
-  return thumbnail_of(*bytes);
+  return thumbnail_of(*bytes, ArtworkLane::screen);
 }
 
 }  // namespace orvanta::service

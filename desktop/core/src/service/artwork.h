@@ -13,25 +13,31 @@
 // stops reading one that grows over it.
 //
 // Decoding costs memory and time that a file's size does not tell: every
-// decode of the program waits its turn in one queue, in order of arrival,
-// and at most two run at a time; the working memory each needs, known from
-// its header before its first pixel, comes from one budget of 160 MiB that
-// they share (a decode waits until its share is free); each decode's work is
-// bounded (see ImageLimits), and a poster is decoded once for both its image
-// and its thumbnail.
+// decode of the program waits its turn, in order of arrival within its lane
+// (see ArtworkLane), and at most two of the list's run at a time, with one
+// more turn kept for the shown screen's; the working memory each needs,
+// known from its header before its first pixel, comes from one budget of
+// 160 MiB that they share (a decode waits until its share is free); each
+// decode's work is bounded (see ImageLimits), and a poster is decoded once
+// for both its image and its thumbnail.
 //
 // Fetching costs the memory of the body until its image is decoded: however
 // many images are asked for at once, each on its own thread, at most
-// kBodiesAtOnce fetches run at a time; the others wait their turn, in
-// order of arrival, before they begin (see fetch_memory).
+// kBodiesAtOnce fetches hold a body at a time (see body_turns). A fetch
+// takes its turn when the first byte of its body arrives, so that a host
+// slow to connect or to answer holds none, and gives it back once its image
+// is decoded; an address refused without request waits for nothing. The
+// time a fetch waits for its turn does not count against its time-out.
 //
 // None of the operations says why it failed: every refusal is "no image".
-// They may run on several threads at once; the decode queue and the fetch
-// budget are all they share.
+// They may run on several threads at once; the decode turns, the decode
+// memory and the body turns are all they share.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,16 +47,66 @@
 namespace orvanta::service {
 
 inline constexpr std::uint64_t kMaxArtworkBytes = 4ull * 1024 * 1024;
-// Fetches that hold a body at once: room for the two decodes that run and
-// for the next ones to arrive meanwhile.
+// Fetches that hold a body at once: room for the two decodes of the list
+// that run and for the next ones to arrive meanwhile, and for the images
+// of the shown screen (its logo, poster and distributor's logo), which the
+// list's posters never take.
 inline constexpr std::size_t kBodiesAtOnce = 8;
+inline constexpr std::size_t kScreenBodies = 3;
 inline constexpr std::uint32_t kThumbnailHeight = 160;
 inline constexpr int kThumbnailQuality = 80;
+
+// Whose images a fetch or a decode serves: the posters of the lists, or the
+// artwork of the screen shown, which never waits behind the lists'.
+enum class ArtworkLane : std::uint8_t { list, screen };
+
+// Turns shared by the two lanes: at most `total` at once, of which the list
+// holds at most `list_most`, the rest being the screen's alone; a screen
+// turn may also take any that the list leaves free, and goes before every
+// list turn that waits. Within a lane, turns are given in order of
+// arrival. Thread-safe.
+class LaneTurns {
+ public:
+  LaneTurns(std::size_t total, std::size_t list_most);
+  LaneTurns(const LaneTurns&) = delete;
+  LaneTurns& operator=(const LaneTurns&) = delete;
+
+  // Waits for a turn in `lane` and takes it.
+  void take(ArtworkLane lane);
+  void give_back(ArtworkLane lane);
+
+  // How many turns of `lane` are held now, and how many wait.
+  std::size_t held(ArtworkLane lane) const;
+  std::size_t waiting(ArtworkLane lane) const;
+
+ private:
+  struct Lane {
+    std::size_t held = 0;
+    std::uint64_t next_ticket = 0;
+    std::uint64_t next_served = 0;
+  };
+  Lane& of(ArtworkLane lane) { return lane == ArtworkLane::list ? list_ : screen_; }
+  const Lane& of(ArtworkLane lane) const { return lane == ArtworkLane::list ? list_ : screen_; }
+  bool free_for(ArtworkLane lane) const;
+
+  const std::size_t total_;
+  const std::size_t list_most_;
+  mutable std::mutex mutex_;
+  std::condition_variable freed_;
+  Lane list_, screen_;
+};
+
+// The turns of the program's fetches to hold a body: kBodiesAtOnce at
+// once, kScreenBodies of them kept for the shown screen. Each turn stands
+// for the most a body may take (kMaxArtworkBytes + 1), so that the bodies
+// held at once never pass kBodiesAtOnce x (kMaxArtworkBytes + 1) bytes.
+LaneTurns& body_turns();
 
 // Fetches the image at `address` (read, and asked for, as a browser reads
 // and asks for an address: see base::browser_address) (https; plain http
 // too when `allow_http`, towards a loopback host only) on a client of its
 // own (connect time-out 5 s, whole fetch 15 s) and gives its data URL.
+// This and fetch_poster are the shown screen's fetches (ArtworkLane::screen).
 std::optional<std::string> fetch_artwork(std::string_view address, bool allow_http);
 
 // A poster's data URL and its thumbnail's (see thumbnail_data_url).
@@ -63,23 +119,20 @@ struct Poster {
 // thumbnail's, from one decode.
 std::optional<Poster> fetch_poster(std::string_view address, bool allow_http);
 
-// Fetches as fetch_artwork does and gives the thumbnail's data URL alone.
+// Fetches as fetch_artwork does and gives the thumbnail's data URL alone:
+// the list's poster fetch (ArtworkLane::list).
 std::optional<std::string> fetch_thumbnail(std::string_view address, bool allow_http);
 
-// The memory that the bodies of the program's fetches share,
-// kBodiesAtOnce x (kMaxArtworkBytes + 1) bytes: each fetch takes the most
-// it may read from it first thing, and gives it back once its image is
-// decoded and its data URL made.
-MemoryBudget& fetch_memory();
-
 // "data:image/png;base64,..." or "data:image/jpeg;base64,..." of `bytes`
-// unchanged, once they passed the limits.
+// unchanged, once they passed the limits; decoded in the screen's lane, as
+// the shown screen's images are.
 std::optional<std::string> image_data_url(std::string_view bytes);
 
 // A JPEG (quality 80) data URL of the image in `data_url` (the text after
 // its first ";base64,"), reduced by area averaging to a height of 160 pixels
 // and a width of round(width x 160 / height), at least 1, when it is higher
-// than 160 pixels; a lower image keeps its size.
+// than 160 pixels; a lower image keeps its size. Decoded in the screen's
+// lane.
 std::optional<std::string> thumbnail_data_url(std::string_view data_url);
 
 }  // namespace orvanta::service

@@ -499,11 +499,6 @@ void MemoryBudget::release(std::uint64_t bytes) {
   freed_.notify_all();
 }
 
-std::size_t MemoryBudget::waiting() const {
-  std::lock_guard lock(mutex_);
-  return static_cast<std::size_t>(next_ticket_ - next_served_);
-}
-
 bool decode_image(std::string_view bytes, const ImageLimits& limits, RowSink& sink,
                   MemoryBudget* shared) {
   const auto format = sniff_image_format(bytes);

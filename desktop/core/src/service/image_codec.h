@@ -74,12 +74,9 @@ class MemoryBudget {
   bool reserve(std::uint64_t bytes);
   void release(std::uint64_t bytes);
 
-  // How many reservations wait for their turn now.
-  std::size_t waiting() const;
-
  private:
   const std::uint64_t total_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable freed_;
   std::uint64_t free_;
   std::uint64_t next_ticket_ = 0;

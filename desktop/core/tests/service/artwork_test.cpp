@@ -4,6 +4,8 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -449,19 +451,33 @@ TEST(ImageDataUrlTest, APngInflatesToItsRowsAndNoFurther) {
   }
 }
 
-// An image host that holds every answer until it is let go, and counts the
-// requests it holds.
+// An image host that holds its posters until it is let go: either the whole
+// answer (a host slow to answer) or all but the first bytes of its body (a
+// trickling body). It counts the posters it holds and serves quick ones at
+// once under another path.
 class HeldImageHost {
  public:
-  explicit HeldImageHost(std::string image) : image_(std::move(image)) {
+  enum class Hold : std::uint8_t { answer, rest_of_body };
+  static constexpr std::size_t kFirstBytes = 512;
+
+  HeldImageHost(std::string image, Hold hold) : image_(std::move(image)) {
     // Room to hold every request that could come at once.
     server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
-    server_.Get(R"(/posters/\d+)", [this](const httplib::Request&, httplib::Response& answer) {
-      std::unique_lock lock(mutex_);
-      most_ = std::max(most_, ++held_);
-      let_go_.wait(lock, [&] { return open_; });
-      --held_;
-      ++served_;
+    server_.Get(R"(/posters/\d+)", [this, hold](const httplib::Request&, httplib::Response& answer) {
+      if (hold == Hold::answer) {
+        wait_to_be_let_go();
+        answer.set_content(image_, "image/jpeg");
+        return;
+      }
+      answer.set_content_provider(
+          image_.size(), "image/jpeg",
+          [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset == 0) return sink.write(image_.data(), kFirstBytes);
+            wait_to_be_let_go();
+            return sink.write(image_.data() + offset, image_.size() - offset);
+          });
+    });
+    server_.Get(R"(/quick/\d+)", [this](const httplib::Request&, httplib::Response& answer) {
       answer.set_content(image_, "image/jpeg");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
@@ -473,9 +489,8 @@ class HeldImageHost {
     listener_.join();
   }
 
-  std::string address(std::size_t n) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/posters/" + std::to_string(n);
-  }
+  std::string address(std::size_t n) const { return base() + "/posters/" + std::to_string(n); }
+  std::string quick(std::size_t n) const { return base() + "/quick/" + std::to_string(n); }
   void let_go() {
     std::lock_guard lock(mutex_);
     open_ = true;
@@ -485,16 +500,16 @@ class HeldImageHost {
     std::lock_guard lock(mutex_);
     return held_;
   }
-  std::size_t most() const {
-    std::lock_guard lock(mutex_);
-    return most_;
-  }
-  std::size_t served() const {
-    std::lock_guard lock(mutex_);
-    return served_;
-  }
 
  private:
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  void wait_to_be_let_go() {
+    std::unique_lock lock(mutex_);
+    ++held_;
+    let_go_.wait(lock, [&] { return open_; });
+    --held_;
+  }
+
   const std::string image_;
   httplib::Server server_;
   int port_ = 0;
@@ -502,7 +517,7 @@ class HeldImageHost {
   mutable std::mutex mutex_;
   std::condition_variable let_go_;
   bool open_ = false;
-  std::size_t held_ = 0, most_ = 0, served_ = 0;
+  std::size_t held_ = 0;
 };
 
 // True once `done` holds, false when it still does not after ten seconds.
@@ -516,27 +531,107 @@ bool eventually(Done done) {
   return true;
 }
 
-// Posters asked for all at once, each on a thread of its own: at most
-// kBodiesAtOnce fetches hold a body, the others wait their turn before they
-// ask, and every poster arrives.
-TEST(FetchBudgetTest, OnlySoManyBodiesAreHeldAtOnceAndEveryPosterArrives) {
-  HeldImageHost host(test::jpeg_file(320, 480, JpegKind::colour));
-  constexpr std::size_t kPosters = 3 * kBodiesAtOnce;
-  std::vector<std::optional<std::string>> thumbnails(kPosters);
-  std::vector<std::thread> fetches;
-  for (std::size_t n = 0; n < kPosters; ++n) {
-    fetches.emplace_back([&, n] { thumbnails[n] = fetch_thumbnail(host.address(n), true); });
+constexpr std::size_t kListBodies = kBodiesAtOnce - kScreenBodies;
+
+// The list's posters, each fetched on a thread of its own as the list asks
+// for them.
+class ListPosters {
+ public:
+  ListPosters(const HeldImageHost& host, std::size_t count) : thumbnails_(count) {
+    for (std::size_t n = 0; n < count; ++n) {
+      fetches_.emplace_back([&, n] { thumbnails_[n] = fetch_thumbnail(host.address(n), true); });
+    }
   }
-  // The first ones are held at the host; every other one waits its turn.
-  EXPECT_TRUE(eventually([&] {
-    return host.held() == kBodiesAtOnce && fetch_memory().waiting() == kPosters - kBodiesAtOnce;
-  })) << host.held()
-      << " held, " << fetch_memory().waiting() << " waiting";
+  // Waits for every fetch; whether every poster came with its thumbnail.
+  bool all_arrive() {
+    for (auto& fetch : fetches_) fetch.join();
+    fetches_.clear();
+    return std::ranges::all_of(thumbnails_, [](const auto& t) { return t.has_value(); });
+  }
+  ~ListPosters() {
+    for (auto& fetch : fetches_) fetch.join();
+  }
+
+ private:
+  std::vector<std::optional<std::string>> thumbnails_;
+  std::vector<std::thread> fetches_;
+};
+
+// A host slow to answer holds no body turn: every poster asked for reaches
+// it at once, and every one arrives once it answers.
+TEST(FetchBudgetTest, AHostSlowToAnswerHoldsNoTurn) {
+  HeldImageHost host(test::jpeg_file(320, 480, JpegKind::colour), HeldImageHost::Hold::answer);
+  constexpr std::size_t kPosters = 3 * kBodiesAtOnce;
+  ListPosters posters(host, kPosters);
+  EXPECT_TRUE(eventually([&] { return host.held() == kPosters; }))
+      << host.held() << " of " << kPosters << " asked";
+  EXPECT_EQ(body_turns().held(ArtworkLane::list), 0u);
+  EXPECT_EQ(body_turns().waiting(ArtworkLane::list), 0u);
   host.let_go();
-  for (auto& fetch : fetches) fetch.join();
-  EXPECT_EQ(host.most(), kBodiesAtOnce);
-  EXPECT_EQ(host.served(), kPosters);
-  for (std::size_t n = 0; n < kPosters; ++n) EXPECT_TRUE(thumbnails[n]) << n;
+  EXPECT_TRUE(posters.all_arrive());
+  EXPECT_EQ(body_turns().held(ArtworkLane::list), 0u);
+}
+
+// Bodies that trickle hold the list's turns, at most kListBodies of them
+// while the others wait theirs; the shown screen's artwork and any address
+// refused without request still end at once, and every poster arrives.
+TEST(FetchBudgetTest, TheScreensArtworkAndRefusalsNeverWaitBehindTheList) {
+  HeldImageHost host(test::jpeg_file(320, 480, JpegKind::colour),
+                     HeldImageHost::Hold::rest_of_body);
+  constexpr std::size_t kPosters = 3 * kListBodies;
+  ListPosters posters(host, kPosters);
+  EXPECT_TRUE(eventually([&] {
+    return body_turns().held(ArtworkLane::list) == kListBodies &&
+           body_turns().waiting(ArtworkLane::list) == kPosters - kListBodies;
+  })) << body_turns().held(ArtworkLane::list)
+      << " held, " << body_turns().waiting(ArtworkLane::list) << " waiting";
+
+  const std::string refused = "http://user@" + host.quick(9).substr(std::string("http://").size());
+  struct Case {
+    const char* name;
+    std::function<bool()> fetch;  // whether an image came
+    bool image;
+  };
+  const Case cases[] = {
+      {"the screen's logo", [&] { return fetch_artwork(host.quick(0), true).has_value(); }, true},
+      {"the screen's poster", [&] { return fetch_poster(host.quick(1), true).has_value(); }, true},
+      {"the screen's three images at once",
+       [&] {
+         std::optional<std::string> images[3];
+         {
+           std::vector<std::jthread> three;
+           for (std::size_t i = 0; i < 3; ++i) {
+             three.emplace_back([&, i] { images[i] = fetch_artwork(host.quick(2 + i), true); });
+           }
+         }
+         return std::ranges::all_of(images, [](const auto& i) { return i.has_value(); });
+       },
+       true},
+      {"a list poster with credentials in its address",
+       [&] { return fetch_thumbnail(refused, true).has_value(); }, false},
+      {"a list poster over ftp", [&] { return fetch_thumbnail("ftp://127.0.0.1/a", true).has_value(); },
+       false},
+      {"a list poster over plain http where it is not allowed",
+       [&] { return fetch_thumbnail(host.quick(5), false).has_value(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> ended = false;
+    bool image = false;
+    std::thread fetch([&] {
+      image = c.fetch();
+      ended = true;
+    });
+    EXPECT_TRUE(eventually([&] { return ended.load(); }));
+    if (!ended) host.let_go();
+    fetch.join();
+    EXPECT_EQ(image, c.image);
+  }
+  EXPECT_EQ(body_turns().held(ArtworkLane::list), kListBodies);
+  host.let_go();
+  EXPECT_TRUE(posters.all_arrive());
+  EXPECT_EQ(body_turns().held(ArtworkLane::list), 0u);
+  EXPECT_EQ(body_turns().held(ArtworkLane::screen), 0u);
 }
 
 // Decodes that run at once share one memory budget: each takes its share,
