@@ -26,6 +26,11 @@ struct GFree {
   void operator()(void* p) const { g_free(p); }
 };
 
+// The user's folder of desktop entries.
+std::filesystem::path applications_folder() {
+  return std::filesystem::path(g_get_user_data_dir()) / "applications";
+}
+
 // Characters that need no quoting on an Exec line.
 bool plain_exec_character(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -79,14 +84,15 @@ bool holds_entry(const std::filesystem::path& path, const std::string& content) 
 
 // Writes the entry unless it already holds exactly `content` (a link that
 // leads to that content stays as it is).
-base::Result<void> write_desktop_entry(const std::filesystem::path& applications,
-                                       const std::string& desktop_id, const std::string& content) {
-  const std::filesystem::path path = applications / desktop_id;
+base::Result<void> write_desktop_entry(std::string_view application_id,
+                                       const std::string& content) {
+  const std::filesystem::path applications = applications_folder();
+  const std::filesystem::path path = applications / (std::string(application_id) + ".desktop");
   if (holds_entry(path, content)) return {};
   if (auto made = create_private_folder(applications); !made) {
     return std::unexpected(made.error().wrap("The desktop entry cannot be written"));
   }
-  auto written = write_file_atomically(path, applications / (desktop_id + ".tmp"), content,
+  auto written = write_file_atomically(path, desktop_entry_temp_prefix(application_id), content,
                                        Durability::synced);
   if (!written) return std::unexpected(written.error().wrap("The desktop entry cannot be written"));
   return {};
@@ -123,9 +129,7 @@ base::Result<void> register_link_scheme(std::string_view application_id,
   }
   const std::string desktop_id = std::string(application_id) + ".desktop";
   const std::string mime_type = "x-scheme-handler/" + std::string(scheme);
-  const std::filesystem::path applications =
-      std::filesystem::path(g_get_user_data_dir()) / "applications";
-  if (auto written = write_desktop_entry(applications, desktop_id,
+  if (auto written = write_desktop_entry(application_id,
                                          desktop_entry(product_name, icon_name, *exec, mime_type));
       !written) {
     return written;
@@ -152,6 +156,10 @@ base::Result<void> register_link_scheme(std::string_view application_id,
   // GIO writes the file private; the person's own mode stays.
   if (*mode) chmod(mimeapps.c_str(), **mode);
   return {};
+}
+
+std::filesystem::path desktop_entry_temp_prefix(std::string_view application_id) {
+  return applications_folder() / (std::string(application_id) + ".desktop.tmp");
 }
 
 base::Result<std::filesystem::path> current_executable() {

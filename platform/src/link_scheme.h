@@ -37,6 +37,11 @@ base::Result<void> register_link_scheme(std::string_view application_id,
                                         std::string_view scheme,
                                         const std::filesystem::path& executable);
 
+// The prefix of the temporary files through which the desktop entry of
+// `application_id` is written (the atomic writer adds "-" and six
+// characters): what a cut write of it leaves is named so.
+std::filesystem::path desktop_entry_temp_prefix(std::string_view application_id);
+
 // The path of this running program.
 base::Result<std::filesystem::path> current_executable();
 

@@ -86,6 +86,9 @@ void start_publisher(AppState& state) {
 // The first copy's set-up, before the window is shown.
 base::Result<void> setup_app(AppState& state, GtkApplication* application,
                              const std::vector<std::string>& arguments) {
+  // This copy holds the program's name on the session bus: a second start
+  // only hands its arguments over, so no other copy writes these files now.
+  remove_left_temp_files_at_start(state.data_folder, state.config);
   WakeCallback wake = make_wake_callback(state.channel->sender);
   auto workspace = state.hooks.make_workspace(state.data_folder, state.config, wake);
   if (!workspace) return std::unexpected(workspace.error());

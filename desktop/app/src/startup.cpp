@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "desktop/core/src/state/workspace_files.h"
+#include "platform/src/atomic_file.h"
+#include "platform/src/link_scheme.h"
 #include "platform/src/secret_store.h"
 
 namespace orvanta::app {
@@ -42,6 +45,16 @@ void write_log_line(std::ios::openmode mode, std::string_view prefix, std::strin
 }
 
 }  // namespace
+
+void remove_left_temp_files_at_start(const std::filesystem::path& data_folder,
+                                     const CoreConfig& config) {
+  state::remove_workspace_temp_files(data_folder);
+  if (registers_link_scheme(config)) {
+    const std::filesystem::path entry[] = {
+        platform::desktop_entry_temp_prefix(application_id(config))};
+    platform::remove_left_temp_files(entry);
+  }
+}
 
 void write_startup_log(std::string_view error) {
   write_log_line(std::ios::trunc, "Desktop startup failed: ", error);

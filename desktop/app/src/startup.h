@@ -1,6 +1,7 @@
 // The built-in configuration and the start-up log.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,15 @@ inline constexpr int kWindowHeight = 820;
 inline constexpr std::string_view kContentSecurityPolicy =
     "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; "
     "font-src 'self'";
+
+// Removes the temporary files that cut writes (the program killed
+// mid-write) of the program's own files left: those of the workspace's
+// files in `data_folder` (state/workspace_files.h) and, for the build that
+// registers its links, those of its desktop entry. Only the first copy
+// calls it, while it holds the single-instance name and before its
+// workspace is built: no write of these files can be under way then.
+void remove_left_temp_files_at_start(const std::filesystem::path& data_folder,
+                                     const CoreConfig& config);
 
 // When the environment variable ORVANTA_STARTUP_LOG names a file, creates or
 // truncates it and writes "Desktop startup failed: " + `error` + "\n".

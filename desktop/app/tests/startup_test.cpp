@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <thread>
+#include <tuple>
 
 #include "desktop/app/src/wake_channel.h"
 #include "desktop/core/src/text/translate.h"
@@ -47,6 +51,68 @@ TEST(StartupLogTest, TheBuiltInConfiguration) {
     EXPECT_EQ(config.environment, "production");
     EXPECT_EQ(application_id(config), "org.orvanta.desktop");
     EXPECT_TRUE(registers_link_scheme(config));
+  }
+}
+
+// A write cut short (the program killed) leaves its temporary file: the
+// first copy's start removes those of the workspace's files and, for the
+// build that registers its links, of its desktop entry; no other file, and
+// no folder or link of the same name.
+TEST(StartupSweepTest, TheTemporaryFilesOfCutWritesOfTheProgramsOwnFilesGo) {
+  namespace fs = std::filesystem;
+  CoreConfig production;
+  production.environment = "production";
+  CoreConfig loopback;
+  loopback.environment = std::string(kLoopbackEnvironment);
+  const std::string entry = application_id(production) + ".desktop";
+  const std::string left[] = {"account.json.tmp-Ab3xY9", "preferences.json.tmp-000000",
+                              "sent_again.json.tmp-zzzzzz", "pending_revocations.json.tmp-ABCDEF"};
+  const std::string kept[] = {
+      "account.json",
+      "preferences.json.tmp",
+      "preferences.json.tmp-abc",
+      "sent_again.json.tmp-abcdefg",
+      "account.json.tmp-ab_def",
+      "notes.json.tmp-ABCDEF",
+      // A transfer's: removed when the transfer is taken up, under its lock.
+      "aaaaaaaa-0000-4000-8000-00000000000a.download.json.tmp-ABCDEF",
+      "aaaaaaaa-0000-4000-8000-00000000000a.status.json.tmp-ABCDEF",
+  };
+  const std::string entry_kept[] = {entry, entry + ".tmp-ab", "org.other.desktop.tmp-ABCDEF"};
+  for (const auto& [name, config, entry_swept] :
+       {std::tuple{"production", production, true}, std::tuple{"loopback", loopback, false}}) {
+    SCOPED_TRACE(name);
+    orvanta::testing::TempDir dir;
+    const fs::path data = dir / "data" / "Orvanta";
+    const fs::path applications = dir / "data" / "applications";
+    fs::create_directories(data);
+    fs::create_directories(applications);
+    for (const auto& file : left) orvanta::testing::write_file(data / file, "{}");
+    for (const auto& file : kept) orvanta::testing::write_file(data / file, "{}");
+    orvanta::testing::write_file(applications / (entry + ".tmp-Ab3xY9"), "[Desktop Entry]");
+    for (const auto& file : entry_kept) orvanta::testing::write_file(applications / file, "x");
+    fs::create_directory(data / "account.json.tmp-FOLDER");
+    orvanta::testing::write_file(dir / "elsewhere", "x");
+    fs::create_symlink(dir / "elsewhere", data / "preferences.json.tmp-LINKED");
+
+    // GLib reads XDG_DATA_HOME once per process: the start runs in a child.
+    const pid_t child = fork();
+    if (child == 0) {
+      setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+      remove_left_temp_files_at_start(data, config);
+      _exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    for (const auto& file : left) EXPECT_FALSE(fs::exists(data / file)) << file;
+    for (const auto& file : kept) EXPECT_TRUE(fs::exists(data / file)) << file;
+    EXPECT_EQ(fs::exists(applications / (entry + ".tmp-Ab3xY9")), !entry_swept);
+    for (const auto& file : entry_kept) EXPECT_TRUE(fs::exists(applications / file)) << file;
+    EXPECT_TRUE(fs::is_directory(data / "account.json.tmp-FOLDER"));
+    EXPECT_TRUE(fs::is_symlink(data / "preferences.json.tmp-LINKED"));
+    EXPECT_TRUE(fs::exists(dir / "elsewhere"));
   }
 }
 

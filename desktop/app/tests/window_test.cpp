@@ -153,6 +153,9 @@ struct WindowRun {
   Host* host = nullptr;
   bool timed_out = false;
   std::vector<int> icon_sizes;
+  // Whether a cut write's temporary file was still there when the workspace
+  // was built.
+  bool left_temp_at_setup = true;
 };
 
 WindowRun* g_run = nullptr;
@@ -351,10 +354,14 @@ TEST(WindowTest, ThePageRunsInTheWindowAndTalksThroughTheBridge) {
   setenv("XDG_DATA_HOME", (run.dir / "data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (run.dir / "config").c_str(), 1);
 
+  const std::filesystem::path left_temp = run.dir / "preferences.json.tmp-Ab3xY9";
+  orvanta::testing::write_file(left_temp, "{}");
+
   AppHooks hooks;
   hooks.open_data_folder = [&]() -> base::Result<std::filesystem::path> { return run.dir.path(); };
   hooks.make_workspace = [&](const std::filesystem::path&, const CoreConfig&,
                              WakeCallback) -> base::Result<std::unique_ptr<WorkspacePort>> {
+    run.left_temp_at_setup = std::filesystem::exists(left_temp);
     auto workspace = std::make_unique<RecordingWorkspace>();
     workspace->change([](RecordingWorkspace::State& s) {
       s.view = {"Orvanta · Uploads", orvanta::testing::read_file(ORVANTA_GOLDEN_VIEW)};
@@ -389,6 +396,8 @@ TEST(WindowTest, ThePageRunsInTheWindowAndTalksThroughTheBridge) {
   char* argv[] = {program, start_link, nullptr};
   EXPECT_EQ(run_desktop(2, argv, std::move(hooks)), 0);
   EXPECT_FALSE(run.timed_out);
+  // The first copy's start clears what cut writes of its own files left.
+  EXPECT_FALSE(run.left_temp_at_setup);
 
   auto result = base::parse_json(run.script_result);
   ASSERT_TRUE(result) << run.script_result;

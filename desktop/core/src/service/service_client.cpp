@@ -9,6 +9,7 @@
 #include "base/src/service_request.h"
 #include "base/src/url.h"
 #include "desktop/core/src/service/field_rules.h"
+#include "desktop/core/src/state/workspace_files.h"
 #include "platform/src/atomic_file.h"
 #include "platform/src/build_target.h"
 #include "platform/src/read_file.h"
@@ -183,7 +184,7 @@ ServiceClient::ServiceClient(std::filesystem::path data_dir, std::string_view se
       secrets_(std::move(secrets)),
       allow_http_(allow_http),
       clock_(clock) {
-  RememberedAccount remembered = read_account_file(data_dir_ / "account.json");
+  RememberedAccount remembered = read_account_file(data_dir_ / state::kAccountFile);
   data_.email = std::move(remembered.email);
   data_.language = remembered.language;
   data_.language_owner = data_.email;
@@ -485,7 +486,7 @@ void ServiceClient::save_account() {
     }
     // A failed write leaves the previous file whole; the state in memory is
     // what counts for this run.
-    (void)platform::write_file_atomically(data_dir_ / "account.json",
+    (void)platform::write_file_atomically(data_dir_ / state::kAccountFile,
                                           account_file_text(email, language),
                                           platform::Durability::unsynced);
   }

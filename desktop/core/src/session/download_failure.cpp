@@ -1,5 +1,6 @@
 #include "desktop/core/src/session/download_failure.h"
 
+#include "desktop/core/src/session/session_support.h"
 #include "desktop/core/src/text/format.h"
 #include "desktop/core/src/text/service_error_text.h"
 #include "desktop/core/src/text/translate.h"
@@ -90,6 +91,7 @@ std::string download_error_text(const DownloadError& error) {
     case E::failure: return download_failure_text(error.failure);
     case E::folder_unwritable: return text::current_text("download.folder_unwritable");
     case E::path_unusable: return text::current_text("folder.path_unusable");
+    case E::data_folder_unwritable: return data_folder_unwritable_text(error.data_folder);
   }
   return text::current_text("download.choose_folder");
 }

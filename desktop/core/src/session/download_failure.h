@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,21 +74,26 @@ struct DownloadError {
     failure,              // `failure`
     folder_unwritable,
     path_unusable,  // the folder's path is not UTF-8: no record could name it
+    data_folder_unwritable,  // the download's lock cannot be taken in `data_folder`
   };
   Kind kind = Kind::no_choice;
   std::uint64_t missing = 0;
   service::ServiceError error;
   DownloadFailure failure;
+  std::filesystem::path data_folder;
 
-  static DownloadError of(Kind kind) { return DownloadError{kind, 0, {}, {}}; }
+  static DownloadError of(Kind kind) { return DownloadError{kind, 0, {}, {}, {}}; }
   static DownloadError not_enough_space(std::uint64_t missing) {
-    return DownloadError{Kind::not_enough_space, missing, {}, {}};
+    return DownloadError{Kind::not_enough_space, missing, {}, {}, {}};
   }
   static DownloadError service_error(service::ServiceError error) {
-    return DownloadError{Kind::service, 0, std::move(error), {}};
+    return DownloadError{Kind::service, 0, std::move(error), {}, {}};
   }
   static DownloadError run_failure(DownloadFailure failure) {
-    return DownloadError{Kind::failure, 0, {}, std::move(failure)};
+    return DownloadError{Kind::failure, 0, {}, std::move(failure), {}};
+  }
+  static DownloadError data_folder_unwritable(std::filesystem::path folder) {
+    return DownloadError{Kind::data_folder_unwritable, 0, {}, {}, std::move(folder)};
   }
   friend bool operator==(const DownloadError& a, const DownloadError& b) {
     if (a.kind != b.kind) return false;
@@ -95,6 +101,7 @@ struct DownloadError {
       case Kind::not_enough_space: return a.missing == b.missing;
       case Kind::service: return a.error == b.error;
       case Kind::failure: return a.failure == b.failure;
+      case Kind::data_folder_unwritable: return a.data_folder == b.data_folder;
       default: return true;
     }
   }
@@ -103,7 +110,8 @@ struct DownloadError {
 // "download.not_enough_space" {missing in words}, "download.invalid_name",
 // "download.choose_folder" (not_own_destination, no_choice),
 // "download.busy", the service error's text, "download.preparing", the
-// failure's text, "download.folder_unwritable".
+// failure's text, "download.folder_unwritable", "folder.path_unusable",
+// "session.data_folder_unwritable" {folder}.
 std::string download_error_text(const DownloadError& error);
 
 // The last message of a download job, after every engine event.

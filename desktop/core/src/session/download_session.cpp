@@ -160,7 +160,20 @@ void DownloadSession::mark_unavailable() {
   choice_.reset();
   state_ = remote_state_ == "revoked" ? DownloadState::revoked : DownloadState::expired;
   persist(true);
-  remove_session_files();
+  // A preparation of this program may be writing the engine's session file
+  // under the lock: the files go once it has ended.
+  if (preparing_) {
+    removal_owed_ = true;
+  } else {
+    remove_session_files();
+  }
+}
+
+void DownloadSession::set_preparing(bool preparing) {
+  preparing_ = preparing;
+  if (preparing_) return;
+  if (std::exchange(record_owed_, false)) persist(true);
+  if (std::exchange(removal_owed_, false) && is_final(state_)) remove_session_files();
 }
 
 std::optional<std::string> DownloadSession::error_text() const {
@@ -350,12 +363,22 @@ void DownloadSession::persist(bool forced) {
     if (same_counts || (within_minute && small_step)) return;
   }
   // Every write of the record is made under the download's lock: outside a
-  // run it is taken for the write, and while another copy of the program
-  // holds it, that copy keeps the record.
+  // run it is taken for the write. While this program's preparation holds
+  // it, the write follows the preparation's end; while another copy of the
+  // program holds it, that copy keeps the record.
   std::optional<platform::SessionLock> lock_for_write;
   if (!lock_) {
+    if (preparing_) {
+      record_owed_ = true;
+      return;
+    }
     auto lock = platform::lock_session_file(database_path_);
-    if (!lock) return;
+    if (!lock) {
+      if (!lock.error().is<platform::LockHeldElsewhere>()) {
+        stored_error_ = lock_failure_text(lock.error(), {}, database_path_.parent_path());
+      }
+      return;
+    }
     lock_for_write = std::move(*lock);
   }
   if (record_blocked_) {

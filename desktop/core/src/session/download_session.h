@@ -133,6 +133,12 @@ class DownloadSession {
   void set_remote_state(std::string state);
   void reopen();
   void mark_unavailable();
+  // Whether a preparation job of this program runs for the download (the
+  // workspace says so at the first one's start and after the last one's
+  // end). Such a job holds the download's lock: meanwhile the record's
+  // writes and the removal of the session files wait, and the end of the
+  // last preparation makes them.
+  void set_preparing(bool preparing);
 
   // ---- the destination
   std::variant<PrepareRequest, DownloadError> prepare_request(const std::filesystem::path& folder) const;
@@ -160,7 +166,10 @@ class DownloadSession {
   bool drain_events();
   // Writes the record when it is due (always when forced), under the
   // download's lock: outside a run the lock is taken for the write, and
-  // nothing is written while another copy of the program holds it.
+  // nothing is written while another copy of the program holds it. While a
+  // preparation of this program holds it, the write is made at its end. A
+  // lock that cannot be taken for another reason (the data folder cannot be
+  // written, something in the lock file's place) is said in `error_text`.
   void persist(bool forced);
   // Deletes <id>.download.session.json and, unless the lock is held, the
   // lock file. The state database and the record stay, so that a download
@@ -230,6 +239,11 @@ class DownloadSession {
   std::optional<state::SavedDownload> last_saved_;
   // The record exists but could not be read: no write until it reads.
   bool record_blocked_ = false;
+  // A preparation holds the lock; a record write and the removal of the
+  // session files wait for its end.
+  bool preparing_ = false;
+  bool record_owed_ = false;
+  bool removal_owed_ = false;
   std::optional<std::chrono::steady_clock::time_point> last_saved_at_;
   std::optional<std::string> remote_state_;
   std::shared_ptr<service::ServiceClient> client_;

@@ -21,9 +21,10 @@ bool is_lowercase_uuid(std::string_view id) {
 std::string lock_failure_text(const base::Failure& failure, std::string_view held_key,
                               const std::filesystem::path& data_dir) {
   if (failure.is<platform::LockHeldElsewhere>()) return text::current_text(held_key);
-  if (const auto* in_the_way = failure.find<platform::LockFileInTheWay>()) {
-    return text::current_text("session.lock_in_the_way", {{"file", in_the_way->path.string()}});
-  }
+  return data_folder_unwritable_text(data_dir);
+}
+
+std::string data_folder_unwritable_text(const std::filesystem::path& data_dir) {
   return text::current_text("session.data_folder_unwritable", {{"folder", data_dir.string()}});
 }
 

@@ -50,11 +50,13 @@ bool is_lowercase_uuid(std::string_view id);
 
 // The text for a failed platform::lock_session_file of a transfer in
 // `data_dir`: the text of `held_key` when another open file holds the lock,
-// "session.lock_in_the_way" naming the lock file when something in its
-// place cannot be opened, else "session.data_folder_unwritable" naming the
-// folder (the lock file cannot be created there).
+// else data_folder_unwritable_text (the lock file cannot be created there,
+// or something in its place cannot be opened).
 std::string lock_failure_text(const base::Failure& failure, std::string_view held_key,
                               const std::filesystem::path& data_dir);
+
+// "session.data_folder_unwritable" naming `data_dir`.
+std::string data_folder_unwritable_text(const std::filesystem::path& data_dir);
 
 // The two clocks of a session: the monotonic one for throttles and rates,
 // the wall clock for the times written into records. Tests replace them.

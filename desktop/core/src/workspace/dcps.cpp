@@ -3,6 +3,7 @@
 #include "base/src/json.h"
 #include "desktop/core/src/service/delivery_calls.h"
 #include "desktop/core/src/service/field_rules.h"
+#include "desktop/core/src/state/workspace_files.h"
 #include "desktop/core/src/text/service_error_text.h"
 #include "desktop/core/src/text/status_labels.h"
 #include "desktop/core/src/text/translate.h"
@@ -109,7 +110,7 @@ std::string Workspace::revocations_json(const std::set<std::string>& ids) {
 }
 
 void Workspace::save_pending_revocations() {
-  (void)platform::write_file_atomically(data_dir_ / "pending_revocations.json",
+  (void)platform::write_file_atomically(data_dir_ / state::kPendingRevocationsFile,
                                         revocations_json(pending_revocations_),
                                         platform::Durability::unsynced);
 }

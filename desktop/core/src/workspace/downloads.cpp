@@ -21,12 +21,17 @@ using session::DownloadFailure;
 // at the storage, opened or taken up again, with the share's details. The
 // session's file is written under the download's lock, as every file of the
 // download is: while another copy of the program holds it, the download is
-// busy there.
+// busy there, and a lock that cannot be taken at all (the data folder cannot
+// be written, something in the lock file's place) ends the preparation.
 DownloadPrepared prepare_download(service::ServiceClient& client, session::PrepareRequest request) {
   auto outcome = [&]() -> PrepareOutcome {
     auto lock = platform::lock_session_file(request.database_path);
-    if (!lock && lock.error().is<platform::LockHeldElsewhere>()) {
-      return std::unexpected(DownloadError::of(DownloadError::Kind::busy));
+    if (!lock) {
+      if (lock.error().is<platform::LockHeldElsewhere>()) {
+        return std::unexpected(DownloadError::of(DownloadError::Kind::busy));
+      }
+      return std::unexpected(
+          DownloadError::data_folder_unwritable(request.database_path.parent_path()));
     }
     auto token = client.access_token();
     if (!token) return std::unexpected(DownloadError::service_error(std::move(token.error())));
@@ -143,6 +148,7 @@ void Workspace::download_folder_chosen(std::optional<std::filesystem::path> fold
   auto& preparations = preparations_[entry->download_id];
   ++preparations.running;
   preparations.latest = number;
+  entry->session->set_preparing(true);
   start_call([request = std::move(std::get<session::PrepareRequest>(request)),
               number](service::ServiceClient& client) -> WorkerMessage {
     auto prepared = prepare_download(client, request);
@@ -155,7 +161,11 @@ bool Workspace::end_preparation(const DownloadPrepared& m) {
   const auto found = preparations_.find(m.download_id);
   if (found == preparations_.end()) return true;
   const bool latest = found->second.latest == m.number;
-  if (--found->second.running == 0) preparations_.erase(found);
+  if (--found->second.running == 0) {
+    preparations_.erase(found);
+    // The lock is free again: what waited for it is written now.
+    if (DownloadEntry* entry = download_by_id(m.download_id)) entry->session->set_preparing(false);
+  }
   return latest;
 }
 

@@ -4,6 +4,7 @@
 #include "base/src/json.h"
 #include "base/src/unicode.h"
 #include "desktop/core/src/workspace/ids.h"
+#include "desktop/core/src/state/workspace_files.h"
 #include "desktop/core/src/workspace/preferences_file.h"
 #include "desktop/core/src/workspace/workspace.h"
 #include "platform/src/atomic_file.h"
@@ -47,7 +48,7 @@ void Workspace::set_collapsed(std::string_view raw, bool collapsed) {
 
 void Workspace::save_preferences() {
   // A failed write only means the choices are not remembered next time.
-  (void)platform::write_file_atomically(data_dir_ / "preferences.json",
+  (void)platform::write_file_atomically(data_dir_ / state::kPreferencesFile,
                                         preferences_json(tab_, collapsed_),
                                         platform::Durability::unsynced);
 }

@@ -6,6 +6,7 @@
 #include "desktop/core/src/service/delivery_calls.h"
 #include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/state/session_files.h"
+#include "desktop/core/src/state/workspace_files.h"
 #include "desktop/core/src/text/dcp_text.h"
 #include "desktop/core/src/text/service_error_text.h"
 #include "desktop/core/src/workspace/ids.h"
@@ -385,7 +386,7 @@ void Workspace::save_sent_again() {
   }
   json += '}';
   // The map in memory stays the reference when the file cannot be written.
-  (void)platform::write_file_atomically(data_dir_ / "sent_again.json", json,
+  (void)platform::write_file_atomically(data_dir_ / state::kSentAgainFile, json,
                                         platform::Durability::unsynced);
 }
 

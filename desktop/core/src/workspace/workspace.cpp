@@ -9,6 +9,7 @@
 #include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/state/local_readers.h"
 #include "desktop/core/src/state/session_files.h"
+#include "desktop/core/src/state/workspace_files.h"
 #include "desktop/core/src/text/status_labels.h"
 #include "desktop/core/src/text/translate.h"
 #include "desktop/core/src/workspace/ids.h"
@@ -59,16 +60,16 @@ Workspace::Workspace(WorkspaceSetup& setup)
   screen_ = ScreenState::of(client_->is_signed_in() ? ScreenState::Kind::List
                                                     : ScreenState::Kind::SignIn);
   if (auto preferences = read_workspace_file<state::Preferences>(
-          data_dir_, "preferences.json", state::parse_preferences_json)) {
+          data_dir_, state::kPreferencesFile, state::parse_preferences_json)) {
     tab_ = preferences->tab;
     collapsed_ = std::move(preferences->collapsed);
   }
   if (auto revocations = read_workspace_file<std::vector<std::string>>(
-          data_dir_, "pending_revocations.json", state::parse_string_list_json)) {
+          data_dir_, state::kPendingRevocationsFile, state::parse_string_list_json)) {
     pending_revocations_.insert(revocations->begin(), revocations->end());
   }
   if (auto pairs = read_workspace_file<std::map<std::string, std::string>>(
-          data_dir_, "sent_again.json", state::parse_sent_again_json)) {
+          data_dir_, state::kSentAgainFile, state::parse_sent_again_json)) {
     sent_again_ = std::move(*pairs);
   }
 

@@ -21,6 +21,7 @@
 #include "testing/src/reference_service.h"
 #include "testing/src/temp_dir.h"
 #include "platform/src/read_file.h"
+#include "platform/src/session_lock.h"
 
 namespace orvanta::session {
 namespace {
@@ -286,15 +287,18 @@ TEST_F(DownloadSessionTest, AStartClearsTheTemporaryFilesOfCutWrites) {
   EXPECT_TRUE(fs::is_directory(folder));
 }
 
-// A folder or a link in the lock file's place is what is in the way, not
-// the data folder: the text names it.
-TEST_F(DownloadSessionTest, ALockFileInTheWayIsNamed) {
+// A folder or a link in the lock file's place keeps the download from its
+// lock: a start and a write of the record both say so, as a data folder that
+// cannot be written, and the record stays as it was.
+TEST_F(DownloadSessionTest, ALockFileInTheWayIsSaidAsTheDataFolder) {
   fs::path lock = database();
   lock.replace_extension("lock");
   const std::pair<const char*, void (*)(const fs::path&)> cases[] = {
       {"folder", [](const fs::path& p) { fs::create_directory(p); }},
       {"link", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); }},
   };
+  const std::string expected =
+      current_text("session.data_folder_unwritable", {{"folder", data_.path().string()}});
   write_record(DownloadStatus::paused);
   for (const auto& [name, put] : cases) {
     SCOPED_TRACE(name);
@@ -303,7 +307,51 @@ TEST_F(DownloadSessionTest, ALockFileInTheWayIsNamed) {
     auto s = make();
     s->start();
     EXPECT_FALSE(s->busy());
-    EXPECT_EQ(s->error_text(), current_text("session.lock_in_the_way", {{"file", lock.string()}}));
+    EXPECT_EQ(s->error_text(), expected);
+
+    auto unlisted = make();
+    unlisted->mark_unavailable();
+    EXPECT_EQ(unlisted->state(), DownloadState::expired);
+    EXPECT_EQ(record()->status, DownloadStatus::paused);
+    EXPECT_EQ(unlisted->error_text(), expected);
+  }
+}
+
+// A preparation of this program holds the download's lock while it runs
+// (here a lock of the test's own stands for it): what the service's listing
+// changes meanwhile is written once the preparation has ended, and the
+// session files stay until then.
+TEST_F(DownloadSessionTest, WritesWaitForThisProgramsPreparation) {
+  struct Case {
+    const char* name;
+    DownloadStatus saved;
+    void (*change)(DownloadSession&);
+    DownloadStatus written;
+    bool files_removed;
+  } cases[] = {
+      {"listed again", DownloadStatus::revoked,
+       [](DownloadSession& s) { s.set_remote_state("pending"); }, DownloadStatus::paused, false},
+      {"no longer offered", DownloadStatus::paused,
+       [](DownloadSession& s) { s.mark_unavailable(); }, DownloadStatus::expired, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_record(c.saved);
+    auto s = make();
+    testing::write_file(file("session.json"), "{}");
+    {
+      auto preparation = platform::lock_session_file(database());
+      ASSERT_TRUE(preparation);
+      s->set_preparing(true);
+      c.change(*s);
+      EXPECT_EQ(record()->status, c.saved);
+      EXPECT_TRUE(fs::exists(file("session.json")));
+      EXPECT_TRUE(fs::exists(file("lock")));
+      EXPECT_FALSE(s->error_text());
+    }
+    s->set_preparing(false);
+    EXPECT_EQ(record()->status, c.written);
+    EXPECT_EQ(fs::exists(file("session.json")), !c.files_removed);
   }
 }
 

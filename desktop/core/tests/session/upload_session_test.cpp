@@ -166,16 +166,17 @@ TEST_F(UploadSessionTest, OpenWhileAnotherProcessHoldsTheLockWarnsAndCanBeTriedA
 }
 
 // A lock file that cannot be opened (a folder or a link in its place) is no
-// lock held elsewhere, and the data folder is not at fault: the error names
-// the lock file, on open and on restore.
-TEST_F(UploadSessionTest, ALockFileInTheWayIsNamed) {
+// lock held elsewhere: it is said as a data folder that cannot be written,
+// on open and on restore.
+TEST_F(UploadSessionTest, ALockFileInTheWayIsSaidAsTheDataFolder) {
   const fs::path lock = state::companion_path(base(), "lock");
   const std::pair<const char*, void (*)(const fs::path&)> cases[] = {
       {"folder", [](const fs::path& p) { fs::create_directory(p); }},
       {"link", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); }},
   };
   const view::Notice expected{NoticeTone::error,
-                              current_text("session.lock_in_the_way", {{"file", lock.string()}})};
+                              current_text("session.data_folder_unwritable",
+                                           {{"folder", lock.parent_path().string()}})};
   for (const auto& [name, put] : cases) {
     SCOPED_TRACE(name);
     fs::remove(lock);

@@ -302,7 +302,6 @@ inline const std::vector<ExpectedTextKey>& expected_text_keys() {
       {"session.unreadable", {}},
       {"session.damaged", {}},
       {"session.data_folder_unwritable", {"folder"}},
-      {"session.lock_in_the_way", {"file"}},
       {"session.download_damaged", {}},
       {"progress.scanning", {}},
       {"progress.source_check", {}},

@@ -16,6 +16,7 @@
 #include "desktop/core/tests/session/session_test_support.h"
 #include "desktop/core/tests/workspace/scripted_engine.h"
 #include "desktop/core/tests/workspace/signed_in_fixture.h"
+#include "platform/src/session_lock.h"
 
 namespace orvanta::workspace {
 namespace {
@@ -258,19 +259,60 @@ TEST_F(Downloads, AListedUploadTakesItsPartnersLogoAndAnUnlistedOneKeepsIt) {
 }
 
 // A preparation writes the download's storage session under its lock: while
-// another copy of the program holds the download, it is busy there and
-// nothing is asked of the service.
-TEST_F(Downloads, APreparationWhileAnotherCopyHoldsTheDownloadSaysItIsBusy) {
+// another copy of the program holds the download, it is busy there; a lock
+// file that cannot be opened ends it too, said as a data folder that cannot
+// be written.
+TEST_F(Downloads, APreparationWithoutTheDownloadsLockEndsThere) {
   const fs::path chosen = folder("choice");
+  const fs::path database = h.data.path() / (std::string(kA) + ".download.sqlite");
+  fs::path lock = database;
+  lock.replace_extension("lock");
   w().open_download(kA);
   {
-    session::test::LockHolder other_copy(h.data.path() / (std::string(kA) + ".download.sqlite"));
+    session::test::LockHolder other_copy(database);
     EXPECT_EQ(jobs_started_by([&](Workspace& w) { w.download_folder_chosen(chosen); }), 1u);
     h.settle();
   }
   ASSERT_TRUE(w().download_problem());
   EXPECT_EQ(w().download_problem()->kind, EKind::busy);
   EXPECT_FALSE(s.preparing_download());
+
+  fs::remove(lock);
+  fs::create_directory(lock);
+  EXPECT_EQ(jobs_started_by([&](Workspace& w) { w.download_folder_chosen(chosen); }), 1u);
+  h.settle();
+  EXPECT_EQ(w().download_problem(), DownloadError::data_folder_unwritable(h.data.path()));
+  EXPECT_EQ(problem_text(), text::translate(text::Language::en, "session.data_folder_unwritable",
+                                            {{"folder", h.data.path().string()}}));
+  EXPECT_FALSE(s.preparing_download());
+}
+
+// While this program's preparation holds the download's lock (a lock of the
+// test's own stands for the held job's), a list that offers the download
+// again changes it at once and writes its record when the preparation ends.
+TEST_F(Downloads, ARecordWriteWaitsForThePreparationThatHoldsTheLock) {
+  const fs::path chosen = folder("choice");
+  const fs::path database = h.data.path() / (std::string(kA) + ".download.sqlite");
+  state::SavedDownload saved;
+  saved.destination = chosen / "Film_FTR";
+  saved.total_bytes = 1000;
+  saved.status = state::DownloadStatus::revoked;
+  ASSERT_TRUE(state::write_saved_download(database, saved));
+  const auto saved_status = [&] { return (*state::read_saved_download(database))->status; };
+  w().open_download(kA);
+  h.jobs->hold();
+  EXPECT_EQ(jobs_started_by([&](Workspace& w) { w.download_folder_chosen(chosen); }), 1u);
+  {
+    auto the_jobs_lock = platform::lock_session_file(database);
+    ASSERT_TRUE(the_jobs_lock);
+    apply(DeliveriesLoaded{std::vector{incoming(kA, "The Film", "Sam", "pending")}});
+    EXPECT_EQ(session_of(kA).state(), DownloadState::paused);
+    EXPECT_EQ(saved_status(), state::DownloadStatus::revoked);
+  }
+  h.jobs->release();
+  h.settle();
+  EXPECT_TRUE(s.preparations().empty());
+  EXPECT_EQ(saved_status(), state::DownloadStatus::paused);
 }
 
 TEST_F(Downloads, AFolderChoiceIsTakenOnlyOnTheDownloadScreenAndOneAtATime) {
