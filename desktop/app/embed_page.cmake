@@ -47,9 +47,12 @@ function(orvanta_embed_page target folder)
     endif()
     set(symbol "orvanta_page_${index}")
     set(compressed "${CMAKE_CURRENT_BINARY_DIR}/${target}/${index}.br")
+    # brotli gives its output the source's time, cut to the second, unless
+    # told not to: older than its source, the output would be made again on
+    # every build.
     add_custom_command(OUTPUT "${compressed}"
                        COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/${target}"
-                       COMMAND ${BROTLI_TOOL} --best --force --output=${compressed} ${file}
+                       COMMAND ${BROTLI_TOOL} --best --force --no-copy-stat --output=${compressed} ${file}
                        DEPENDS "${file}" VERBATIM)
     list(APPEND compressed_files "${compressed}")
     string(APPEND assembly
