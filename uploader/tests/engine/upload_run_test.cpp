@@ -434,7 +434,7 @@ TEST(UploadRun, TheScanRefusesWhatCannotBeUploaded) {
          fs::rename(h.folder() / "sound.mxf", target);
          fs::create_symlink(target, h.folder() / "sound.mxf");
        },
-       "Symbolic links are not supported: sound.mxf", nullptr},
+       "Symbolic links are not supported: {folder}/sound.mxf", nullptr},
       {"listed file missing", [](UploadHarness& h) { fs::remove(h.folder() / "reel2.mxf"); },
        "Fichier manquant : reel2.mxf", "Fichier manquant : reel2.mxf"},
       {"no ASSETMAP", [](UploadHarness& h) { fs::remove(h.folder() / "ASSETMAP.xml"); },
@@ -454,7 +454,12 @@ TEST(UploadRun, TheScanRefusesWhatCannotBeUploaded) {
     auto result = h.run();
     ASSERT_FALSE(result);
     if (c.message) {
-      EXPECT_EQ(result.error().text(), c.message);
+      // A message may name the file by its full path, in the folder of this case.
+      std::string message = c.message;
+      if (const auto at = message.find("{folder}"); at != std::string::npos) {
+        message.replace(at, 8, h.folder().string());
+      }
+      EXPECT_EQ(result.error().text(), message);
     }
     const auto refused = events_of<TransferEvent::ValidationFailed>(h.events());
     if (c.validation_detail) {

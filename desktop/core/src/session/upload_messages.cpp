@@ -162,9 +162,9 @@ void UploadSession::apply_worker_stopped(bool clean) {
     fields_.phase = UploadPhase::stopped;
     set_notice(NoticeTone::error, text::current_text("error.authorization_unavailable"));
   } else if (fields_.state_unreadable) {
-    // Nothing went wrong with the transfer, and trying again cannot help
-    // before the file reads: the upload waits as after a restart.
-    fields_.phase = fields_.started ? UploadPhase::paused : UploadPhase::ready;
+    // The run stops; its warning says to mend the file's rights before
+    // trying again.
+    fields_.phase = UploadPhase::stopped;
     set_notice(NoticeTone::warning, text::current_text("session.unreadable"));
   } else if (!fields_.failure_shown) {
     fields_.phase = UploadPhase::stopped;

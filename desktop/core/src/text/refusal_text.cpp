@@ -81,7 +81,6 @@ std::optional<std::string> refusal_technical_text(std::string_view message) {
 }
 
 std::string refusal_sentence(std::string_view key, std::string_view reason) {
-  if (reason.ends_with('.')) reason.remove_suffix(1);
   return current_text(key, {{"reason", reason}});
 }
 

@@ -42,8 +42,7 @@ std::string refusal_reason_text(std::string_view message);
 std::optional<std::string> refusal_technical_text(std::string_view message);
 
 // The refusal sentence `key` ("refusal.upload", "refusal.source",
-// "refusal.destination") with {reason}: each puts its own full stop right
-// after the reason, so a reason that ends in "." loses that one.
+// "refusal.destination") with {reason}, the reason put in as it comes.
 std::string refusal_sentence(std::string_view key, std::string_view reason);
 
 // The arrival check's refusal: "refusal.destination" {reason}, or

@@ -150,9 +150,6 @@ void fill_new_upload(const ViewSource& s, const service::Authorization& a,
   if (!form.source_check) card.warning = translate(language, "folder.source_warning");
   if (s.upload_notice) {
     card.status = s.upload_notice;
-  } else if (s.pending_start) {
-    // The form stays greyed until its delivery exists: say why.
-    card.status = Notice{NoticeTone::info, translate(language, "list.opening")};
   } else if (limits.unavailable_reason) {
     card.status = Notice{NoticeTone::error, *limits.unavailable_reason};
   }

@@ -4,16 +4,9 @@
 
 namespace orvanta::view {
 
-UploadState upload_state(const session::UploadSession& session, const ReleaseInfo& release,
-                         bool start_waiting) {
-  std::optional<session::UploadFields> starting;
-  if (start_waiting) {
-    starting = session.fields();
-    session::begin_run(*starting);
-  }
-  const session::UploadFields& f = starting ? *starting : session.fields();
+UploadState upload_state(const session::UploadSession& session, const ReleaseInfo& release) {
+  const session::UploadFields& f = session.fields();
   UploadState s;
-  s.start_waiting = start_waiting;
   if (const auto& record = session.session_record()) {
     s.record = UploadRecord{text::partner_display_name(record->company, record->context),
                             record->context.film, record->context.distributor,

@@ -8,11 +8,8 @@
 namespace orvanta::view {
 
 // What the delivery screen shows of `session`; `release` is the
-// configuration's (the session keeps no environment). With `start_waiting`,
-// the session is shown as a run at its start (`session::begin_run`): its start
-// was asked for and waits for the delivery's grant to be read again.
-UploadState upload_state(const session::UploadSession& session, const ReleaseInfo& release,
-                         bool start_waiting = false);
+// configuration's (the session keeps no environment).
+UploadState upload_state(const session::UploadSession& session, const ReleaseInfo& release);
 
 // What the reception labels read of `session`.
 text::LocalDownload local_download(const session::DownloadSession& session);

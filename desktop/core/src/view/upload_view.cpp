@@ -259,7 +259,8 @@ TransferView transfer_card(Language language, const UploadState& s) {
   card.moving = s.running && !s.pausing && !s.network_issue && (checking || uploading);
   for (const UploadFile& file : s.files) card.files.push_back(upload_file_row(s, file, card.moving));
   card.files_folded = s.finished;
-  card.can_pause = s.running && !s.pausing && !s.start_waiting;
+  // A finished upload's worker may still be ending: there is nothing left to pause.
+  card.can_pause = s.running && !s.pausing && !s.finished;
   card.can_resume = folder.has_value() && !arrival_refused(s) && !s.update_checking && !s.running &&
                     !s.finished;
   card.resume_label =

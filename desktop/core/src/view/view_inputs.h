@@ -72,9 +72,6 @@ struct UploadState {
   bool pausing = false;
   bool storage_refused = false;
   bool has_updater = false;
-  // Started, and waiting for the delivery's grant to be read again before
-  // the run begins: shown as the run's first moment, with nothing to pause.
-  bool start_waiting = false;
   UploadPhase phase = UploadPhase::idle;
   StepState source_check_state = StepState::pending;
   StepState arrival = StepState::pending;  // failed: refused at arrival

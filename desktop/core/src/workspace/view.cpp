@@ -79,8 +79,7 @@ view::View Workspace::build_view() const {
   uploads.reserve(uploads_.size());
   for (const auto& entry : uploads_) {
     if (!entry.session) continue;
-    const bool start_waiting = reread_before_start_ == entry.delivery_id;
-    uploads.push_back({entry.delivery_id, view::upload_state(*entry.session, release, start_waiting),
+    uploads.push_back({entry.delivery_id, view::upload_state(*entry.session, release),
                        facts_title(entry), upload_resend_state(entry.delivery_id)});
   }
   std::vector<view::DownloadEntryInput> downloads;

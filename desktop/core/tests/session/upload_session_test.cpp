@@ -340,18 +340,18 @@ TEST_F(UploadSessionTest, RunOutcomes) {
        view::Notice{NoticeTone::error, current_text("error.authorization_unavailable")},
        StepState::pending, StepState::pending},
       // A state database or journal there but unreadable, as the one check
-      // says: nothing went wrong with the transfer, which waits for the file
-      // as after a restart.
+      // says: the run stops, with the warning that the file's rights come
+      // first, whether the upload had begun or not.
       {"a saved file that cannot be read", true,
        {{E{E::SourceCheckStarted{}}, E{E::SourceCheckPassed{}}, inventory},
         failed(platform::check_local_file("/proc/self/mem").error().wrap("x"))},
-       UploadPhase::paused, UploadStatus::paused, current_text("session.unreadable"),
+       UploadPhase::stopped, UploadStatus::interrupted, current_text("session.unreadable"),
        view::Notice{NoticeTone::warning, current_text("session.unreadable")},
        StepState::done, StepState::pending},
       {"a saved file that cannot be read, before the upload began", true,
        {{E{E::SourceCheckStarted{}}},
         failed(platform::check_local_file("/proc/self/mem").error().wrap("x"))},
-       UploadPhase::ready, UploadStatus::not_started, current_text("session.unreadable"),
+       UploadPhase::stopped, UploadStatus::interrupted, current_text("session.unreadable"),
        view::Notice{NoticeTone::warning, current_text("session.unreadable")},
        StepState::interrupted, StepState::pending},
       {"another code is no authorization loss", true,
@@ -826,10 +826,9 @@ TEST_F(UploadSessionTest, AFolderThatGoesAwayDuringTheRunIsNamedAtOnce) {
   EXPECT_EQ(s->upload_status(), UploadStatus::paused);
 }
 
-// A run that stopped on a saved file it cannot read is no interrupted
-// transfer: the card reads paused and offers to resume, with the warning
-// that says what to mend first.
-TEST_F(UploadSessionTest, ARunStoppedOnAnUnreadableFileShowsAsPaused) {
+// A run that stopped on a saved file it cannot read reads interrupted and
+// offers to try again, with the warning that says what to mend first.
+TEST_F(UploadSessionTest, ARunStoppedOnAnUnreadableFileShowsAsInterrupted) {
   using E = TransferEvent;
   auto s = opened();
   run(*s, {{E{E::InventoryReady{{{"a.mxf", 100}}, 1, 100}}},
@@ -837,8 +836,8 @@ TEST_F(UploadSessionTest, ARunStoppedOnAnUnreadableFileShowsAsPaused) {
   const view::Card card = view::upload_card(text::Language::en, view::upload_state(*s, {}));
   const auto* transfer = std::get_if<view::TransferView>(&card);
   ASSERT_NE(transfer, nullptr);
-  EXPECT_EQ(transfer->title, current_text("transfer.paused"));
-  EXPECT_EQ(transfer->resume_label, current_text("folder.resume"));
+  EXPECT_EQ(transfer->title, current_text("transfer.interrupted"));
+  EXPECT_EQ(transfer->resume_label, current_text("transfer.retry"));
   EXPECT_TRUE(transfer->can_resume);
   EXPECT_EQ(transfer->notice,
             (view::Notice{NoticeTone::warning, current_text("session.unreadable")}));

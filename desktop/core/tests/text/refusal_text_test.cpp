@@ -200,18 +200,18 @@ TEST(DestinationRefusal, ABlankReasonGivesTheSentenceWithoutReason) {
   }
 }
 
-// Each refusal sentence ends the reason with its own full stop: a reason
-// that already has one does not get a second.
-TEST(RefusalSentence, AReasonEndingInAFullStopGetsNoSecondOne) {
+// A refusal sentence takes the reason as it comes, its last character
+// included: nothing of what the checker or the storage wrote is dropped.
+TEST(RefusalSentence, TheReasonIsPutInAsItComes) {
   ScopedLanguage language(Language::en);
   EXPECT_EQ(refusal_sentence("refusal.upload", "The DCP is too large."),
-            "The DCP was refused before the upload: The DCP is too large.");
+            "The DCP was refused before the upload: The DCP is too large..");
   EXPECT_EQ(refusal_sentence("refusal.upload", "too large"),
             "The DCP was refused before the upload: too large.");
   EXPECT_EQ(refusal_sentence("refusal.source", "Bad PKL."),
-            "Bad PKL. The source check refused this DCP.");
+            "Bad PKL.. The source check refused this DCP.");
   EXPECT_EQ(destination_refusal_text("Checksum failed."),
-            "The recipient's storage refused the DCP: Checksum failed.");
+            "The recipient's storage refused the DCP: Checksum failed..");
 }
 
 TEST(IgnoredFiles, ShowsThreeNamesAndAnEllipsisForMore) {

@@ -204,17 +204,22 @@ TEST(BuildView, NewUploadForm) {
   EXPECT_EQ(view.film->details, "2 DCPs left out of 3");
   EXPECT_TRUE(view.summary.empty());
 
-  // Another request in flight (an abandon) greys the form.
-  w.source.creating_delivery = true;
-  card = std::get<FolderCard>(w.build().card);
-  EXPECT_FALSE(card.can_start || card.can_choose || card.can_toggle || card.note->editable ||
-               card.title->editable);
-  EXPECT_EQ(card.status, std::nullopt);
-  // Started: the greyed form says that its delivery is on its way.
-  w.source.pending_start = true;
-  card = std::get<FolderCard>(w.build().card);
-  EXPECT_FALSE(card.can_start || card.can_choose || card.note->editable);
-  EXPECT_EQ(card.status, (Notice{NoticeTone::info, text::translate(en, "list.opening")}));
+  // A request in flight (an abandon, or the start's delivery being created)
+  // greys the form; its status line is the form's own, busy or not.
+  for (const bool started : {false, true}) {
+    SCOPED_TRACE(started ? "started" : "abandon");
+    w.source.creating_delivery = true;
+    w.source.pending_start = started;
+    card = std::get<FolderCard>(w.build().card);
+    EXPECT_FALSE(card.can_start || card.can_choose || card.can_toggle || card.note->editable ||
+                 card.title->editable);
+    EXPECT_EQ(card.status, std::nullopt);
+    w.authorizations[0].in_progress = 2;
+    const std::optional<Notice> refused = std::get<FolderCard>(w.build().card).status;
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->tone, NoticeTone::error);
+    w.authorizations[0].in_progress = 0;
+  }
 
   // An authorisation that cannot be used says why and cannot start.
   w.source.creating_delivery = false;

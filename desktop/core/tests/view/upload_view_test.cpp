@@ -248,9 +248,13 @@ TEST(TransferCard, ProgressTextsAndNoticesByState) {
     EXPECT_EQ(card.percent, 25);
     EXPECT_TRUE(card.remaining.has_value());
   }
-  {  // Finished.
+  // Finished, also in the moment between the arrival and the end of the run's
+  // worker.
+  for (const bool running : {false, true}) {
+    SCOPED_TRACE(running ? "finished, worker ending" : "finished");
     UploadState s = opened();
     s.finished = true;
+    s.running = running;
     s.started = true;
     s.phase = UploadPhase::received;
     s.total_bytes = 100;

@@ -220,14 +220,15 @@ TEST_F(Sending, TheReReadDecidesBetweenStartingAndRefusing) {
   }
 }
 
-// From the press of the start on, the screen shows the run's first moment
-// (the folder being analysed), not the folder form, while the grant is read
-// again; a refused re-read gives the form back with its reason.
-TEST_F(Sending, AStartWaitingForTheReReadShowsTheRunFromItsFirstView) {
+// While the grant is read again after the start, the screen shows the upload
+// as it stands: its folder form, whose start asks for no second re-read. The
+// run begins when the re-read comes back; a refused one gives the form its
+// reason.
+TEST_F(Sending, AStartWaitingForTheReReadShowsTheUploadAsItStands) {
   struct Case {
     const char* name;
     bool source_check;
-    std::size_t current_step;  // of the five, while the grant is read again
+    std::size_t current_step;  // of the five, once the run has begun
     CallResult<void> result;
     bool runs;
   } cases[] = {
@@ -244,23 +245,19 @@ TEST_F(Sending, AStartWaitingForTheReReadShowsTheRunFromItsFirstView) {
     auto& upload = held(id, {.status = UploadStatus::not_started});
     h.act([&](Workspace&) { upload.set_source_check(c.source_check); });
     show(id);
-    h.act([](Workspace& w) { w.start(); });
+    const view::View before = h.act([](Workspace& w) { return w.build_view(); });
+    EXPECT_EQ(jobs_started_by([](Workspace& w) { w.start(); }), 1u);
     ASSERT_EQ(s.reread_before_start(), std::optional<std::string>(id));
     ASSERT_FALSE(upload.fields().job_running);
 
     const view::View waiting = h.act([](Workspace& w) { return w.build_view(); });
-    const auto* card = std::get_if<view::TransferView>(&waiting.card);
-    ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->title, en("transfer.scanning"));
-    EXPECT_EQ(card->status, std::optional(en("progress.scanning")));
-    EXPECT_EQ(card->folder, dcp().string());
-    EXPECT_EQ(card->percent, std::nullopt);
-    // Nothing runs yet that a pause could stop, and no second start is offered.
-    EXPECT_FALSE(card->can_pause);
-    EXPECT_FALSE(card->can_resume);
+    const auto* form = std::get_if<view::FolderCard>(&waiting.card);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->folder, dcp().string());
+    EXPECT_EQ(waiting.card, before.card);
+    EXPECT_EQ(waiting.steps, before.steps);
     EXPECT_TRUE(waiting.can_go_back);
-    ASSERT_EQ(waiting.steps.size(), 5u);
-    EXPECT_EQ(waiting.steps[c.current_step].status, view::StepStatus::current);
+    EXPECT_EQ(jobs_started_by([](Workspace& w) { w.start(); }), 0u);
 
     h.act([&](Workspace& w) { w.apply_message(DeliveryReread{id, c.result}); });
     EXPECT_EQ(upload.fields().job_running, c.runs);
@@ -268,15 +265,16 @@ TEST_F(Sending, AStartWaitingForTheReReadShowsTheRunFromItsFirstView) {
     if (c.runs) {
       const auto* running = std::get_if<view::TransferView>(&after.card);
       ASSERT_NE(running, nullptr);
-      EXPECT_EQ(running->title, card->title);
+      EXPECT_EQ(running->title, en("transfer.scanning"));
       EXPECT_TRUE(running->can_pause);
+      ASSERT_EQ(after.steps.size(), 5u);
       EXPECT_EQ(after.steps[c.current_step].status, view::StepStatus::current);
     } else {
-      const auto* form = std::get_if<view::FolderCard>(&after.card);
-      ASSERT_NE(form, nullptr);
-      EXPECT_TRUE(form->can_start);
-      EXPECT_EQ(form->status, std::optional(view::Notice{NoticeTone::error,
-                                                          en("error.authorization_unavailable")}));
+      const auto* refused = std::get_if<view::FolderCard>(&after.card);
+      ASSERT_NE(refused, nullptr);
+      EXPECT_TRUE(refused->can_start);
+      EXPECT_EQ(refused->status, std::optional(view::Notice{NoticeTone::error,
+                                                             en("error.authorization_unavailable")}));
     }
   }
 }

@@ -80,7 +80,9 @@ Result<void> take_candidate(const UploadRoutine& run, const std::string& key, Sc
   std::error_code error;
   const fs::file_status status = fs::symlink_status(entry.path, error);
   if (error) return fail(Failure::os(error.value()).wrap("Cannot read " + key));
-  if (fs::is_symlink(status)) return fail("Symbolic links are not supported: " + key);
+  if (fs::is_symlink(status)) {
+    return fail("Symbolic links are not supported: " + entry.path.string());
+  }
   if (!entry.is_file || !fs::is_regular_file(status)) {
     return fail("Only regular files are supported");
   }
