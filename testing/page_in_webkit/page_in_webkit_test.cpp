@@ -422,54 +422,72 @@ TEST_F(WebKitPage, EveryRowOfALongListIsGivenToScreenReaders) {
             R"(["Film 0","Film 149","Film 299"])");
 }
 
-// A row with a bar is read with its status once, then its percentage with
-// its unit where the status does not say it; the bar itself is only drawn.
-TEST_F(WebKitPage, ARowWithABarReadsItsStatusOnceAndItsPercentage) {
-  ASSERT_TRUE(window_->resize(kSizes[0].width, kSizes[0].height).has_value());
-  ASSERT_TRUE(window_->open("?fixture=list").has_value());
-  EXPECT_EQ(
-      texts_for_screen_readers({"Envoi en cours", "En pause"}, true),
-      R"(["La Marée haute FTR 182,4 Go Cinéma Le Phare · Les Films du Héron Envoi en cours 64 %",)"
-      R"("Un été à Port-Louis FTR 182,4 Go Cinéma Lumière · Les Films du Héron En pause 22 %"])");
-}
-
-// A download that stands still says so, and calls its partly received file
-// so; a running one calls it downloading.
-TEST_F(WebKitPage, ADownloadSaysWhatHoldsNow) {
+// A list row's bar is a progress bar labelled with the row's status. This
+// engine gives a button's content to screen readers as the button's name
+// only, so a row with a bar is read with its status twice (its badge, then
+// its bar's label) and a row without one with its status once.
+TEST_F(WebKitPage, ARowsBarIsReadWithItsStatus) {
   struct Case {
     const char* fixture;
-    const char* state;
-    const char* file;
+    std::vector<std::string> statuses;
+    const char* names;
   } cases[] = {
-      {"downloadWaiting", "", "92,1 Go · Téléchargement en cours"},
-      {"downloadPaused", "En pause", "92,1 Go · Reçu en partie"},
+      {"list",
+       {"Envoi en cours", "En pause", "À démarrer"},
+       R"(["La Marée haute FTR 182,4 Go Cinéma Le Phare · Les Films du Héron Envoi en cours Envoi en cours",)"
+       R"("Un été à Port-Louis FTR 182,4 Go Cinéma Lumière · Les Films du Héron En pause En pause",)"
+       R"("Courts métrages 2026 SHR Ciné Valmont · Les Films du Héron À démarrer"])"},
+      {"receptions",
+       {"Téléchargement", "Expiré"},
+       R"(["Nord Sauvage Expéditeur : Les Films du Héron · 182,4 Go · jusqu’au 20 décembre 2026 )"
+       R"(Téléchargement Téléchargement",)"
+       R"("Le Dernier Bal Expéditeur : Les Films du Héron · 182,4 Go Expiré"])"},
   };
+  ASSERT_TRUE(window_->resize(kSizes[0].width, kSizes[0].height).has_value());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
     ASSERT_TRUE(window_->open(std::string("?fixture=") + c.fixture).has_value());
-    auto told = window_->run(R"JS(
-      const file = [...document.querySelectorAll('.download .file')]
-        .find((f) => f.querySelector('.file-name').textContent === 'MAREE-HAUTE_r1_video.mxf');
-      return [[...document.querySelectorAll('.download .badge')].map((b) => b.textContent).join(','),
-              file.querySelector('.file-state').textContent];
-    )JS");
-    EXPECT_EQ(answer(told), std::string("[\"") + c.state + "\",\"" + c.file + "\"]");
+    EXPECT_EQ(texts_for_screen_readers(c.statuses, true), c.names);
   }
 }
 
-// At the small size the account screen gives every delivery and
-// authorisation its whole name.
-TEST_F(WebKitPage, TheAccountScreenShowsWholeNamesInASmallWindow) {
-  ASSERT_TRUE(window_->resize(kSizes[1].width, kSizes[1].height).has_value());
-  ASSERT_TRUE(window_->open("?fixture=account").has_value());
-  auto cut = window_->run(R"JS(
-    const names = ['La Marée haute — Cinéma Le Phare', 'Nord Sauvage — Le Grand Écran', 'Cinéma Le Phare — saison 2026'];
-    return names.filter((name) => {
-      const shown = [...document.querySelectorAll('span[title]')].find((s) => s.title === name);
-      return !shown || shown.scrollWidth > shown.clientWidth;
-    });
-  )JS");
-  EXPECT_EQ(answer(cut), "[]");
+// A file partly in reads the same whether its download runs or stands
+// still, and the panel shows no state badge of its own.
+TEST_F(WebKitPage, ADownloadsPartlyReceivedFileReadsTheSameRunningOrPaused) {
+  for (const char* fixture : {"downloadWaiting", "downloadPaused"}) {
+    SCOPED_TRACE(fixture);
+    ASSERT_TRUE(window_->open(std::string("?fixture=") + fixture).has_value());
+    auto told = window_->run(R"JS(
+      const file = [...document.querySelectorAll('.download .file')]
+        .find((f) => f.querySelector('.file-name').textContent === 'MAREE-HAUTE_r1_video.mxf');
+      return [document.querySelectorAll('.download .badge').length, file.querySelector('.file-state').textContent];
+    )JS");
+    EXPECT_EQ(answer(told), R"([0,"92,1 Go · Reçu en partie"])");
+  }
+}
+
+// At both sizes a movable list of the account screen keeps each item on one
+// line: its name, cut with an ellipsis where the line is short, then its
+// controls beside it.
+TEST_F(WebKitPage, TheAccountScreensMovableItemsKeepToOneLine) {
+  for (Size size : kSizes) {
+    SCOPED_TRACE(size_name(size));
+    ASSERT_TRUE(window_->resize(size.width, size.height).has_value());
+    ASSERT_TRUE(window_->open("?fixture=account").has_value());
+    auto off = window_->run(R"JS(
+      const names = ['La Marée haute — Cinéma Le Phare', 'Nord Sauvage — Le Grand Écran', 'Cinéma Le Phare — saison 2026'];
+      return names.filter((name) => {
+        const title = [...document.querySelectorAll('li span[title]')].find((s) => s.title === name);
+        if (!title || getComputedStyle(title).textOverflow !== 'ellipsis') return true;
+        const line = title.closest('li').getBoundingClientRect();
+        const t = title.getBoundingClientRect();
+        const controls = [...title.closest('li').querySelectorAll('button, select')].map((e) => e.getBoundingClientRect());
+        return controls.length === 0 || controls.some((c) =>
+          c.left < t.right || c.right > line.right + 0.5 || c.top + c.height / 2 < t.top || c.top + c.height / 2 > t.bottom);
+      });
+    )JS");
+    EXPECT_EQ(answer(off), "[]");
+  }
   ASSERT_TRUE(window_->resize(kSizes[0].width, kSizes[0].height).has_value());
 }
 
