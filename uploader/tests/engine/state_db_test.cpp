@@ -62,6 +62,56 @@ TEST(UploadState, BindsReceiverDeliveryAndFolderOnce) {
   EXPECT_EQ(first_value(db, "SELECT value FROM config WHERE key = 'receiver'"), "https://r");
 }
 
+// What a run's state would say of a run from a folder, asked before the run:
+// only the bound folder, however it is reached, is taken.
+TEST(UploadState, TellsTheBoundFolderThatWouldRefuseAFolder) {
+  TempDir dir;
+  fs::create_directories(dir / "DCP");
+  fs::create_directories(dir / "Copy");
+  fs::create_directory_symlink(dir / "DCP", dir / "Link");
+  const std::string bound = folder_binding(fs::canonical(dir / "DCP"));
+  const fs::path db = dir / "state" / "x.sqlite";
+  EXPECT_EQ(UploadState::refusing_folder(db, dir / "Copy").value(), std::nullopt)
+      << "no state yet";
+  EXPECT_FALSE(fs::exists(db)) << "asking makes none";
+  {
+    auto state = UploadState::open(db, "https://r", "d1", "");
+    ASSERT_TRUE(state);
+  }
+  EXPECT_EQ(UploadState::refusing_folder(db, dir / "Copy").value(), std::nullopt)
+      << "no folder bound yet";
+  {
+    auto state = UploadState::open(db, "https://r", "d1", "");
+    ASSERT_TRUE(state->bind_folder(bound));
+  }
+  struct Case {
+    const char* name;
+    fs::path folder;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the same", dir / "DCP", false},
+      {"through a link", dir / "Link", false},
+      {"with a trailing separator", dir / "DCP/", false},
+      {"a copy elsewhere", dir / "Copy", true},
+      {"not there", dir / "Gone", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto refusing = UploadState::refusing_folder(db, c.folder);
+    ASSERT_TRUE(refusing) << refusing.error().full_text();
+    EXPECT_EQ(*refusing, c.refused ? std::optional<std::string>(bound) : std::nullopt);
+    // The run's own check says the same.
+    if (!c.refused) {
+      EXPECT_TRUE(UploadState::open(db, "https://r", "d1",
+                                    folder_binding(fs::canonical(c.folder))));
+    }
+  }
+  // A damaged state is set aside, as a run would, and binds nothing.
+  write_file(db, "not a database");
+  EXPECT_EQ(UploadState::refusing_folder(db, dir / "Copy").value(), std::nullopt);
+}
+
 TEST(UploadState, DropsTheOldHashColumn) {
   TempDir dir;
   const fs::path db = dir / "old.sqlite";
