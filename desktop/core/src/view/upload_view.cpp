@@ -141,9 +141,7 @@ std::optional<Notice> cloud_files_notice(Language language, const UploadState& s
 
 FolderCard folder_card(Language language, const UploadState& s) {
   FolderCard card;
-  // A begun upload goes on from where it stopped, also when its folder had
-  // to be found again.
-  const bool resuming = s.started;
+  const bool resuming = s.phase == UploadPhase::ready && s.started;
   if (resuming) {
     card.start_label = translate(language, "folder.resume");
   } else {

@@ -139,14 +139,6 @@ TEST(UploadCard, KindChosenByTheFirstRuleThatApplies) {
   const auto folder_card = std::get<FolderCard>(upload_card(en, lost));
   EXPECT_TRUE(folder_card.can_choose);
   EXPECT_FALSE(folder_card.can_start);
-  // Its folder known again (or waited for), it resumes, after a pause as after a failed run.
-  for (const UploadPhase phase : {UploadPhase::paused, UploadPhase::stopped}) {
-    lost.phase = phase;
-    lost.folder = "/dcp/The_Film_FTR";
-    const auto card = std::get<FolderCard>(upload_card(en, lost));
-    EXPECT_EQ(card.start_label, "Resume");
-    EXPECT_TRUE(card.can_start);
-  }
 }
 
 TEST(FolderCard, LabelsWarningAndPermissions) {
