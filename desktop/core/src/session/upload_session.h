@@ -210,9 +210,9 @@ class UploadSession {
   // folder is not there (looked at by the job) sends nothing: the error
   // "folder.missing" ("folder.missing_begun" once begun: only that folder
   // back in its place lets it go on) names the folder, `folder_lost` is set
-  // and the upload is as it was before the start. A run that fails and leaves no folder
-  // behind (a disk unplugged) ends interrupted with the same error and
-  // `folder_lost`. A run that stops on a saved file it cannot read waits,
+  // and the upload is as it was before the start. A run that fails and
+  // leaves no folder behind (a disk unplugged) ends interrupted with the same
+  // error and `folder_lost`. A run that stops on a saved file it cannot read waits,
   // paused (ready when it never began), with the warning
   // "session.unreadable".
   void start();
