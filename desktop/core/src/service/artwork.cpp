@@ -182,8 +182,8 @@ class BodyBytes {
   // Room for `capacity` bytes; none when the system refuses it.
   explicit BodyBytes(std::size_t capacity) {
     if (capacity == 0) return;
-    void* mapped = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                          -1, 0);
+    void* mapped =
+        ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return;
     data_ = static_cast<char*>(mapped);
     capacity_ = capacity;
