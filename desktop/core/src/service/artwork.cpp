@@ -1,5 +1,7 @@
 #include "artwork.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -169,11 +171,57 @@ std::string data_url_of(std::string_view bytes) {
   return "data:" + std::string(type) + ";base64," + base::base64_encode(bytes);
 }
 
+// A body's bytes, in a mapping of their own that goes back to the system as
+// soon as they are dropped. From the allocator, the memory of a body would
+// stay with the pool of the thread that fetched it, kept for that pool's
+// next allocations, so that fetches on many threads would keep the memory
+// of many bodies long after their own were gone.
+class BodyBytes {
+ public:
+  BodyBytes() = default;
+  // Room for `capacity` bytes; none when the system refuses it.
+  explicit BodyBytes(std::size_t capacity) {
+    if (capacity == 0) return;
+    void* mapped =
+        ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return;
+    data_ = static_cast<char*>(mapped);
+    capacity_ = capacity;
+  }
+  BodyBytes(BodyBytes&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)),
+        capacity_(std::exchange(other.capacity_, 0)),
+        size_(std::exchange(other.size_, 0)) {}
+  BodyBytes& operator=(BodyBytes&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+  ~BodyBytes() {
+    if (data_ != nullptr) ::munmap(data_, capacity_);
+  }
+
+  // False, keeping nothing of it, when `piece` does not fit.
+  bool append(std::string_view piece) {
+    if (piece.size() > capacity_ - size_) return false;
+    std::copy(piece.begin(), piece.end(), data_ + size_);
+    size_ += piece.size();
+    return true;
+  }
+  std::string_view view() const { return {data_, size_}; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+};
+
 // A fetched body, with the turn that it holds until the caller is done with
 // it.
 struct Fetched {
   std::optional<Turn> turn;
-  std::string bytes;
+  BodyBytes bytes;
 };
 
 // Whether the address may be fetched at all; nothing is sent otherwise.
@@ -227,12 +275,11 @@ std::optional<Fetched> fetch_image(std::string_view given, bool allow_http, Artw
       const auto asked = std::chrono::steady_clock::now();
       fetched.turn.emplace(body_turns(), lane);
       deadline += std::chrono::steady_clock::now() - asked;
-      fetched.bytes.reserve(stated.value_or(kMaxArtworkBytes + 1));
+      // Room for the stated length, or for the limit and one byte more.
+      fetched.bytes = BodyBytes(stated.value_or(kMaxArtworkBytes + 1));
     }
     // A body that grows past the limit is cut off.
-    if (piece.size() > kMaxArtworkBytes - fetched.bytes.size()) return false;
-    fetched.bytes.append(piece);
-    return true;
+    return fetched.bytes.append(piece) && fetched.bytes.view().size() <= kMaxArtworkBytes;
   };
   request.keep_going = [&] { return std::chrono::steady_clock::now() < deadline; };
   auto response = client->send(request, sink);
@@ -301,21 +348,21 @@ LaneTurns& body_turns() {
 std::optional<std::string> fetch_artwork(std::string_view address, bool allow_http) {
   auto fetched = fetch_image(address, allow_http, ArtworkLane::screen);
   if (!fetched) return std::nullopt;
-  return image_data_url_in(fetched->bytes, ArtworkLane::screen);
+  return image_data_url_in(fetched->bytes.view(), ArtworkLane::screen);
 }
 
 std::optional<Poster> fetch_poster(std::string_view address, bool allow_http) {
   auto fetched = fetch_image(address, allow_http, ArtworkLane::screen);
   if (!fetched) return std::nullopt;
-  auto image = reduced(fetched->bytes, ArtworkLane::screen);
+  auto image = reduced(fetched->bytes.view(), ArtworkLane::screen);
   if (!image) return std::nullopt;
-  return Poster{data_url_of(fetched->bytes), thumbnail_url(*image)};
+  return Poster{data_url_of(fetched->bytes.view()), thumbnail_url(*image)};
 }
 
 std::optional<std::string> fetch_thumbnail(std::string_view address, bool allow_http) {
   auto fetched = fetch_image(address, allow_http, ArtworkLane::list);
   if (!fetched) return std::nullopt;
-  return thumbnail_of(fetched->bytes, ArtworkLane::list);
+  return thumbnail_of(fetched->bytes.view(), ArtworkLane::list);
 }
 
 std::optional<std::string> image_data_url(std::string_view bytes) {

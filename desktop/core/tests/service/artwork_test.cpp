@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -463,20 +463,21 @@ class HeldImageHost {
   HeldImageHost(std::string image, Hold hold) : image_(std::move(image)) {
     // Room to hold every request that could come at once.
     server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
-    server_.Get(R"(/posters/\d+)", [this, hold](const httplib::Request&, httplib::Response& answer) {
-      if (hold == Hold::answer) {
-        wait_to_be_let_go();
-        answer.set_content(image_, "image/jpeg");
-        return;
-      }
-      answer.set_content_provider(
-          image_.size(), "image/jpeg",
-          [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-            if (offset == 0) return sink.write(image_.data(), kFirstBytes);
-            wait_to_be_let_go();
-            return sink.write(image_.data() + offset, image_.size() - offset);
-          });
-    });
+    server_.Get(R"(/posters/\d+)",
+                [this, hold](const httplib::Request&, httplib::Response& answer) {
+                  if (hold == Hold::answer) {
+                    wait_to_be_let_go();
+                    answer.set_content(image_, "image/jpeg");
+                    return;
+                  }
+                  answer.set_content_provider(
+                      image_.size(), "image/jpeg",
+                      [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                        if (offset == 0) return sink.write(image_.data(), kFirstBytes);
+                        wait_to_be_let_go();
+                        return sink.write(image_.data() + offset, image_.size() - offset);
+                      });
+                });
     server_.Get(R"(/quick/\d+)", [this](const httplib::Request&, httplib::Response& answer) {
       answer.set_content(image_, "image/jpeg");
     });
@@ -609,8 +610,8 @@ TEST(FetchBudgetTest, TheScreensArtworkAndRefusalsNeverWaitBehindTheList) {
        true},
       {"a list poster with credentials in its address",
        [&] { return fetch_thumbnail(refused, true).has_value(); }, false},
-      {"a list poster over ftp", [&] { return fetch_thumbnail("ftp://127.0.0.1/a", true).has_value(); },
-       false},
+      {"a list poster over ftp",
+       [&] { return fetch_thumbnail("ftp://127.0.0.1/a", true).has_value(); }, false},
       {"a list poster over plain http where it is not allowed",
        [&] { return fetch_thumbnail(host.quick(5), false).has_value(); }, false},
   };
