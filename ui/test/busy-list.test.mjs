@@ -137,19 +137,29 @@ test('moving stripes animate only a transform in a list and only their backgroun
         .map((animation) => animation.effect.getKeyframes().flatMap((frame) => Object.keys(frame)))
         .map((keys) => [...new Set(keys.filter((key) => !['offset', 'easing', 'composite', 'computedOffset'].includes(key)))]),
     );
+  // A list marks its bars on the screen in the frame after it is drawn; a
+  // panel's bars move from the start. What is read waits for either.
   const cases = [
-    { screen: 'a list', view: await longList(6), properties: ['transform'] },
-    { screen: 'a transfer', view: await fixtureView('transfer'), properties: ['backgroundPosition'] },
+    { screen: 'a list', view: await longList(6), drawn: '.rows .bar-moving[data-shown]', properties: ['transform'] },
+    { screen: 'a transfer', view: await fixtureView('transfer'), drawn: '.bar-moving', properties: ['backgroundPosition'] },
   ];
-  for (const { screen, view, properties } of cases) {
+  for (const { screen, view, drawn, properties } of cases) {
     await withScreen(view, async (page) => {
+      await page.waitForSelector(drawn, { state: 'attached' });
       const seen = await animated(page);
       assert.ok(seen.length > 0, screen);
       // An engine may name the background's position by its two axes.
       const named = seen.flat().map((key) => (key.startsWith('backgroundPosition') ? 'backgroundPosition' : key));
       assert.deepEqual([...new Set(named)], properties, screen);
     });
-    await withScreen(view, async (page) => assert.deepEqual(await animated(page), [], screen), { reducedMotion: 'reduce' });
+    await withScreen(
+      view,
+      async (page) => {
+        await page.waitForSelector(drawn, { state: 'attached' });
+        assert.deepEqual(await animated(page), [], screen);
+      },
+      { reducedMotion: 'reduce' },
+    );
   }
 });
 
