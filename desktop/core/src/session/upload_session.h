@@ -212,9 +212,8 @@ class UploadSession {
   // back in its place lets it go on) names the folder, `folder_lost` is set
   // and the upload is as it was before the start. A run that fails and
   // leaves no folder behind (a disk unplugged) ends interrupted with the same
-  // error and `folder_lost`. A run that stops on a saved file it cannot read waits,
-  // paused (ready when it never began), with the warning
-  // "session.unreadable".
+  // error and `folder_lost`. A run that stops on a saved file it cannot read
+  // ends stopped, with the warning "session.unreadable".
   void start();
   // Raises the pause flag of the running upload, once per run.
   void pause();
