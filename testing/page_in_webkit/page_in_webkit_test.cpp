@@ -158,19 +158,17 @@ std::expected<std::string, std::string> program_output(
   return printed;
 }
 
-// The views of the tests' own (ui/test/views.mjs prints them): "views" the
+// The views of the tests' own (views.mjs prints them): "views" the
 // screens no demo view shows, "longTitles" every demo view with its titles
 // replaced by "longName", "locales" the page's languages, and "fixtures" the
 // demo views' names as the page has them. Built once; node builds them from
 // the page's source in a few seconds.
 const nlohmann::json& test_views() {
   static const nlohmann::json views = [] {
-    auto printed =
-        program_output({"node", ORVANTA_PAGE_SOURCE "/test/views.mjs"}, std::chrono::minutes(3));
+    auto printed = program_output({"node", ORVANTA_PAGE_VIEWS}, std::chrono::minutes(3));
     if (!printed) return nlohmann::json{{"error", printed.error()}};
     auto parsed = nlohmann::json::parse(*printed, nullptr, false);
-    if (parsed.is_discarded())
-      return nlohmann::json{{"error", "ui/test/views.mjs printed no JSON"}};
+    if (parsed.is_discarded()) return nlohmann::json{{"error", "views.mjs printed no JSON"}};
     return parsed;
   }();
   return views;

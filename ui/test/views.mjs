@@ -1,11 +1,7 @@
 // Views that only the tests show, built from the page's demo views, each
-// with its images ({ view, images }, as the shell pushes them). Run on its
-// own (`node test/views.mjs`), it prints them as one JSON text for the
-// tests in the window's engine (testing/page_in_webkit):
-//   { "fixtures": [the demo views' names], "views": { name: shown },
-//     "longTitles": { fixture: shown }, "longName": text, "locales": [...] }
+// with its images ({ view, images }, as the shell pushes them). The tests in
+// the window's engine read them through testing/page_in_webkit/views.mjs.
 
-import { fileURLToPath } from 'node:url';
 import { loadFixtures } from './harness.mjs';
 
 export const LOCALES = ['fr', 'en', 'es', 'de'];
@@ -84,15 +80,4 @@ export async function longTitleViews() {
     views[name] = { view: withLongTitles(shown.view), images: shown.images };
   }
   return views;
-}
-
-if (process.argv[1] === fileURLToPath(import.meta.url)) {
-  const printed = {
-    fixtures: (await loadFixtures()).FIXTURE_NAMES,
-    views: await ownViews(),
-    longTitles: await longTitleViews(),
-    longName: LONG_NAME,
-    locales: LOCALES,
-  };
-  process.stdout.write(JSON.stringify(printed));
 }
