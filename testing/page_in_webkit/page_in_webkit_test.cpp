@@ -1,14 +1,18 @@
-// The page in the engine the window runs: every demo fixture, at the
-// window's size and at a small one, renders without a fault, has no serious
-// accessibility fault, draws its own selectors, and can be gone through with
-// Tab; a screenshot of each is written into the build folder. Then the
-// forms that Chromium and this engine treat differently. Needs a display
-// and a session bus (scripts/test runs it under xvfb-run and
-// dbus-run-session) and the built page.
+// The page in the engine the window runs: every demo fixture, and every
+// view of the tests' own (ui/test/views.mjs), at the window's size and at a
+// small one, renders without a fault, has no serious accessibility fault,
+// draws its own selectors, and can be gone through with Tab; a screenshot of
+// each is written into the build folder. Then the forms that Chromium and
+// this engine treat differently. Needs a display and a session bus
+// (scripts/test runs it under xvfb-run and dbus-run-session), node and the
+// built page.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -95,6 +99,81 @@ std::string answer(const std::expected<std::string, std::string>& result) {
   return result ? *result : "script failed: " + result.error();
 }
 
+// What the program `argv` (searched on the path) printed, once it has ended
+// well within `limit`, without its last line break; or why not. The main
+// loop runs meanwhile: the window answers whoever asks it.
+std::expected<std::string, std::string> program_output(
+    const std::vector<std::string>& argv, std::chrono::seconds limit = PageWindow::kWaitLimit) {
+  std::vector<const char*> args;
+  for (const std::string& arg : argv) args.push_back(arg.c_str());
+  args.push_back(nullptr);
+  GError* error = nullptr;
+  GSubprocess* program = g_subprocess_newv(
+      args.data(),
+      GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE), &error);
+  if (!program) {
+    std::string why = argv[0] + " did not start: " + error->message;
+    g_clear_error(&error);
+    return std::unexpected(why);
+  }
+  struct Read {
+    bool done = false;
+    std::string out;
+    std::string err;
+    std::string failure;
+  } read;
+  g_subprocess_communicate_utf8_async(
+      program, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* reading = static_cast<Read*>(data);
+        char* out = nullptr;
+        char* err = nullptr;
+        GError* failure = nullptr;
+        if (g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &out, &err,
+                                                 &failure)) {
+          reading->out = out ? out : "";
+          reading->err = err ? err : "";
+        } else {
+          reading->failure = failure->message;
+          g_clear_error(&failure);
+        }
+        g_free(out);
+        g_free(err);
+        reading->done = true;
+      },
+      &read);
+  std::expected<std::string, std::string> printed;
+  if (!PageWindow::wait_until(read.done, limit)) {
+    g_subprocess_force_exit(program);
+    printed = std::unexpected(argv[0] + " did not end");
+  } else if (!read.failure.empty()) {
+    printed = std::unexpected("reading " + argv[0] + " failed: " + read.failure);
+  } else if (!g_subprocess_get_successful(program)) {
+    printed = std::unexpected(argv[0] + " failed: " + read.err + read.out);
+  } else {
+    if (!read.out.empty() && read.out.back() == '\n') read.out.pop_back();
+    printed = read.out;
+  }
+  g_object_unref(program);
+  return printed;
+}
+
+// The views of the tests' own (views.mjs prints them): "views" the
+// screens no demo view shows, "longTitles" every demo view with its titles
+// replaced by "longName", "locales" the page's languages, and "fixtures" the
+// demo views' names as the page has them. Built once; node builds them from
+// the page's source in a few seconds.
+const nlohmann::json& test_views() {
+  static const nlohmann::json views = [] {
+    auto printed = program_output({"node", ORVANTA_PAGE_VIEWS}, std::chrono::minutes(3));
+    if (!printed) return nlohmann::json{{"error", printed.error()}};
+    auto parsed = nlohmann::json::parse(*printed, nullptr, false);
+    if (parsed.is_discarded()) return nlohmann::json{{"error", "views.mjs printed no JSON"}};
+    return parsed;
+  }();
+  return views;
+}
+
 struct Size {
   int width;
   int height;
@@ -116,6 +195,7 @@ class WebKitPage : public ::testing::Test {
     std::filesystem::path page = ORVANTA_PAGE_SOURCE "/dist";
     std::filesystem::path axe = ORVANTA_PAGE_SOURCE "/node_modules/axe-core/axe.min.js";
     std::filesystem::path findings = ORVANTA_PAGE_SOURCE "/test/serious-findings.js";
+    std::filesystem::path sideways = ORVANTA_PAGE_SOURCE "/test/sideways-faults.js";
     if (!std::filesystem::exists(page / "index.html")) {
       missing_ = "ui/dist is not built (scripts/test-page builds it)";
     } else if (!std::filesystem::exists(axe)) {
@@ -123,8 +203,9 @@ class WebKitPage : public ::testing::Test {
     } else {
       gtk_init(nullptr, nullptr);
       std::filesystem::create_directories(screenshot_dir());
-      window_ = new PageWindow(page, read_text(axe) + "\n;\n" + read_text(findings), kSizes[0].width,
-                               kSizes[0].height);
+      window_ = new PageWindow(
+          page, read_text(axe) + "\n;\n" + read_text(findings) + "\n;\n" + read_text(sideways),
+          kSizes[0].width, kSizes[0].height);
     }
   }
   static void TearDownTestSuite() {
@@ -157,6 +238,18 @@ class WebKitPage : public ::testing::Test {
     return missing;
   }
 
+  // The page as shown now, at `size`: no fault, no serious accessibility
+  // fault, no selector drawn by the engine, every place reached by Tab; its
+  // screenshot is written as `name` and the size.
+  static void expect_sound(const std::string& name, Size size) {
+    auto shot = window_->screenshot(screenshot_dir() / (name + "-" + size_name(size) + ".png"));
+    EXPECT_TRUE(shot) << shot.error();
+    EXPECT_EQ(answer(window_->run(kSeriousFindings)), "[]");
+    EXPECT_EQ(answer(window_->run(kNativeSelectors)), "[]");
+    EXPECT_EQ(not_reached_by_tab(), "[]");
+    EXPECT_EQ(answer(window_->run("return window.__pageFaults;")), "[]");
+  }
+
   static inline PageWindow* window_ = nullptr;
   static inline std::string missing_;
 };
@@ -166,10 +259,15 @@ class PageInWebKit : public WebKitPage, public ::testing::WithParamInterface<std
 std::vector<std::string> g_fixtures = fixture_names();
 
 TEST(PageFixtures, AreFoundInThePageSource) {
-  // A change of the tables' layout would hide fixtures from the tests below.
-  ASSERT_FALSE(g_fixtures.empty());
-  EXPECT_NE(std::find(g_fixtures.begin(), g_fixtures.end(), "signIn"), g_fixtures.end());
-  EXPECT_NE(std::find(g_fixtures.begin(), g_fixtures.end(), "list"), g_fixtures.end());
+  // A change of the tables' layout would hide fixtures from the tests below,
+  // or walk names that are none.
+  const nlohmann::json& views = test_views();
+  ASSERT_FALSE(views.contains("error")) << views["error"].get<std::string>();
+  auto page_has = views["fixtures"].get<std::vector<std::string>>();
+  auto walked = g_fixtures;
+  std::sort(page_has.begin(), page_has.end());
+  std::sort(walked.begin(), walked.end());
+  EXPECT_EQ(walked, page_has);
 }
 
 TEST_P(PageInWebKit, FixtureRendersWithoutFaultAndIsReachedByTab) {
@@ -179,13 +277,52 @@ TEST_P(PageInWebKit, FixtureRendersWithoutFaultAndIsReachedByTab) {
     ASSERT_TRUE(window_->resize(size.width, size.height).has_value());
     auto opened = window_->open("?fixture=" + fixture);
     ASSERT_TRUE(opened) << opened.error();
-    auto shot = window_->screenshot(screenshot_dir() / (fixture + "-" + size_name(size) + ".png"));
-    EXPECT_TRUE(shot) << shot.error();
-    EXPECT_EQ(answer(window_->run(kSeriousFindings)), "[]");
-    EXPECT_EQ(answer(window_->run(kNativeSelectors)), "[]");
-    EXPECT_EQ(not_reached_by_tab(), "[]");
-    EXPECT_EQ(answer(window_->run("return window.__pageFaults;")), "[]");
+    expect_sound(fixture, size);
   }
+}
+
+// The same for the screens that only the tests show: a transfer whose many
+// files scroll, a list under an update offer of several lines.
+TEST_F(WebKitPage, TheTestsOwnViewsRenderWithoutFaultAndAreReachedByTab) {
+  const nlohmann::json& views = test_views();
+  ASSERT_FALSE(views.contains("error")) << views["error"].get<std::string>();
+  for (const auto& [name, shown] : views["views"].items()) {
+    for (Size size : kSizes) {
+      SCOPED_TRACE(name + " " + size_name(size));
+      ASSERT_TRUE(window_->resize(size.width, size.height).has_value());
+      ASSERT_TRUE(window_->open_shell().has_value());
+      auto drawn = window_->show(shown.dump());
+      ASSERT_TRUE(drawn) << drawn.error();
+      expect_sound(name, size);
+    }
+  }
+  ASSERT_TRUE(window_->resize(kSizes[0].width, kSizes[0].height).has_value());
+}
+
+// In the small window, on every screen and in every language, a title made
+// of one long package name wraps or is cut with an ellipsis and a tooltip:
+// neither the page nor any of its areas scrolls sideways and every control
+// stays inside the window. Screenshots: the download screens in every
+// language, the others in French.
+TEST_F(WebKitPage, ALongTitleLeavesEveryControlInsideTheSmallWindow) {
+  const nlohmann::json& views = test_views();
+  ASSERT_FALSE(views.contains("error")) << views["error"].get<std::string>();
+  const std::string check = "return sidewaysFaults(" + views["longName"].dump() + ");";
+  ASSERT_TRUE(window_->resize(kSizes[1].width, kSizes[1].height).has_value());
+  for (const auto& locale : views["locales"]) {
+    for (const auto& [name, shown] : views["longTitles"].items()) {
+      SCOPED_TRACE(name + " " + locale.get<std::string>());
+      auto drawn = window_->show(shown.dump(), locale.get<std::string>());
+      ASSERT_TRUE(drawn) << drawn.error();
+      EXPECT_EQ(answer(window_->run(check)), "[]");
+      if (locale == "fr" || shown["view"]["screen"] == "download") {
+        auto shot = window_->screenshot(
+            screenshot_dir() / ("long-title-" + name + "-" + locale.get<std::string>() + ".png"));
+        EXPECT_TRUE(shot) << shot.error();
+      }
+    }
+  }
+  ASSERT_TRUE(window_->resize(kSizes[0].width, kSizes[0].height).has_value());
 }
 
 // Enter in an address field submits whatever holds an "@": the engine's own
@@ -207,16 +344,20 @@ TEST_F(WebKitPage, AddressFieldsSubmitWhatIsTyped) {
         window.__forms = { submits: 0, refusals: 0 };
         document.addEventListener('submit', () => { window.__forms.submits += 1; }, true);
         document.addEventListener('invalid', () => { window.__forms.refusals += 1; }, true);
-        const field = document.querySelector(")JS") + c.field + R"JS(");
+        const field = document.querySelector(")JS") +
+                                c.field + R"JS(");
         field.focus();
-        field.value = ')JS" + address + R"JS(';
+        field.value = ')JS" + address +
+                                R"JS(';
         field.dispatchEvent(new Event('input', { bubbles: true }));
         return true;
       )JS");
       ASSERT_TRUE(typed) << typed.error();
       ASSERT_TRUE(window_->press(GDK_KEY_Return).has_value());
-      auto seen = window_->run(std::string("return [window.__forms.submits, window.__forms.refusals, "
-                                           "document.querySelector(\"") + c.field + "\").value];");
+      auto seen =
+          window_->run(std::string("return [window.__forms.submits, window.__forms.refusals, "
+                                   "document.querySelector(\"") +
+                       c.field + "\").value];");
       // The form was sent once (and emptied, for the invitation).
       std::string kept = std::string(c.fixture) == "account" ? "" : address;
       EXPECT_EQ(answer(seen), "[1,0,\"" + kept + "\"]");
@@ -324,12 +465,14 @@ TEST_F(WebKitPage, ControlsReachedByTabShowTheRingOfTheirKind) {
       ASSERT_TRUE(window_->press(GDK_KEY_Tab).has_value());
       auto focused = window_->run(kFocusRing);
       ASSERT_TRUE(focused) << focused.error();
-      if (*focused == "null" || std::find(seen.begin(), seen.end(), *focused) != seen.end()) continue;
+      if (*focused == "null" || std::find(seen.begin(), seen.end(), *focused) != seen.end())
+        continue;
       seen.push_back(*focused);
       EXPECT_NE(focused->find(R"("fault":"")"), std::string::npos) << *focused;
       for (Shot& shot : shots) {
         if (shot.taken) continue;
-        auto matches = window_->run(std::string("return document.activeElement.matches('") + shot.selector + "');");
+        auto matches = window_->run(std::string("return document.activeElement.matches('") +
+                                    shot.selector + "');");
         if (matches && *matches == "true") {
           auto taken = window_->screenshot(screenshot_dir() / (std::string(shot.name) + ".png"));
           EXPECT_TRUE(taken) << taken.error();
@@ -348,7 +491,8 @@ std::string long_list(int count) {
   return R"JS(
     const rows = document.querySelector('.rows:not(.nested)');
     const model = rows.querySelector(':scope > .row');
-    rows.replaceChildren(...Array.from({ length: )JS" + std::to_string(count) + R"JS( }, (_, n) => {
+    rows.replaceChildren(...Array.from({ length: )JS" +
+         std::to_string(count) + R"JS( }, (_, n) => {
       const row = model.cloneNode(true);
       const title = row.querySelector('.row-title');
       title.textContent = title.title = 'Film ' + n;
@@ -362,54 +506,14 @@ std::string long_list(int count) {
 // Which of `texts` the window gives to screen readers, as the reader
 // (accessible_texts.py, through AT-SPI) prints them, or with `names` the
 // names of the objects that hold one of them; or why it could not read. The
-// main loop runs meanwhile: the window answers the reader.
+// window answers the reader meanwhile.
 std::string texts_for_screen_readers(const std::vector<std::string>& texts, bool names = false) {
-  std::vector<const char*> argv{ORVANTA_ACCESSIBLE_TEXTS};
+  std::vector<std::string> argv{ORVANTA_ACCESSIBLE_TEXTS};
   if (names) argv.push_back("--names");
-  std::string pid = std::to_string(getpid());
-  argv.push_back(pid.c_str());
-  for (const std::string& text : texts) argv.push_back(text.c_str());
-  argv.push_back(nullptr);
-  GError* error = nullptr;
-  GSubprocess* reader = g_subprocess_newv(argv.data(),
-      GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE), &error);
-  if (!reader) {
-    std::string why = "the accessibility reader did not start (it needs /usr/bin/python3): ";
-    why += error->message;
-    g_clear_error(&error);
-    return why;
-  }
-  struct Read {
-    bool done = false;
-    std::string out;
-  } read;
-  g_subprocess_communicate_utf8_async(
-      reader, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* reading = static_cast<Read*>(data);
-        char* out = nullptr;
-        GError* failure = nullptr;
-        if (g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &out, nullptr, &failure)) {
-          reading->out = out ? out : "";
-        } else {
-          reading->out = std::string("reading the accessibility reader failed: ") + failure->message;
-          g_clear_error(&failure);
-        }
-        g_free(out);
-        reading->done = true;
-      },
-      &read);
-  std::string seen;
-  if (!PageWindow::wait_until(read.done)) {
-    g_subprocess_force_exit(reader);
-    seen = "the accessibility reader did not end";
-  } else {
-    seen = read.out;
-    if (!seen.empty() && seen.back() == '\n') seen.pop_back();
-    if (!g_subprocess_get_successful(reader)) seen = "the accessibility reader failed: " + seen;
-  }
-  g_object_unref(reader);
-  return seen;
+  argv.push_back(std::to_string(getpid()));
+  argv.insert(argv.end(), texts.begin(), texts.end());
+  auto read = program_output(argv);
+  return read ? *read : "the accessibility reader (it needs /usr/bin/python3): " + read.error();
 }
 
 // Every drawn row of a long list is given to screen readers, the rows far

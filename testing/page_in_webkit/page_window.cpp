@@ -41,6 +41,31 @@ constexpr const char* kRecorder = R"JS((() => {
   Object.defineProperty(window, '__keyups', { get: () => keyups });
 })();)JS";
 
+// With "?shell" in the address, stands in for the shell's bridge before the
+// page's own script runs: `window.__show(view, artwork)` sends the two as
+// the shell's events; every command is answered at once with nothing, the
+// view and the artwork by the events alone.
+constexpr const char* kShell = R"JS((() => {
+  if (!new URLSearchParams(location.search).has('shell')) return;
+  const handlers = { view: new Set(), artwork: new Set() };
+  Object.defineProperty(window, 'orvantaBridge', {
+    value: Object.freeze({
+      invoke: (command) => (command === 'view' || command === 'artwork' ? new Promise(() => {}) : Promise.resolve(null)),
+      listen(event, handler) {
+        handlers[event]?.add(handler);
+        return Promise.resolve(() => handlers[event]?.delete(handler));
+      },
+    }),
+  });
+  Object.defineProperty(window, '__show', {
+    value: async (view, artwork) => {
+      while (handlers.view.size === 0 || handlers.artwork.size === 0) await new Promise((resolve) => setTimeout(resolve, 5));
+      for (const handler of handlers.artwork) handler({ payload: artwork });
+      for (const handler of handlers.view) handler({ payload: view });
+    },
+  });
+})();)JS";
+
 // Waits for the first drawn screen, its fonts, and one more frame.
 constexpr const char* kDrawn = R"JS(
   const start = performance.now();
@@ -54,16 +79,17 @@ constexpr const char* kDrawn = R"JS(
 )JS";
 
 const std::map<std::string, std::string, std::less<>> kTypes = {
-    {".html", "text/html"},      {".js", "text/javascript"}, {".css", "text/css"},
-    {".woff2", "font/woff2"},    {".woff", "font/woff"},     {".svg", "image/svg+xml"},
-    {".png", "image/png"},       {".json", "application/json"},
+    {".html", "text/html"},   {".js", "text/javascript"},    {".css", "text/css"},
+    {".woff2", "font/woff2"}, {".woff", "font/woff"},        {".svg", "image/svg+xml"},
+    {".png", "image/png"},    {".json", "application/json"},
 };
 
-void finish(WebKitURISchemeRequest* request, std::string bytes, int status, const std::string& type) {
+void finish(WebKitURISchemeRequest* request, std::string bytes, int status,
+            const std::string& type) {
   auto* copy = new std::string(std::move(bytes));
-  GBytes* owned = g_bytes_new_with_free_func(copy->data(), copy->size(), [](gpointer data) {
-    delete static_cast<std::string*>(data);
-  }, copy);
+  GBytes* owned = g_bytes_new_with_free_func(
+      copy->data(), copy->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
+      copy);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(owned);
   g_bytes_unref(owned);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(copy->size()));
@@ -86,7 +112,7 @@ struct Waiting {
 
 }  // namespace
 
-PageWindow::PageWindow(std::filesystem::path page_dir, const std::string& axe_script, int width,
+PageWindow::PageWindow(std::filesystem::path page_dir, const std::string& test_scripts, int width,
                        int height)
     : page_dir_(std::move(page_dir)) {
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
@@ -96,8 +122,10 @@ PageWindow::PageWindow(std::filesystem::path page_dir, const std::string& axe_sc
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "orvanta-app");
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  for (auto [source, when] : {std::pair{kRecorder, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START},
-                              std::pair{axe_script.c_str(), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END}}) {
+  for (auto [source, when] :
+       {std::pair{kRecorder, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START},
+        std::pair{kShell, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START},
+        std::pair{test_scripts.c_str(), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END}}) {
     WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       when, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
@@ -115,7 +143,8 @@ PageWindow::PageWindow(std::filesystem::path page_dir, const std::string& axe_sc
   // event) and is told it has it once shown, so that the page is drawn as in
   // the focused program window whatever the others do.
   g_signal_connect(window_, "focus-out-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean { return TRUE; }), nullptr);
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean { return TRUE; }),
+                   nullptr);
   gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show_all(window_);
@@ -133,7 +162,8 @@ PageWindow::~PageWindow() { gtk_widget_destroy(window_); }
 
 void PageWindow::serve(WebKitURISchemeRequest* request, gpointer self) {
   const char* raw = webkit_uri_scheme_request_get_path(request);
-  std::filesystem::path relative = std::filesystem::path(raw ? raw : "").relative_path().lexically_normal();
+  std::filesystem::path relative =
+      std::filesystem::path(raw ? raw : "").relative_path().lexically_normal();
   std::filesystem::path file = static_cast<PageWindow*>(self)->page_dir_ / relative;
   std::ifstream in(file, std::ios::binary);
   if (relative.empty() || relative.begin()->string() == ".." || !in ||
@@ -148,21 +178,50 @@ void PageWindow::serve(WebKitURISchemeRequest* request, gpointer self) {
          type == kTypes.end() ? std::string("application/octet-stream") : type->second);
 }
 
-bool PageWindow::wait_until(const bool& done) {
-  auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+bool PageWindow::wait_until(const bool& done, std::chrono::seconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
   // Wakes the loop now and then, so that the limit is seen without events.
-  guint ticker = g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  while (!done && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+  guint ticker = g_timeout_add(
+      50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  while (!done && std::chrono::steady_clock::now() < deadline)
+    g_main_context_iteration(nullptr, TRUE);
   g_source_remove(ticker);
   return done;
 }
 
 std::expected<void, std::string> PageWindow::open(const std::string& query) {
+  if (auto loaded = load(query); !loaded) return loaded;
+  auto drawn = run(kDrawn);
+  if (!drawn) return std::unexpected(drawn.error());
+  return {};
+}
+
+std::expected<void, std::string> PageWindow::open_shell() { return load("?shell"); }
+
+std::expected<void, std::string> PageWindow::show(const std::string& shown,
+                                                  const std::string& locale) {
+  if (!in_shell_) {
+    if (auto opened = open_shell(); !opened) return opened;
+  }
+  std::string localised = locale.empty() ? "" : "shown.view.locale = '" + locale + "';\n";
+  auto sent = run("const shown = " + shown + ";\n" + localised +
+                  "await window.__show(shown.view, { generation: shown.view.artworkGeneration, "
+                  "...shown.images });\n"
+                  "return true;");
+  if (!sent) return std::unexpected(sent.error());
+  auto drawn = run(kDrawn);
+  if (!drawn) return std::unexpected(drawn.error());
+  return {};
+}
+
+std::expected<void, std::string> PageWindow::load(const std::string& query) {
+  in_shell_ = false;
   Waiting loaded;
   auto on_changed = +[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_FINISHED) static_cast<Waiting*>(data)->done = true;
   };
-  auto on_failed = +[](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer data) -> gboolean {
+  auto on_failed =
+      +[](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer data) -> gboolean {
     auto* waiting = static_cast<Waiting*>(data);
     waiting->error = std::string("loading ") + uri + " failed: " + error->message;
     return FALSE;
@@ -176,19 +235,21 @@ std::expected<void, std::string> PageWindow::open(const std::string& query) {
   if (!finished) return std::unexpected("the page did not load");
   if (!loaded.error.empty()) return std::unexpected(loaded.error);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
-  auto drawn = run(kDrawn);
-  if (!drawn) return std::unexpected(drawn.error());
+  in_shell_ = query == "?shell";
   return {};
 }
 
 std::expected<void, std::string> PageWindow::resize(int width, int height) {
   gtk_window_resize(GTK_WINDOW(window_), width, height);
-  std::string body = "const start = performance.now();\n"
-                     "while (innerWidth !== " + std::to_string(width) + " || innerHeight !== " +
-                     std::to_string(height) + ") {\n"
-                     "  if (performance.now() - start > 5000) throw new Error('the window kept ' + innerWidth + 'x' + innerHeight);\n"
-                     "  await new Promise((resolve) => setTimeout(resolve, 10));\n"
-                     "}\nreturn true;";
+  std::string body =
+      "const start = performance.now();\n"
+      "while (innerWidth !== " +
+      std::to_string(width) + " || innerHeight !== " + std::to_string(height) +
+      ") {\n"
+      "  if (performance.now() - start > 5000) throw new Error('the window kept ' + innerWidth + "
+      "'x' + innerHeight);\n"
+      "  await new Promise((resolve) => setTimeout(resolve, 10));\n"
+      "}\nreturn true;";
   auto sized = run(body);
   if (!sized) return std::unexpected(sized.error());
   return {};
@@ -229,7 +290,8 @@ void PageWindow::send_key(GdkEventType type, unsigned keyval, bool shift) {
   event->key.keyval = keyval;
   GdkKeymapKey* keys = nullptr;
   gint count = 0;
-  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) &&
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
+                                        &count) &&
       count > 0) {
     event->key.hardware_keycode = guint16(keys[0].keycode);
     event->key.group = guint8(keys[0].group);
@@ -247,11 +309,14 @@ std::expected<void, std::string> PageWindow::press(unsigned keyval, bool shift) 
   send_key(GDK_KEY_PRESS, keyval, shift);
   send_key(GDK_KEY_RELEASE, keyval, shift);
   // The release reaches the page after the press has been handled.
-  auto handled = run("const start = performance.now();\n"
-                     "while (window.__keyups <= " + *before + ") {\n"
-                     "  if (performance.now() - start > 5000) throw new Error('the key never reached the page');\n"
-                     "  await new Promise((resolve) => setTimeout(resolve, 2));\n"
-                     "}\nreturn true;");
+  auto handled = run(
+      "const start = performance.now();\n"
+      "while (window.__keyups <= " +
+      *before +
+      ") {\n"
+      "  if (performance.now() - start > 5000) throw new Error('the key never reached the page');\n"
+      "  await new Promise((resolve) => setTimeout(resolve, 2));\n"
+      "}\nreturn true;");
   if (!handled) return std::unexpected(handled.error());
   return {};
 }

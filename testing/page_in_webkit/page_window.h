@@ -1,5 +1,6 @@
 // A window with a web view that shows the built page outside the shell (its
-// demo fixtures), for the page's tests in the engine the program runs.
+// demo fixtures) or inside a stand-in for the shell (views that a test
+// gives), for the page's tests in the engine the program runs.
 //
 // The page's files are served from the built page's folder through the
 // program's own scheme, each with the window's content security policy, so
@@ -29,9 +30,11 @@ class PageWindow {
   static constexpr std::chrono::seconds kWaitLimit{30};
 
   // A window of `width` x `height` showing nothing yet. `page_dir` is the
-  // built page (index.html and assets/), `axe_script` the accessibility
-  // checker's source.
-  PageWindow(std::filesystem::path page_dir, const std::string& axe_script, int width, int height);
+  // built page (index.html and assets/), `test_scripts` the source given to
+  // every page once it has loaded (the accessibility checker and the tests'
+  // helpers).
+  PageWindow(std::filesystem::path page_dir, const std::string& test_scripts, int width,
+             int height);
   ~PageWindow();
   PageWindow(const PageWindow&) = delete;
   PageWindow& operator=(const PageWindow&) = delete;
@@ -39,6 +42,16 @@ class PageWindow {
   // Loads the page with `query` ("?fixture=list") and waits until it has
   // drawn its first screen and its fonts are ready.
   std::expected<void, std::string> open(const std::string& query);
+
+  // Loads the page inside a stand-in for the shell, which answers every
+  // command at once and does nothing; it shows nothing until `show`.
+  std::expected<void, std::string> open_shell();
+
+  // Shows `shown` ({ "view": ..., "images": ... }, JSON text) as the shell
+  // pushes a view and its artwork, in `locale` when that is not empty, and
+  // waits until the page has drawn it. Opens the stand-in shell first unless
+  // the page is in it already.
+  std::expected<void, std::string> show(const std::string& shown, const std::string& locale = "");
 
   // Gives the window the size `width` x `height` and waits until the page
   // has it.
@@ -55,17 +68,20 @@ class PageWindow {
   // Writes what the window shows as a PNG at `path`.
   std::expected<void, std::string> screenshot(const std::filesystem::path& path);
 
-  // Runs the main loop until `done` is true or the wait limit has passed;
-  // false when the limit has passed.
-  static bool wait_until(const bool& done);
+  // Runs the main loop until `done` is true or `limit` has passed; false
+  // when it has passed.
+  static bool wait_until(const bool& done, std::chrono::seconds limit = kWaitLimit);
 
  private:
+  // Loads the page with `query` and waits until it has loaded.
+  std::expected<void, std::string> load(const std::string& query);
   static void serve(WebKitURISchemeRequest* request, gpointer self);
   void send_key(GdkEventType type, unsigned keyval, bool shift);
 
   std::filesystem::path page_dir_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  bool in_shell_ = false;
 };
 
 }  // namespace orvanta::testing

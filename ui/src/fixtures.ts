@@ -509,17 +509,6 @@ const FILES: UploadFileRow[] = [
   { name: 'MAREE-HAUTE_audio.mxf', sizeLabel: '3,4 Go', fraction: 0, moving: false, state: 'waiting' },
 ];
 
-// A DCP of many files: reels in several versions, their list scrolls.
-const MANY_FILES: UploadFileRow[] = [
-  ...FILES.slice(0, 4),
-  ...Array.from({ length: 20 }, (_, index): UploadFileRow => {
-    const reel = `MAREE-HAUTE_r${Math.floor(index / 2) + 1}_${index % 2 === 0 ? 'video' : 'audio'}.mxf`;
-    if (index < 9) return { name: reel, sizeLabel: index % 2 === 0 ? '9,2 Go' : '412 Mo', fraction: 1, moving: false, state: 'sent' };
-    if (index === 9) return { name: reel, sizeLabel: '408 Mo', fraction: 0.47, moving: true, state: 'sending' };
-    return { name: reel, sizeLabel: index % 2 === 0 ? '9,1 Go' : '405 Mo', fraction: 0, moving: false, state: 'waiting' };
-  }),
-];
-
 const TRANSFER: TransferView = {
   title: 'Envoi en cours',
   folder: 'D:\\DCP\\MAREE-HAUTE_FTR_F_FR-XX_51_2K_20261201_SMPTE_OV',
@@ -729,17 +718,6 @@ const LIST_FIXTURES: Record<string, Partial<View>> = {
       organizationsTitle: 'Les Films du Héron, Distribution Aurore, Collectif Cinéma Nomade',
     },
   },
-  listUpdateOffer: {
-    transfers: UPLOADS.slice(0, 2),
-    footer: {
-      ...BASE.footer,
-      offer:
-        'Orvanta 1.2 est disponible.\n' +
-        'Un envoi coupé par le réseau reprend là où il s’était arrêté.\n' +
-        'Les réceptions se trient par date d’arrivée.\n' +
-        'Redémarrez Orvanta pour l’installer.',
-    },
-  },
   shareableUpload: {
     transfers: [{ ...UPLOADS[6], shareDcpId: 'dcp-oiseaux' }],
     summary: ['1 envoi', '1 reçu'],
@@ -931,10 +909,6 @@ const DELIVERY_FIXTURES: Record<string, Partial<View>> = {
   },
 
   transfer: { steps: uploadSteps('done', 'done', 'done', 'current', 'upcoming'), card: transfer({}) },
-  transferManyFiles: {
-    steps: uploadSteps('done', 'done', 'done', 'current', 'upcoming'),
-    card: transfer({ files: MANY_FILES, detailLabel: '13 fichiers sur 24 · 48,6 Go sur 97,5 Go', sizeLabel: '48,6 Go sur 97,5 Go', percent: 49, fraction: 0.49 }),
-  },
   ignored: {
     steps: uploadSteps('done', 'done', 'done', 'current', 'upcoming'),
     card: transfer({

@@ -1,12 +1,14 @@
 // Every demo fixture renders on its own, distinct from the others, without
-// errors and without serious accessibility faults.
+// errors and without serious accessibility faults; so do the views that
+// only the tests show.
 
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { availableParallelism } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { loadFixtures, openPage, REPO_DIR, setUp } from './harness.mjs';
+import { loadFixtures, openPage, openShown, REPO_DIR, setUp } from './harness.mjs';
+import { ownViews } from './views.mjs';
 
 // Each fixture and a selector for what only it shows.
 const MARKERS = {
@@ -23,7 +25,6 @@ const MARKERS = {
   listOrganizations: 'css=body:not(:has(.tabs)) select.filter:has(option[value=""]:checked)',
   listEmailOnly: 'text=programmation.regionale',
   listManyOrganizations: 'text=Marie-Christine de La Tour-Beaumanoir',
-  listUpdateOffer: 'text=Orvanta 1.2 est disponible.',
   shareableUpload: 'text=Partager ce DCP',
   archives: 'text=ÉTÉ INDIEN',
   archivesEmpty: 'text=Aucun élément archivé.',
@@ -59,7 +60,6 @@ const MARKERS = {
   noImages: 'css=.film-poster .placeholder',
   filmCpls: 'text=MAREE-HAUTE_FTR_F_EN-XX_51_2K · 1 h 48 min',
   transfer: 'css=body:has(.files):has(.detail):has(.head-actions .button-secondary):not(:has(.notice)):not(:has(.file:nth-child(8)))',
-  transferManyFiles: 'css=.files .file:nth-child(24)',
   ignored: 'text=notes.txt',
   scanning: 'text=Lecture des listes du DCP.',
   sourceHashing: 'text=2 fichiers sur 7 vérifiés',
@@ -97,7 +97,6 @@ const SCREENSHOTS = [
   'downloadExisting',
   'newUploadReady',
   'transfer',
-  'transferManyFiles',
   'arrival',
   'refusedSource',
   'signInCode',
@@ -174,6 +173,28 @@ describe('each fixture', { concurrency: fixturesAtOnce }, () => {
         await close();
       }
     });
+  }
+});
+
+test('the tests’ own views show what they are for, with no error or serious accessibility fault', async () => {
+  const showing = {
+    transferManyFiles: 'css=.files .file:nth-child(24)',
+    listUpdateOffer: 'text=Redémarrez Orvanta pour l’installer.',
+  };
+  const views = await ownViews();
+  assert.deepEqual(Object.keys(views).sort(), Object.keys(showing).sort());
+  for (const [name, shown] of Object.entries(views)) {
+    const { page, errors, close } = await openShown(env, shown);
+    try {
+      assert.ok(await page.locator(showing[name]).isVisible(), name);
+      assert.equal(await page.locator('h1').count(), 1, `${name}: one level-one heading`);
+      await page.evaluate(() => document.fonts.ready);
+      await page.screenshot({ path: join(SCREENSHOT_DIR, name + '.png') });
+      assert.deepEqual(await seriousViolations(page), [], name);
+      assert.deepEqual(errors, [], name);
+    } finally {
+      await close();
+    }
   }
 });
 

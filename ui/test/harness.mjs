@@ -3,7 +3,8 @@
 // the shell's bridge that records every command and lets a test answer.
 
 import { createServer } from 'node:http';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -13,6 +14,7 @@ export const DIST_DIR = join(UI_DIR, 'dist');
 export const REPO_DIR = join(UI_DIR, '..');
 const AXE = join(UI_DIR, 'node_modules/axe-core/axe.min.js');
 const SERIOUS_FINDINGS = join(UI_DIR, 'test/serious-findings.js');
+const SIDEWAYS_FAULTS = join(UI_DIR, 'test/sideways-faults.js');
 export const CHROMIUM = process.env.ORVANTA_CHROMIUM ?? '/usr/bin/chromium';
 
 const TYPES = {
@@ -35,7 +37,12 @@ export async function serveDist(extra = {}) {
   // The accessibility checker is served beside the page so that the
   // content security policy admits it.
   const beside = new Map(
-    Object.entries({ '/__test/axe.js': AXE, '/__test/serious-findings.js': SERIOUS_FINDINGS, ...extra }),
+    Object.entries({
+      '/__test/axe.js': AXE,
+      '/__test/serious-findings.js': SERIOUS_FINDINGS,
+      '/__test/sideways-faults.js': SIDEWAYS_FAULTS,
+      ...extra,
+    }),
   );
   const server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
@@ -177,21 +184,24 @@ let fixtureModule = null;
 export async function loadFixtures() {
   if (!fixtureModule) {
     const { build } = await import('vite');
-    const { mkdtempSync } = await import('node:fs');
-    const { tmpdir } = await import('node:os');
+    // The built module is needed only until it is imported.
     const outDir = mkdtempSync(join(tmpdir(), 'orvanta-fixtures-'));
-    await build({
-      configFile: false,
-      root: UI_DIR,
-      logLevel: 'silent',
-      build: {
-        outDir,
-        emptyOutDir: true,
-        minify: false,
-        lib: { entry: join(UI_DIR, 'src/fixtures.ts'), formats: ['es'], fileName: () => 'fixtures.mjs' },
-      },
-    });
-    fixtureModule = await import(join(outDir, 'fixtures.mjs'));
+    try {
+      await build({
+        configFile: false,
+        root: UI_DIR,
+        logLevel: 'silent',
+        build: {
+          outDir,
+          emptyOutDir: true,
+          minify: false,
+          lib: { entry: join(UI_DIR, 'src/fixtures.ts'), formats: ['es'], fileName: () => 'fixtures.mjs' },
+        },
+      });
+      fixtureModule = await import(join(outDir, 'fixtures.mjs'));
+    } finally {
+      rmSync(outDir, { recursive: true, force: true });
+    }
   }
   return fixtureModule;
 }
@@ -217,13 +227,16 @@ export async function pushArtwork(page, artwork) {
   await settle(page);
 }
 
-// A page inside the stand-in shell, showing `view` (a fixture's name or a
-// whole view) with that fixture's images as the artwork of its generation.
+// A page inside the stand-in shell, showing `shown`: a fixture's name (with
+// that fixture's images), a whole view (with no images) or a view with its
+// images ({ view, images }), the images as the artwork of the view's
+// generation.
 export async function openShown(env, shown) {
   const opened = await openPage(env, { bridge: true });
   const { page } = opened;
   const { fixtureShown } = await loadFixtures();
-  const named = typeof shown === 'string' ? structuredClone(fixtureShown(shown)) : null;
+  const named =
+    typeof shown === 'string' ? structuredClone(fixtureShown(shown)) : 'images' in shown ? shown : null;
   const view = named ? named.view : shown;
   const images = named ? named.images : { logo: null, poster: null, distributorLogo: null, thumbnails: [] };
   await page.waitForFunction(() => window.__mock.calls.some((c) => c.command === 'view'));

@@ -1,11 +1,13 @@
 // The page in a small window and from the keyboard: nothing in the sidebar
 // shrinks away, titles keep their room before chips and dates, a long
-// update offer shows whole, each control shows its focus ring, and
-// dialogs keep the focus and take Escape one at a time.
+// unbroken title pushes nothing out of the window, a long update offer shows
+// whole, each control shows its focus ring, and dialogs keep the focus and
+// take Escape one at a time.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { fixtureView, openShown, pushView, sentCommands, settle, setUp } from './harness.mjs';
+import { LOCALES, LONG_NAME, longTitleViews } from './views.mjs';
 
 let env;
 before(async () => {
@@ -50,6 +52,33 @@ test('at 800 px titles keep their room before chips and dates, and what is cut s
       }
     });
   }
+});
+
+test('at 800 × 600 a long unbroken title wraps or is cut with a tooltip, and no control leaves the window, on every screen and in every language', async () => {
+  const views = await longTitleViews();
+  await withScreen('signIn', { width: 800, height: 600 }, async (page) => {
+    await page.addScriptTag({ url: '/__test/sideways-faults.js' });
+    const faults = [];
+    for (const locale of LOCALES) {
+      // Shown one after the other as the shell would push them, each checked
+      // once it is drawn.
+      const found = await page.evaluate(
+        async ({ views, locale, text }) => {
+          const found = [];
+          for (const [name, { view, images }] of Object.entries(views)) {
+            window.__mock.emit('artwork', { generation: view.artworkGeneration, ...images });
+            window.__mock.emit('view', { ...view, locale });
+            await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+            found.push(...window.sidewaysFaults(text).map((fault) => `${name} ${locale}: ${fault}`));
+          }
+          return found;
+        },
+        { views, locale, text: LONG_NAME },
+      );
+      faults.push(...found);
+    }
+    assert.deepEqual(faults, []);
+  });
 });
 
 test('a movable list keeps each item on one line: its name cut with an ellipsis, then its controls, at both sizes and in every language', async () => {

@@ -1,0 +1,17 @@
+// Prints the page tests' own views (ui/test/views.mjs) as one JSON text, for
+// the tests in the window's engine:
+//   { "fixtures": [the demo views' names], "views": { name: shown },
+//     "longTitles": { fixture: shown }, "longName": text, "locales": [...] }
+// where a shown is { "view": ..., "images": ... }.
+
+import { loadFixtures } from '../../ui/test/harness.mjs';
+import { LOCALES, LONG_NAME, longTitleViews, ownViews } from '../../ui/test/views.mjs';
+
+const printed = {
+  fixtures: (await loadFixtures()).FIXTURE_NAMES,
+  views: await ownViews(),
+  longTitles: await longTitleViews(),
+  longName: LONG_NAME,
+  locales: LOCALES,
+};
+process.stdout.write(JSON.stringify(printed));

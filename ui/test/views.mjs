@@ -1,0 +1,83 @@
+// Views that only the tests show, built from the page's demo views, each
+// with its images ({ view, images }, as the shell pushes them). The tests in
+// the window's engine read them through testing/page_in_webkit/views.mjs.
+
+import { loadFixtures } from './harness.mjs';
+
+export const LOCALES = ['fr', 'en', 'es', 'de'];
+
+// A package name as deliveries are often titled: long, with no space.
+export const LONG_NAME = 'LeDernierEte_FTR-1_F_FR-XX_FR_51_2K_20241201_SMPTE_OV';
+
+async function shownOf(name, change) {
+  const { fixtureShown } = await loadFixtures();
+  const shown = structuredClone(fixtureShown(name));
+  change(shown.view);
+  return shown;
+}
+
+// Screens that no demo view needs to show.
+export async function ownViews() {
+  return {
+    // A DCP of many files: reels in several versions; their list scrolls.
+    transferManyFiles: await shownOf('transfer', (view) => {
+      const files = view.card.files.slice(0, 4);
+      for (let index = 0; index < 20; index++) {
+        const name = `MAREE-HAUTE_r${Math.floor(index / 2) + 1}_${index % 2 === 0 ? 'video' : 'audio'}.mxf`;
+        const size = (video, audio) => (index % 2 === 0 ? video : audio);
+        if (index < 9) files.push({ name, sizeLabel: size('9,2 Go', '412 Mo'), fraction: 1, moving: false, state: 'sent' });
+        else if (index === 9) files.push({ name, sizeLabel: '408 Mo', fraction: 0.47, moving: true, state: 'sending' });
+        else files.push({ name, sizeLabel: size('9,1 Go', '405 Mo'), fraction: 0, moving: false, state: 'waiting' });
+      }
+      Object.assign(view.card, {
+        files,
+        detailLabel: '13 fichiers sur 24 · 48,6 Go sur 97,5 Go',
+        sizeLabel: '48,6 Go sur 97,5 Go',
+        percent: 49,
+        fraction: 0.49,
+      });
+    }),
+    // A list under an update offer of several lines.
+    listUpdateOffer: await shownOf('list', (view) => {
+      view.transfers = view.transfers.slice(0, 2);
+      view.summary = [];
+      view.footer.offer = [
+        'Orvanta 1.2 est disponible.',
+        'Un envoi coupé par le réseau reprend là où il s’était arrêté.',
+        'Les réceptions se trient par date d’arrivée.',
+        'Redémarrez Orvanta pour l’installer.',
+      ].join('\n');
+    }),
+  };
+}
+
+// `view` with every title of a delivery, a DCP, a composition or a film that
+// it carries replaced by `name`; the captions of the list and of the
+// account, and the state titles of transfer and refused cards, stay.
+export function withLongTitles(view, name = LONG_NAME) {
+  const replace = (value, kept = []) => {
+    if (Array.isArray(value)) return value.map((item) => replace(item));
+    if (value === null || typeof value !== 'object') return value;
+    const out = {};
+    for (const [key, field] of Object.entries(value)) {
+      if (kept.includes(key)) out[key] = field;
+      else if ((key === 'title' || key === 'film') && typeof field === 'string') out[key] = name;
+      else if (key === 'cpls' && field.every((line) => typeof line === 'string')) out[key] = field.map(() => name);
+      else out[key] = replace(field);
+    }
+    return out;
+  };
+  const stateCard = ['transfer', 'refused'].includes(view.card.kind);
+  return { ...replace(view, ['texts', 'account', 'card']), card: replace(view.card, stateCard ? ['title'] : []) };
+}
+
+// Every demo view with long titles.
+export async function longTitleViews() {
+  const { FIXTURE_NAMES } = await loadFixtures();
+  const views = {};
+  for (const name of FIXTURE_NAMES) {
+    const shown = await shownOf(name, () => {});
+    views[name] = { view: withLongTitles(shown.view), images: shown.images };
+  }
+  return views;
+}
