@@ -69,8 +69,8 @@ base::Result<SessionLock> lock_session_file(const std::filesystem::path& base_pa
 // one that starts then waits. Then the lock is made shared. Otherwise it is
 // taken shared and `while_alone` does not run, waiting first while another
 // holds it exclusively (that copy's `while_alone`, which must be short).
-// Since a copy writes only while it holds the lock, the files of the copies
-// are left alone by a `while_alone` that runs.
+// So a copy that writes its files only while it holds the lock has no write
+// under way while another copy's `while_alone` runs.
 //
 // Failures: LockFileInTheWay and the system's errors as lock_session_file's
 // (never LockHeldElsewhere); nothing stays held then.
