@@ -1,17 +1,22 @@
-// The lock that keeps a second owner away from one transfer's files.
+// The locks on lock files: the one that keeps a second owner away from one
+// transfer's files, and the one that every running copy of the program
+// holds on its data folder.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/src/failure.h"
 
 namespace orvanta::platform {
 
-// An exclusive lock on a lock file, held for as long as the object lives.
-// The lock belongs to this open file, not to the process: a second lock of
-// the same file fails even in the same process, and the system drops the
-// lock when the process ends, however it ends.
+// A lock on a lock file, held for as long as the object lives: exclusive
+// (lock_session_file) or shared (hold_copy_lock). The lock belongs to this
+// open file, not to the process: a second lock of the same file meets it
+// even in the same process, and the system drops the lock when the process
+// ends, however it ends. The file is never inherited by a program this
+// process starts.
 class SessionLock {
  public:
   SessionLock(SessionLock&& other) noexcept;
@@ -22,6 +27,8 @@ class SessionLock {
 
  private:
   friend base::Result<SessionLock> lock_session_file(const std::filesystem::path& base_path);
+  friend base::Result<SessionLock> hold_copy_lock(const std::filesystem::path& lock_path,
+                                                  const std::function<void()>& while_alone);
   explicit SessionLock(int fd) : fd_(fd) {}
 
   int fd_ = -1;
@@ -51,5 +58,23 @@ struct LockFileInTheWay {
 // any other failure (the file cannot be created: a read-only or missing
 // folder) is the system's error. No path in a text; nothing stays open.
 base::Result<SessionLock> lock_session_file(const std::filesystem::path& base_path);
+
+// The lock that a running copy of the program holds on `lock_path` for its
+// whole life, shared with the other running copies, so that a copy can tell
+// whether it is the only one. The file is created and refused as
+// lock_session_file's.
+//
+// When no other open file holds the lock, it is taken exclusively and
+// `while_alone` runs under it: no other copy holds the lock meanwhile, and
+// one that starts then waits. Then the lock is made shared. Otherwise it is
+// taken shared and `while_alone` does not run, waiting first while another
+// holds it exclusively (that copy's `while_alone`, which must be short).
+// So a copy that writes its files only while it holds the lock has no write
+// under way while another copy's `while_alone` runs.
+//
+// Failures: LockFileInTheWay and the system's errors as lock_session_file's
+// (never LockHeldElsewhere); nothing stays held then.
+base::Result<SessionLock> hold_copy_lock(const std::filesystem::path& lock_path,
+                                         const std::function<void()>& while_alone);
 
 }  // namespace orvanta::platform

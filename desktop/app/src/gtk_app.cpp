@@ -22,6 +22,8 @@ struct AppState {
   AppHooks hooks;
   CoreConfig config;
   std::filesystem::path data_folder;
+  // This copy's hold on its data folder, kept until the process ends.
+  std::optional<platform::SessionLock> data_folder_hold;
   std::optional<WakeChannel> channel;
   std::unique_ptr<Host> host;
   GtkShell* shell = nullptr;
@@ -86,9 +88,14 @@ void start_publisher(AppState& state) {
 // The first copy's set-up, before the window is shown.
 base::Result<void> setup_app(AppState& state, GtkApplication* application,
                              const std::vector<std::string>& arguments) {
-  // This copy holds the program's name on the session bus: a second start
-  // only hands its arguments over, so no other copy writes these files now.
-  remove_left_temp_files_at_start(state.data_folder, state.config);
+  // A second start on this session bus only hands its arguments over; a
+  // copy on another bus may share the data folder, which the hold tells.
+  // Without the hold this copy runs on, and nothing is cleared.
+  if (auto hold = hold_data_folder(state.data_folder, state.config)) {
+    state.data_folder_hold = std::move(*hold);
+  } else {
+    write_startup_note(hold.error().full_text());
+  }
   WakeCallback wake = make_wake_callback(state.channel->sender);
   auto workspace = state.hooks.make_workspace(state.data_folder, state.config, wake);
   if (!workspace) return std::unexpected(workspace.error());
@@ -173,8 +180,8 @@ int run_desktop(int argc, char** argv, AppHooks hooks) {
   g_object_unref(bus);
   state->channel = WakeChannel::open();
 
-  GtkApplication* application =
-      gtk_application_new(application_id(state->config).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+  GtkApplication* application = gtk_application_new(application_id(state->config).c_str(),
+                                                    G_APPLICATION_HANDLES_COMMAND_LINE);
   state->application = G_APPLICATION(application);
   g_signal_connect(application, "command-line", G_CALLBACK(on_command_line), state);
   int status = g_application_run(G_APPLICATION(application), argc, argv);

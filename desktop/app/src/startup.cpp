@@ -46,14 +46,16 @@ void write_log_line(std::ios::openmode mode, std::string_view prefix, std::strin
 
 }  // namespace
 
-void remove_left_temp_files_at_start(const std::filesystem::path& data_folder,
-                                     const CoreConfig& config) {
-  state::remove_workspace_temp_files(data_folder);
-  if (registers_link_scheme(config)) {
-    const std::filesystem::path entry[] = {
-        platform::desktop_entry_temp_prefix(application_id(config))};
-    platform::remove_left_temp_files(entry);
-  }
+base::Result<platform::SessionLock> hold_data_folder(const std::filesystem::path& data_folder,
+                                                     const CoreConfig& config) {
+  return platform::hold_copy_lock(data_folder / "running.lock", [&] {
+    state::remove_workspace_temp_files(data_folder);
+    if (registers_link_scheme(config)) {
+      const std::filesystem::path entry[] = {
+          platform::desktop_entry_temp_prefix(application_id(config))};
+      platform::remove_left_temp_files(entry);
+    }
+  });
 }
 
 void write_startup_log(std::string_view error) {

@@ -1,4 +1,5 @@
-// The built-in configuration and the start-up log.
+// The built-in configuration, the hold on the data folder and the start-up
+// log.
 #pragma once
 
 #include <filesystem>
@@ -6,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/src/failure.h"
 #include "desktop/core/src/workspace/core_config.h"
+#include "platform/src/session_lock.h"
 
 namespace orvanta::app {
 
@@ -46,14 +49,19 @@ inline constexpr std::string_view kContentSecurityPolicy =
     "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; "
     "font-src 'self'";
 
-// Removes the temporary files that cut writes (the program killed
-// mid-write) of the program's own files left: those of the workspace's
-// files in `data_folder` (state/workspace_files.h) and, for the build that
-// registers its links, those of its desktop entry. Only the first copy
-// calls it, while it holds the single-instance name and before its
-// workspace is built: no write of these files can be under way then.
-void remove_left_temp_files_at_start(const std::filesystem::path& data_folder,
-                                     const CoreConfig& config);
+// Takes this copy's hold on `data_folder` for the rest of its run: the
+// shared lock of the file "running.lock" there (platform::hold_copy_lock),
+// which every running copy holds, whatever session bus it runs on. When no
+// other copy holds it, removes first the temporary files that cut writes
+// (the program killed mid-write) of the program's own files left: those of
+// the workspace's files in `data_folder` (state/workspace_files.h) and, for
+// the build that registers its links, those of its desktop entry (in the
+// same user data folder as `data_folder`). A copy writes these files only
+// while it holds the lock, so no write of them is under way then. Called
+// before the workspace is built; a lock that cannot be taken is the
+// failure, and nothing is removed then.
+base::Result<platform::SessionLock> hold_data_folder(const std::filesystem::path& data_folder,
+                                                     const CoreConfig& config);
 
 // When the environment variable ORVANTA_STARTUP_LOG names a file, creates or
 // truncates it and writes "Desktop startup failed: " + `error` + "\n".

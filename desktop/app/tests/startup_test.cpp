@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <thread>
-#include <tuple>
 
 #include "desktop/app/src/wake_channel.h"
 #include "desktop/core/src/text/translate.h"
@@ -54,10 +54,37 @@ TEST(StartupLogTest, TheBuiltInConfiguration) {
   }
 }
 
-// A write cut short (the program killed) leaves its temporary file: the
-// first copy's start removes those of the workspace's files and, for the
-// build that registers its links, of its desktop entry; no other file, and
-// no folder or link of the same name.
+// Runs the start's hold on `data` in a child with its user data folder at
+// `data_home` (GLib reads XDG_DATA_HOME once per process). With
+// `keep_running` the child keeps its hold until it is killed, and its id
+// comes back once the hold is taken; otherwise once the child has ended.
+pid_t start_copy(const std::filesystem::path& data_home, const std::filesystem::path& data,
+                 const CoreConfig& config, bool keep_running) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+    auto hold = hold_data_folder(data, config);
+    const char byte = hold ? 'y' : 'n';
+    (void)!write(ready[1], &byte, 1);
+    while (keep_running) pause();
+    _exit(0);
+  }
+  char byte = 0;
+  const bool held = read(ready[0], &byte, 1) == 1 && byte == 'y';
+  close(ready[0]);
+  close(ready[1]);
+  if (!keep_running) waitpid(child, nullptr, 0);
+  return held ? child : -1;
+}
+
+// A write cut short (the program killed) leaves its temporary file: a start
+// that finds no other copy of the program running on its data folder,
+// whatever bus that copy is on, removes those of the workspace's files and,
+// for the build that registers its links, of its desktop entry; no other
+// file, and no folder or link of the same name. While another copy runs
+// the same files may be its writes under way: they stay.
 TEST(StartupSweepTest, TheTemporaryFilesOfCutWritesOfTheProgramsOwnFilesGo) {
   namespace fs = std::filesystem;
   CoreConfig production;
@@ -79,14 +106,21 @@ TEST(StartupSweepTest, TheTemporaryFilesOfCutWritesOfTheProgramsOwnFilesGo) {
       "aaaaaaaa-0000-4000-8000-00000000000a.status.json.tmp-ABCDEF",
   };
   const std::string entry_kept[] = {entry, entry + ".tmp-ab", "org.other.desktop.tmp-ABCDEF"};
-  for (const auto& [name, config, entry_swept] :
-       {std::tuple{"production", production, true}, std::tuple{"loopback", loopback, false}}) {
-    SCOPED_TRACE(name);
+  struct Case {
+    const char* name;
+    CoreConfig config;
+    bool another_copy_runs;
+  };
+  for (const Case& c : {Case{"production", production, false}, Case{"loopback", loopback, false},
+                        Case{"production beside a running copy", production, true}}) {
+    SCOPED_TRACE(c.name);
     orvanta::testing::TempDir dir;
     const fs::path data = dir / "data" / "Orvanta";
     const fs::path applications = dir / "data" / "applications";
     fs::create_directories(data);
     fs::create_directories(applications);
+    const pid_t running = c.another_copy_runs ? start_copy(dir / "data", data, c.config, true) : 0;
+    ASSERT_NE(running, -1);
     for (const auto& file : left) orvanta::testing::write_file(data / file, "{}");
     for (const auto& file : kept) orvanta::testing::write_file(data / file, "{}");
     orvanta::testing::write_file(applications / (entry + ".tmp-Ab3xY9"), "[Desktop Entry]");
@@ -95,18 +129,15 @@ TEST(StartupSweepTest, TheTemporaryFilesOfCutWritesOfTheProgramsOwnFilesGo) {
     orvanta::testing::write_file(dir / "elsewhere", "x");
     fs::create_symlink(dir / "elsewhere", data / "preferences.json.tmp-LINKED");
 
-    // GLib reads XDG_DATA_HOME once per process: the start runs in a child.
-    const pid_t child = fork();
-    if (child == 0) {
-      setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-      remove_left_temp_files_at_start(data, config);
-      _exit(0);
+    EXPECT_NE(start_copy(dir / "data", data, c.config, false), -1);
+    if (running > 0) {
+      kill(running, SIGKILL);
+      waitpid(running, nullptr, 0);
     }
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    for (const auto& file : left) EXPECT_FALSE(fs::exists(data / file)) << file;
+    const bool swept = !c.another_copy_runs;
+    const bool entry_swept = swept && registers_link_scheme(c.config);
+    for (const auto& file : left) EXPECT_EQ(fs::exists(data / file), !swept) << file;
     for (const auto& file : kept) EXPECT_TRUE(fs::exists(data / file)) << file;
     EXPECT_EQ(fs::exists(applications / (entry + ".tmp-Ab3xY9")), !entry_swept);
     for (const auto& file : entry_kept) EXPECT_TRUE(fs::exists(applications / file)) << file;

@@ -1,6 +1,7 @@
 // The whole client in its real window: the program built for tests (its
 // page scripted and its folder picks answered through the test control),
-// against the reference service seeded as the demo is. Needs a display, a
+// against the reference service seeded as the demo is, and copies of it
+// that share a data folder from separate logins. Needs a display, a
 // session bus and a Secret Service: CTest runs it under xvfb-run and
 // testing/tools/with_secret_service.sh. Screenshots of each step are written
 // into the build folder as end-to-end-*.png.
@@ -99,8 +100,12 @@ std::pair<std::string, std::uint16_t> built_service_address() {
 // One run of the real program, driven through its control socket.
 class Program {
  public:
-  // Starts the program with its data in `data_home`.
-  explicit Program(const std::filesystem::path& data_home) {
+  // Starts the program with its data in `data_home`; with `own_login`,
+  // through testing/tools/with_secret_service.sh: on a session bus and with
+  // a Secret Service of its own, as in a second login of the same person,
+  // where it ends with its bus and its other processes.
+  explicit Program(const std::filesystem::path& data_home, bool own_login = false)
+      : own_login_(own_login) {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
     fd_ = ends[0];
@@ -118,11 +123,20 @@ class Program {
     for (auto& e : env_texts) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string program = ORVANTA_DESKTOP_EXECUTABLE;
-    char* argv[] = {program.data(), nullptr};
+    // The login's own home has no data folder: the program is given this one.
+    std::vector<std::string> login = {"/bin/sh", ORVANTA_WITH_SECRET_SERVICE, "env",
+                                      "XDG_DATA_HOME=" + data_home.string()};
+    std::vector<char*> argv;
+    if (own_login) {
+      for (std::string& word : login) argv.push_back(word.data());
+    }
+    argv.push_back(program.data());
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
+      if (own_login) setpgid(0, 0);
       dup2(ends[1], 3);  // dup2 clears close-on-exec on the copy
-      execve(argv[0], argv, envp.data());
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     close(ends[1]);
@@ -130,10 +144,7 @@ class Program {
 
   ~Program() {
     if (fd_ >= 0) close(fd_);
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ > 0 && !exited_) kill_now();
   }
 
   bool started() const { return pid_ > 0 && fd_ >= 0; }
@@ -194,12 +205,13 @@ class Program {
   }
 
   void kill_now() {
-    kill(pid_, SIGKILL);
+    kill(own_login_ ? -pid_ : pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     exited_ = true;
   }
 
  private:
+  bool own_login_;
   pid_t pid_ = -1;
   int fd_ = -1;
   bool exited_ = false;
@@ -447,6 +459,40 @@ TEST_F(EndToEndTest, AnUploadKilledMidwayResumesWithoutSendingStoredPartsAgain) 
     EXPECT_FALSE(stored_before.contains(r.path)) << "sent again: " << r.path;
   }
   EXPECT_EQ(program->close_and_wait(), 0);
+}
+
+// Two copies of the program on one data folder, each on a session bus of its
+// own (two logins of the same person): the first, alone, clears what a cut
+// write left; the second neither finds the first on its bus nor removes the
+// first copy's write under way at its start. No service is needed.
+TEST(ProgramCopiesTest, ACopyOnAnotherBusLeavesTheWriteOfTheRunningCopy) {
+  if (!std::getenv("DISPLAY")) FAIL() << "needs a display: run under xvfb-run";
+  if (!ORVANTA_TEST_HOOKS_BUILT) {
+    GTEST_SKIP() << "the program is built without its test control "
+                    "(configure with -DORVANTA_TEST_HOOKS=ON, as scripts/test does)";
+  }
+  TempDir dir;
+  const std::filesystem::path data = dir / "data" / "Orvanta";
+  // Left by a copy killed before its rename.
+  const std::filesystem::path left = data / "preferences.json.tmp-Ab3xY9";
+  // The running copy's new account file, written and not yet renamed.
+  const std::filesystem::path pending = data / "account.json.tmp-Ab3xY9";
+  orvanta::testing::write_file(left, "{}");
+  // Answered once the copy is set up and its page loaded.
+  const std::string running = "return true;";
+
+  Program first(dir / "data", true);
+  ASSERT_TRUE(first.started());
+  ASSERT_EQ(first.page(running), json(true));
+  EXPECT_FALSE(std::filesystem::exists(left));
+  orvanta::testing::write_file(pending, "{}");
+
+  Program second(dir / "data", true);
+  ASSERT_TRUE(second.started());
+  ASSERT_EQ(second.page(running), json(true));
+  EXPECT_EQ(second.close_and_wait(), 0);
+  EXPECT_TRUE(std::filesystem::exists(pending));
+  EXPECT_EQ(first.close_and_wait(), 0);
 }
 
 }  // namespace

@@ -15,8 +15,9 @@ inline constexpr std::string_view kPendingRevocationsFile = "pending_revocations
 
 // Removes the temporary files that writes of these files left in
 // `data_folder` when the program was killed mid-write (the atomic writer's
-// names only). Call only where no write of them can be under way: once at
-// start-up, by the one copy of the program that runs.
+// names only). Call only where no write of them can be under way: at
+// start-up, by a copy of the program that holds the lock of its data folder
+// alone (no other running copy shares the folder).
 void remove_workspace_temp_files(const std::filesystem::path& data_folder);
 
 }  // namespace orvanta::state
