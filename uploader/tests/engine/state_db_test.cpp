@@ -112,6 +112,63 @@ TEST(UploadState, TellsTheBoundFolderThatWouldRefuseAFolder) {
   EXPECT_EQ(UploadState::refusing_folder(db, dir / "Copy").value(), std::nullopt);
 }
 
+// A scan binds no folder: until the receiver took the manifest (the run then
+// binds the folder) a run from another folder is taken, and starts without
+// the files and the verified fingerprint read from the first folder.
+TEST(UploadState, OnlyWhatTheReceiverTookBindsTheFolder) {
+  TempDir dir;
+  fs::create_directories(dir / "DCP");
+  fs::create_directories(dir / "Copy");
+  const std::string scanned = folder_binding(fs::canonical(dir / "DCP"));
+  struct Case {
+    const char* name;
+    bool manifest_taken;
+    bool part_stored;
+    const char* run_from;
+    bool taken;
+    bool scan_kept;
+  };
+  const Case cases[] = {
+      {"nothing taken, the same folder", false, false, "DCP", true, true},
+      {"nothing taken, another folder", false, false, "Copy", true, false},
+      {"manifest taken, another folder", true, false, "Copy", false, true},
+      {"a part stored, another folder", true, true, "Copy", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path db = dir / "state" / (std::string(c.name) + ".sqlite");
+    {
+      auto state = UploadState::open(db, "https://r", "d1", scanned);
+      ASSERT_TRUE(state);
+      ASSERT_TRUE(state->insert_file("reel.mxf", {3, "2000000000"}));
+      ASSERT_TRUE(state->store_fingerprint("fp"));
+      ASSERT_TRUE(state->record_scanned_folder(scanned));
+      if (c.manifest_taken) {
+        ASSERT_TRUE(state->bind_folder(scanned));
+      }
+      if (c.part_stored) {
+        ASSERT_TRUE(state->remember_part("file-1", 1, "etag"));
+      }
+    }
+    const fs::path folder = dir / c.run_from;
+    EXPECT_EQ(UploadState::refusing_folder(db, folder).value(),
+              c.taken ? std::nullopt : std::optional<std::string>(scanned));
+    auto state = UploadState::open(db, "https://r", "d1", folder_binding(fs::canonical(folder)));
+    if (!c.taken) {
+      ASSERT_FALSE(state);
+      EXPECT_EQ(state.error().text(),
+                "State belongs to a different folder; use a separate state file");
+    } else {
+      ASSERT_TRUE(state) << state.error().full_text();
+      EXPECT_EQ(*state->stored_paths(),
+                c.scan_kept ? std::vector<std::string>{"reel.mxf"} : std::vector<std::string>{});
+      EXPECT_EQ(*state->stored_fingerprint(),
+                c.scan_kept ? std::optional<std::string>("fp") : std::nullopt);
+    }
+    EXPECT_EQ(first_value(db, "SELECT COUNT(*) FROM parts"), c.part_stored ? "1" : "0");
+  }
+}
+
 TEST(UploadState, DropsTheOldHashColumn) {
   TempDir dir;
   const fs::path db = dir / "old.sqlite";

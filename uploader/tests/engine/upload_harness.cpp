@@ -110,7 +110,11 @@ std::size_t UploadHarness::stored_puts() const {
 }
 
 ::testing::AssertionResult UploadHarness::assembled_matches_source() const {
-  const auto inventory = orvanta::testing::inventory_of(folder_);
+  return assembled_matches(folder_);
+}
+
+::testing::AssertionResult UploadHarness::assembled_matches(const fs::path& folder) const {
+  const auto inventory = orvanta::testing::inventory_of(folder);
   for (const auto& path : inventory.files) {
     auto assembled = service_->assembled_file(delivery_.delivery_id, path);
     if (!assembled) return ::testing::AssertionFailure() << path << " was not assembled";

@@ -69,6 +69,8 @@ class UploadHarness {
 
   // True when every file of the package was assembled byte-identical.
   ::testing::AssertionResult assembled_matches_source() const;
+  // The same for the package in `folder`.
+  ::testing::AssertionResult assembled_matches(const std::filesystem::path& folder) const;
 
  private:
   orvanta::testing::TempDir dir_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <optional>
 
 #include "base/src/json.h"
 #include "testing/src/dcp_fixture.h"
@@ -475,8 +476,8 @@ TEST(UploadRun, TheScanRefusesWhatCannotBeUploaded) {
     }
     EXPECT_TRUE(h.service().requests_to(Endpoint::manifest).empty());
     // Nothing of the failed first scan stays: the next run reads the ASSETMAPs again.
-    auto state =
-        UploadState::open(h.state(), h.service().receiver_url(), h.delivery().delivery_id, "");
+    auto state = UploadState::open(h.state(), h.service().receiver_url(), h.delivery().delivery_id,
+                                   folder_binding(fs::canonical(h.folder())));
     if (state) {
       EXPECT_TRUE(state->stored_paths()->empty());
     }
@@ -488,6 +489,86 @@ TEST(UploadRun, TheSizeLimitLetsAnEqualTotalPass) {
   h.options().max_dcp_bytes = source_bytes(h);
   h.options().pause_after_parts = 1;
   EXPECT_TRUE(h.run());
+}
+
+// The source folder is bound once the receiver holds something of the
+// upload. Until the receiver took the manifest another folder takes the
+// first one's place, and is scanned, checked and sent from a clean start;
+// from then on another folder is refused.
+TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> receiver_limit;
+    // The first run, from the harness's folder.
+    std::function<void(UploadHarness&)> first_run;
+    bool bound;
+  };
+  const Case cases[] = {
+      {"manifest refused as too large", 2 * kMiB,
+       [](UploadHarness& h) {
+         ASSERT_FALSE(h.run());
+         const auto refused = events_of<TransferEvent::ValidationFailed>(h.events());
+         ASSERT_EQ(refused.size(), 1u);
+         EXPECT_EQ(refused[0].detail, "dcp_too_large_for_kind");
+       },
+       false},
+      {"paused after the scan, before the manifest", std::nullopt,
+       [](UploadHarness& h) {
+         ASSERT_TRUE(h.run([&](const TransferEvent& event) {
+           if (event.get<TransferEvent::SourceCheckPassed>()) h.pause() = true;
+         }));
+         EXPECT_EQ(kind_of(h.events().back()), "TransferPaused");
+         EXPECT_TRUE(h.service().requests_to(Endpoint::manifest).empty());
+         h.pause() = false;
+       },
+       false},
+      {"paused once the manifest was taken", std::nullopt,
+       [](UploadHarness& h) {
+         h.options().pause_after_parts = 0;
+         ASSERT_TRUE(h.run());
+         EXPECT_EQ(h.stored_puts(), 0u);
+       },
+       true},
+      {"paused after a stored part", std::nullopt,
+       [](UploadHarness& h) {
+         h.options().pause_after_parts = 1;
+         ASSERT_TRUE(h.run());
+         EXPECT_EQ(h.stored_puts(), 1u);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeliverySetup setup;
+    setup.max_dcp_bytes = c.receiver_limit;
+    orvanta::testing::DcpPackage large = orvanta::testing::sample_dcp();
+    large.add_sized("reel1.mxf", 3 * kMiB, 'a');
+    UploadHarness h(setup, large);
+    c.first_run(h);
+    if (::testing::Test::HasFatalFailure()) return;
+    orvanta::testing::TempDir other;
+    const fs::path small = other / "Small DCP";
+    orvanta::testing::sample_dcp().write(small);
+    const std::string began_from = folder_binding(fs::canonical(h.folder()));
+    EXPECT_EQ(UploadState::refusing_folder(h.state(), small).value(),
+              c.bound ? std::optional<std::string>(began_from) : std::nullopt);
+
+    h.options().folder = small;
+    h.options().pause_after_parts.reset();
+    auto second = h.run();
+    if (c.bound) {
+      ASSERT_FALSE(second);
+      EXPECT_EQ(second.error().text(),
+                "State belongs to a different folder; use a separate state file");
+      continue;
+    }
+    ASSERT_TRUE(second) << second.error().full_text();
+    EXPECT_EQ(kind_of(h.events().back()), "DeliveryReceived");
+    EXPECT_EQ(h.service().delivery_state(h.delivery().delivery_id), "received");
+    EXPECT_TRUE(h.assembled_matches(small));
+    EXPECT_EQ(first_value(h.state(), "SELECT value FROM config WHERE key = 'folder'"),
+              folder_binding(fs::canonical(small)));
+  }
 }
 
 TEST(UploadRun, AnAlreadyReceivedDeliveryIsNotSentAgain) {

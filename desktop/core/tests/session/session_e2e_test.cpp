@@ -17,6 +17,8 @@
 #include "desktop/core/src/state/saved_download.h"
 #include "desktop/core/src/state/session_files.h"
 #include "desktop/core/src/text/translate.h"
+#include "desktop/core/src/view/session_inputs.h"
+#include "desktop/core/src/view/upload_view.h"
 #include "desktop/core/tests/session/session_test_support.h"
 #include "desktop/core/tests/text/text_test_support.h"
 #include "platform/src/secret_store.h"
@@ -209,6 +211,73 @@ TEST(UploadSessionEndToEnd, ALostFolderIsWaitedForAndNeverSwappedForACopy) {
   for (const std::string& part : stored) EXPECT_EQ(stored.count(part), 1u) << part;
 }
 
+// A delivery whose size limit only the service knows: the service refuses
+// the DCP as too large when it reads the manifest, and stores nothing. The
+// refused card offers another folder; the one chosen is taken, and the
+// upload goes on from it to the end.
+TEST(UploadSessionEndToEnd, AFolderChosenAfterTheServiceRefusedTheDcpAsTooLargeIsSent) {
+  text::testing::ScopedLanguage language(text::Language::en);
+  testing::TempDir dir;
+  auto service = start_service();
+  testing::DeliverySetup setup;
+  setup.invitation_id = kUploadId;
+  setup.max_dcp_bytes = 8 * kMiB;
+  auto delivery = service->create_delivery(setup);
+  ASSERT_TRUE(delivery);
+  testing::DcpPackage big = testing::sample_dcp();
+  big.add_sized("reel1.mxf", 11 * kMiB, 'a');
+  big.write(dir / "Disk" / "DCP");
+  testing::DcpPackage small = testing::sample_dcp();
+  small.add_sized("reel1.mxf", 2 * kMiB, 'b');
+  const fs::path chosen = dir / "Other" / "DCP";
+  small.write(chosen);
+  auto grant =
+      engine::request_delivery_grant(service->central_url(), setup.access_token, kUploadId, true);
+  ASSERT_TRUE(grant);
+
+  const fs::path data = dir / "data";
+  fs::create_directories(data);
+  test::Wakes wakes;
+  auto busy = std::make_shared<state::BusyGuard>();
+  UploadSession session(data, test::test_config(service->central_url()), wakes.callback(), busy,
+                        nullptr);
+  auto until = [&](const std::function<bool()>& done) {
+    return wakes.until([&] { session.drain_messages(); }, done);
+  };
+  auto notice = [&] { return session.fields().notice.value_or(view::Notice{}).text; };
+  session.open(kUploadId, *grant);
+  ASSERT_TRUE(until([&] { return !session.fields().job_running; }));
+  ASSERT_FALSE(session.size_limit());
+
+  session.folder_chosen(dir / "Disk" / "DCP");
+  session.start();
+  ASSERT_TRUE(until([&] { return !session.fields().job_running; }));
+  EXPECT_TRUE(session.fields().refused_before_upload) << session.fields().status_text;
+  EXPECT_FALSE(session.fields().started);
+  EXPECT_EQ(session.upload_status(), UploadStatus::refused);
+  EXPECT_EQ(service->delivery_state(delivery->delivery_id), "created");
+  const view::Card card = view::upload_card(text::Language::en, view::upload_state(session, {}));
+  const auto* refused = std::get_if<view::RefusedCard>(&card);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_TRUE(refused->can_choose);
+
+  session.folder_chosen(chosen);
+  EXPECT_EQ(notice(), "");
+  EXPECT_EQ(session.options()->folder, chosen);
+  EXPECT_FALSE(session.fields().refused_before_upload);
+  session.start();
+  ASSERT_TRUE(until([&] { return !session.fields().job_running; }));
+  EXPECT_EQ(session.upload_status(), UploadStatus::received) << notice();
+  EXPECT_EQ(service->delivery_state(delivery->delivery_id), "received");
+  const testing::Inventory sent = testing::inventory_of(chosen);
+  for (const auto& path : sent.files) {
+    SCOPED_TRACE(path);
+    auto assembled = service->assembled_file(delivery->delivery_id, path);
+    ASSERT_TRUE(assembled);
+    EXPECT_EQ(testing::read_file(*assembled), testing::read_file(sent.locations.at(path)));
+  }
+}
+
 // A share of the sample DCP with one file larger than the others, served by
 // the reference service, and a download session of it.
 class DownloadEndToEnd : public ::testing::Test {
@@ -265,7 +334,8 @@ class DownloadEndToEnd : public ::testing::Test {
     const auto copy = testing::inventory_of(downloads() / "Fixture_FTR");
     EXPECT_EQ(copy.files, testing::inventory_of(source).files);
     for (const auto& path : copy.files) {
-      EXPECT_TRUE(testing::read_file(source / path) == testing::read_file(downloads() / "Fixture_FTR" / path))
+      EXPECT_TRUE(testing::read_file(source / path) ==
+                  testing::read_file(downloads() / "Fixture_FTR" / path))
           << path;
     }
   }
@@ -309,8 +379,9 @@ TEST_F(DownloadEndToEnd, RevokedThenListedAgainResumesFromTheKeptDatabase) {
   prepare(*s);
   // The big file's address is refused as revoked once: by then the other
   // files are done.
-  service_->add_fault(Endpoint::file_url,
-                      Fault::answer(410, "download_revoked").on_path("/" + file_id("reel/big.mxf") + "/"));
+  service_->add_fault(
+      Endpoint::file_url,
+      Fault::answer(410, "download_revoked").on_path("/" + file_id("reel/big.mxf") + "/"));
   run(*s);
   ASSERT_EQ(s->state(), DownloadState::revoked) << s->error_text().value_or("");
   fs::path session_file = s->database_path();
@@ -366,12 +437,13 @@ TEST(DownloadSessionChild, RunsUntilKilled) {
 
 TEST_F(DownloadEndToEnd, KilledInTheMiddleAndRestored) {
   // The big file's body stops after 16 KiB and hangs until the child is gone.
-  service_->add_fault(Endpoint::get_file, Fault::stall(std::chrono::seconds(60), 16 * 1024)
-                                              .on_path("/" + file_id("reel/big.mxf")));
-  const pid_t child = testing::start_test_child(
-      "DownloadSessionChild.RunsUntilKilled",
-      {std::string(kChildVariable) + "=" + service_->central_url(),
-       "ORVANTA_SESSION_DOWNLOAD_ROOT=" + dir_.path().string()});
+  service_->add_fault(
+      Endpoint::get_file,
+      Fault::stall(std::chrono::seconds(60), 16 * 1024).on_path("/" + file_id("reel/big.mxf")));
+  const pid_t child =
+      testing::start_test_child("DownloadSessionChild.RunsUntilKilled",
+                                {std::string(kChildVariable) + "=" + service_->central_url(),
+                                 "ORVANTA_SESSION_DOWNLOAD_ROOT=" + dir_.path().string()});
   ASSERT_GT(child, 0);
 
   const fs::path database = data() / (std::string(kDownloadId) + ".download.sqlite");

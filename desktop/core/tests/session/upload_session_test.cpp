@@ -682,7 +682,7 @@ TEST_F(UploadSessionTest, AnUploadTakesBackOnlyTheFolderItsStateIsBoundTo) {
   struct Case {
     const char* name;
     bool begun;
-    bool bound;       // the engine's state binds the folder (a scan ran)
+    bool bound;       // the engine's state binds the folder (the service took the manifest)
     bool saved_lost;  // the saved choice is lost, rather than the folder gone
     const char* chosen;
     bool taken;

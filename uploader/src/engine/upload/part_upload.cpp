@@ -333,6 +333,11 @@ Result<StorageOutcome> put_part(base::HttpClient& client, const SignedPart& sign
 Result<SendEnd> send_delivery(const UploadRoutine& run, const SourceSelection& selection) {
   auto delivery = post_manifest(run, selection);
   if (!delivery) return fail(std::move(delivery.error()));
+  // From here the receiver holds the upload's files: no other folder may
+  // take its place.
+  if (auto bound = run.state->bind_folder(folder_binding(run.folder)); !bound) {
+    return fail(std::move(bound.error()));
+  }
   std::map<std::string_view, const ManifestEntry*> local;
   Progress progress;
   for (const auto& entry : selection.upload_list) {

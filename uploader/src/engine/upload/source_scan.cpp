@@ -212,8 +212,8 @@ Result<SourceSelection> scan_source(const UploadRoutine& run) {
   }
   if (auto checked = check_source(run, selection); !checked)
     return fail(std::move(checked.error()));
-  if (auto bound = run.state->bind_folder(folder_binding(run.folder)); !bound) {
-    return fail(std::move(bound.error()));
+  if (auto recorded = run.state->record_scanned_folder(folder_binding(run.folder)); !recorded) {
+    return fail(std::move(recorded.error()));
   }
   if (auto same = ensure_all_unchanged(run, selection); !same) return fail(std::move(same.error()));
   if (auto committed = transaction->commit(); !committed) return fail(std::move(committed.error()));

@@ -100,6 +100,24 @@ Result<std::optional<std::string>> first_text(Database& db, std::string_view sql
   return std::optional<std::string>(statement->column_text(0));
 }
 
+// Drops the scan recorded from another folder than `folder` while no folder
+// is bound: nothing of it went to the receiver, and none of it describes
+// `folder` (a copy with the same sizes and times would pass the verified
+// fingerprint without its hashes being read).
+Result<void> forget_other_scan(Database& db, std::string_view folder) {
+  auto scanned = config_value(db, "scanned_folder");
+  if (!scanned) return fail(std::move(scanned.error()));
+  if (!*scanned || **scanned == folder) return {};
+  auto transaction = DeferredTransaction::begin(db);
+  if (!transaction) return fail(std::move(transaction.error()));
+  if (auto dropped = db.execute("DELETE FROM files; DELETE FROM parts; DELETE FROM config WHERE "
+                                "key IN ('scanned_folder', 'source_hashed');");
+      !dropped) {
+    return dropped;
+  }
+  return transaction->commit();
+}
+
 }  // namespace
 
 std::string folder_binding(const fs::path& folder) { return to_utf8_lossy(folder.native()); }
@@ -129,6 +147,11 @@ Result<UploadState> UploadState::open(const fs::path& path, std::string_view rec
   if (!bound_folder) return fail(std::move(bound_folder.error()));
   if (!binding_takes_folder(*bound_folder, folder)) {
     return fail("State belongs to a different folder; use a separate state file");
+  }
+  if (!*bound_folder) {
+    if (auto forgotten = forget_other_scan(*db, folder); !forgotten) {
+      return fail(std::move(forgotten.error()));
+    }
   }
   return UploadState(std::move(*db));
 }
@@ -203,6 +226,11 @@ Result<std::optional<std::string>> UploadState::stored_fingerprint() {
 Result<void> UploadState::store_fingerprint(std::string_view fingerprint) {
   return db_.run("INSERT OR REPLACE INTO config (key, value) VALUES ('source_hashed', ?1)",
                  fingerprint);
+}
+
+Result<void> UploadState::record_scanned_folder(std::string_view folder) {
+  return db_.run("INSERT OR REPLACE INTO config (key, value) VALUES ('scanned_folder', ?1)",
+                 folder);
 }
 
 Result<void> UploadState::bind_folder(std::string_view folder) {

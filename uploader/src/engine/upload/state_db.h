@@ -4,6 +4,11 @@
 // parts that storage accepted, and the fingerprint of the last inventory
 // whose hashes were verified.
 //
+// The source folder is bound only once the receiver took the manifest: until
+// then the receiver holds nothing of the upload, and the scan kept here is
+// only a record of the folder it was read from, which a run from another
+// folder drops.
+//
 // Every statement is prepared with bound values. A connection belongs to one
 // run and is used on that run's thread only; the engine takes no lock of its
 // own, so callers run at most one upload per state file at a time.
@@ -56,7 +61,10 @@ class UploadState {
   // an old `files.sha256` column, binds `receiver` and `delivery` (insert if
   // absent, then compare) and compares a bound folder with `folder`. A
   // different value fails with "State belongs to a different {key}; use a
-  // separate state file" and leaves the stored value as it was.
+  // separate state file" and leaves the stored value as it was. With no
+  // folder bound, a scan recorded from another folder than `folder` is
+  // forgotten (its files, parts and verified fingerprint), so that the run
+  // starts afresh from `folder`.
   static base::Result<UploadState> open(const std::filesystem::path& path,
                                         std::string_view receiver, std::string_view delivery,
                                         std::string_view folder);
@@ -89,7 +97,11 @@ class UploadState {
   // The fingerprint of the last verified inventory, or nothing.
   base::Result<std::optional<std::string>> stored_fingerprint();
   base::Result<void> store_fingerprint(std::string_view fingerprint);
-  // Binds the source folder when none is bound yet.
+  // Records `folder` as the one the scan's files and fingerprint were read
+  // from (no binding: see open).
+  base::Result<void> record_scanned_folder(std::string_view folder);
+  // Binds the source folder when none is bound yet; a run does so once the
+  // receiver took its manifest.
   base::Result<void> bind_folder(std::string_view folder);
 
   base::Result<void> forget_parts(std::string_view file_id);

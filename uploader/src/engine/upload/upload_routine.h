@@ -99,7 +99,8 @@ enum class SendEnd : std::uint8_t {
   paused_after_parts,  // pause_after_parts ended the run early
 };
 
-// The manifest, the parts and the file completions.
+// The manifest, the parts and the file completions. The source folder is
+// bound to the state once the receiver took the manifest.
 base::Result<SendEnd> send_delivery(const UploadRoutine& run, const SourceSelection& selection);
 // The delivery's completion, then the arrival check.
 base::Result<void> complete_delivery(const UploadRoutine& run);
