@@ -17,6 +17,8 @@
 #include "desktop/core/src/state/saved_download.h"
 #include "desktop/core/src/state/session_files.h"
 #include "desktop/core/src/text/translate.h"
+#include "desktop/core/src/view/session_inputs.h"
+#include "desktop/core/src/view/upload_view.h"
 #include "desktop/core/tests/session/session_test_support.h"
 #include "desktop/core/tests/text/text_test_support.h"
 #include "platform/src/secret_store.h"
@@ -47,6 +49,49 @@ std::unique_ptr<testing::ReferenceService> start_service() {
 std::optional<state::SavedStatus> status_file(const fs::path& data) {
   auto read = state::read_saved_status(data / (std::string(kUploadId) + ".sqlite"));
   return read && *read ? **read : std::optional<state::SavedStatus>();
+}
+
+// What a person reads of an upload's card: its kind, the transfer card's
+// title and whether it shows progress, the folder card's choice, its button
+// and its notice.
+struct CardSeen {
+  std::string card;
+  std::string title;
+  bool progress = false;
+  bool choose = false;
+  std::string button;  // the transfer card's when it can be pressed; the folder card's start
+  bool enabled = false;
+  std::string notice;
+  bool operator==(const CardSeen&) const = default;
+};
+
+void PrintTo(const CardSeen& seen, std::ostream* out) {
+  *out << "{" << seen.card << ", \"" << seen.title << "\", progress " << seen.progress
+       << (seen.choose ? ", choose" : "") << ", \"" << seen.button << "\" "
+       << (seen.enabled ? "enabled" : "greyed") << ", \"" << seen.notice << "\"}";
+}
+
+CardSeen card_seen(const UploadSession& session) {
+  const view::Card card = view::upload_card(text::Language::en, view::upload_state(session, {}));
+  if (const auto* transfer = std::get_if<view::TransferView>(&card)) {
+    return CardSeen{"transfer",
+                    transfer->title,
+                    transfer->percent.value_or(0) > 0,
+                    false,
+                    transfer->can_resume ? transfer->resume_label : "",
+                    transfer->can_resume,
+                    transfer->notice.value_or(view::Notice{}).text};
+  }
+  if (const auto* folder = std::get_if<view::FolderCard>(&card)) {
+    return CardSeen{"folder",
+                    "",
+                    false,
+                    folder->can_choose,
+                    folder->start_label,
+                    folder->can_start,
+                    folder->status.value_or(view::Notice{}).text};
+  }
+  return CardSeen{"other", "", false, false, "", false, ""};
 }
 
 TEST(UploadSessionEndToEnd, OpenChooseStartPauseResumeReceive) {
@@ -207,6 +252,129 @@ TEST(UploadSessionEndToEnd, ALostFolderIsWaitedForAndNeverSwappedForACopy) {
   }
   EXPECT_FALSE(stored.empty());
   for (const std::string& part : stored) EXPECT_EQ(stored.count(part), 1u) << part;
+}
+
+// What a begun upload's card says when its folder is not where it began:
+// with its saved choice known, the transfer card with its progress, its
+// button and what keeps it from going on; with its saved choice lost (or
+// leading elsewhere), the folder card, whose choice takes back only the
+// folder the upload began from. Once that folder is back, the upload ends.
+TEST(UploadSessionEndToEnd, ABegunUploadsCardSaysWhereItsFolderIs) {
+  text::testing::ScopedLanguage language(text::Language::en);
+  testing::TempDir dir;
+  auto service = start_service();
+  testing::DeliverySetup setup;
+  setup.invitation_id = kUploadId;
+  auto delivery = service->create_delivery(setup);
+  ASSERT_TRUE(delivery);
+  testing::DcpPackage dcp = testing::sample_dcp();
+  dcp.add_sized("reel1.mxf", 11 * kMiB, 'a');
+  const fs::path disk = dir / "Disk" / "DCP";
+  dcp.write(disk);
+  const fs::path elsewhere = dir / "Other" / "DCP";
+  dcp.write(elsewhere);
+  const std::string began_from = fs::canonical(disk).string();
+  auto grant =
+      engine::request_delivery_grant(service->central_url(), setup.access_token, kUploadId, true);
+  ASSERT_TRUE(grant);
+
+  const fs::path data = dir / "data";
+  const fs::path base = data / (std::string(kUploadId) + ".sqlite");
+  fs::create_directories(data);
+  test::Wakes wakes;
+  auto busy = std::make_shared<state::BusyGuard>();
+  auto make = [&] {
+    return std::make_unique<UploadSession>(data, test::test_config(service->central_url()),
+                                           wakes.callback(), busy, nullptr);
+  };
+  auto session = make();
+  auto until = [&](const std::function<bool()>& done) {
+    return wakes.until([&] { session->drain_messages(); }, done);
+  };
+  auto notice = [&] { return session->fields().notice.value_or(view::Notice{}).text; };
+
+  // Begun: a part is stored, and the upload is paused.
+  session->open(kUploadId, *grant);
+  ASSERT_TRUE(until([&] { return !session->fields().job_running; }));
+  session->folder_chosen(disk);
+  service->add_fault(Endpoint::put_part, Fault::answer(403).on_path("/2"));
+  session->start();
+  ASSERT_TRUE(until([&] { return session->fields().storage_refusal.has_value(); })) << notice();
+  session->pause();
+  ASSERT_TRUE(until([&] { return !session->fields().job_running; }));
+  ASSERT_TRUE(session->fields().started);
+  ASSERT_GT(session->fields().completed_bytes, 0u);
+  session.reset();
+  const fs::path begun = dir / "begun";
+  fs::copy(data, begun, fs::copy_options::recursive);
+  auto seen = [&] { return card_seen(*session); };
+
+  enum class Saved { kept, lost, through_link };
+  enum class Place { missing, back, link_elsewhere };
+  enum class Act { start, choose_the_first_folder };
+  struct Case {
+    const char* name;
+    Saved saved;
+    Place place;
+    Act act;
+    CardSeen expected;
+  };
+  const std::string missing = text::current_text("folder.missing_begun", {{"path", disk.string()}});
+  const std::string refused = text::current_text("folder.begun_from", {{"path", began_from}});
+  // clang-format off
+  const Case cases[] = {
+      {"kept, missing", Saved::kept, Place::missing, Act::start,
+       {"transfer", "Transfer paused", true, false, "Resume", true, missing}},
+      {"kept, its path a link elsewhere", Saved::kept, Place::link_elsewhere, Act::start,
+       {"transfer", "Transfer interrupted", true, false, "Retry", true, refused}},
+      {"lost, the first folder chosen while missing", Saved::lost, Place::missing,
+       Act::choose_the_first_folder, {"folder", "", false, true, "Check and send", false, missing}},
+      {"lost, the first path chosen while a link elsewhere", Saved::lost, Place::link_elsewhere,
+       Act::choose_the_first_folder, {"folder", "", false, true, "Check and send", false, refused}},
+      {"lost, the first folder chosen back", Saved::lost, Place::back, Act::choose_the_first_folder,
+       {"folder", "", false, false, "Resume", true, ""}},
+      {"a link chosen, now leading elsewhere", Saved::through_link, Place::back, Act::start,
+       {"folder", "", false, true, "Check and send", false, refused}},
+      // Last: it sends the rest.
+      {"kept, back", Saved::kept, Place::back, Act::start,
+       {"transfer", "Transfer complete", true, false, "", false, ""}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data);
+    fs::copy(begun, data, fs::copy_options::recursive);
+    if (c.saved == Saved::lost) {
+      ASSERT_TRUE(state::write_session_folder(base, ""));
+    }
+    if (c.saved == Saved::through_link) {
+      fs::create_directory_symlink(elsewhere, dir / "Link");
+      ASSERT_TRUE(state::write_session_folder(base, (dir / "Link").string()));
+    }
+    if (c.place != Place::back) fs::rename(dir / "Disk", dir / "Away");
+    if (c.place == Place::link_elsewhere) {
+      fs::create_directories(dir / "Disk");
+      fs::create_directory_symlink(elsewhere, disk);
+    }
+
+    session = make();
+    ASSERT_EQ(session->restore(kUploadId), RestoreResult::restored);
+    if (c.act == Act::start) {
+      session->start();
+      ASSERT_TRUE(until([&] { return !session->fields().job_running; }));
+    } else {
+      session->folder_chosen(disk);
+    }
+    EXPECT_EQ(seen(), c.expected) << notice();
+    session.reset();
+
+    fs::remove(dir / "Link");
+    if (c.place != Place::back) {
+      fs::remove_all(dir / "Disk");
+      fs::rename(dir / "Away", dir / "Disk");
+    }
+  }
+  EXPECT_EQ(service->delivery_state(delivery->delivery_id), "received");
 }
 
 // A share of the sample DCP with one file larger than the others, served by
