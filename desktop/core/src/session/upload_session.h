@@ -304,8 +304,9 @@ class UploadSession {
   // The error "folder.begun_from" after a run the saved state refused.
   void show_folder_refused(const SessionMessage::FolderRefused& refused);
   // False, with the error "folder.begun_from" naming the bound folder, when
-  // the engine's state would refuse a run from `folder`; a state that cannot
-  // be read refuses too, with its own error.
+  // the engine's state would refuse a run from `folder` ("folder.missing_begun"
+  // when `folder` is the bound one, not there); a state that cannot be read
+  // refuses too, with its own error.
   bool state_takes_folder(const std::filesystem::path& folder);
   void apply_update_checked(UpdateCheckResult& result);
   void apply_artwork(ArtworkResult& result);
