@@ -12,6 +12,7 @@
 #include "uploader/src/engine/download/run.h"
 #include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/upload/run_upload.h"
+#include "uploader/src/engine/upload/state_db.h"
 
 namespace orvanta::session {
 
@@ -122,10 +123,20 @@ void run_upload_job(UploadJob job) {
       send_session_message(job.sender, job.wake,
                            SessionMessage{SessionMessage::StateUnreadable{}});
     }
-    // A run cut short by its folder going away (a disk unplugged) names it.
+    // A run cut short by its folder going away (a disk unplugged) names it;
+    // one refused by the saved state (its path now leads elsewhere) names the
+    // folder it began from.
     if (!result && !folder_is_there(job.options.folder)) {
       send_session_message(job.sender, job.wake,
                            SessionMessage{SessionMessage::FolderMissing{.after_run = true}});
+    } else if (!result) {
+      auto refusing = engine::UploadState::refusing_folder(job.options.state, job.options.folder);
+      if (refusing && *refusing) {
+        const bool same = names_bound_folder(job.options.folder, **refusing);
+        send_session_message(
+            job.sender, job.wake,
+            SessionMessage{SessionMessage::FolderRefused{std::move(**refusing), same}});
+      }
     }
     clean = result.has_value();
   }

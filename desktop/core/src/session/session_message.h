@@ -66,6 +66,14 @@ struct SessionMessage {
   struct FolderMissing {
     bool after_run = false;
   };
+  // The run failed from a folder that the upload's saved state refuses: the
+  // one it began from (`bound`) is now elsewhere than the run's folder.
+  // `same_place`: the run's folder names that one (now a link elsewhere), so
+  // no other choice can help.
+  struct FolderRefused {
+    std::string bound;
+    bool same_place = false;
+  };
   struct UpdateChecked {
     UpdateCheckResult result;
   };
@@ -74,7 +82,7 @@ struct SessionMessage {
   };
 
   using Value = std::variant<Opened, Progress, WorkerStopped, AuthorizationUnavailable,
-                             StateUnreadable, FolderMissing, UpdateChecked, Artwork>;
+                             StateUnreadable, FolderMissing, FolderRefused, UpdateChecked, Artwork>;
   Value value;
 };
 

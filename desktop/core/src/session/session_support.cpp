@@ -2,6 +2,7 @@
 
 #include "desktop/core/src/text/translate.h"
 #include "platform/src/session_lock.h"
+#include "uploader/src/engine/upload/state_db.h"
 
 namespace orvanta::session {
 
@@ -26,6 +27,15 @@ std::string lock_failure_text(const base::Failure& failure, std::string_view hel
 
 std::string data_folder_unwritable_text(const std::filesystem::path& data_dir) {
   return text::current_text("session.data_folder_unwritable", {{"folder", data_dir.string()}});
+}
+
+bool names_bound_folder(const std::filesystem::path& folder, std::string_view bound) {
+  std::filesystem::path place = folder.lexically_normal();
+  if (!place.has_filename()) place = place.parent_path();
+  std::error_code error;
+  const std::filesystem::path parent =
+      std::filesystem::weakly_canonical(place.parent_path(), error);
+  return !error && engine::folder_binding(parent / place.filename()) == bound;
 }
 
 std::uint64_t unix_seconds_or_zero(base::TimePoint t) {

@@ -70,6 +70,12 @@ struct SessionClocks {
 // Whole seconds since 1970 of `t`; 0 before 1970.
 std::uint64_t unix_seconds_or_zero(base::TimePoint t);
 
+// Whether `folder` names the place that the engine's state bound as `bound`,
+// also when that place is now gone or a link to somewhere else: its parent is
+// resolved as a run resolves it, its own name is not followed. Looks at the
+// disk.
+bool names_bound_folder(const std::filesystem::path& folder, std::string_view bound);
+
 // True when a*100 >= b would be false, i.e. a*100 < b, computed without
 // overflow (an overflowing product is never below b).
 bool below_one_percent(std::uint64_t grown, std::uint64_t total);

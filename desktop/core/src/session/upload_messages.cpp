@@ -82,6 +82,8 @@ void UploadSession::handle_message(SessionMessage message) {
           fields_.state_unreadable = true;
         } else if constexpr (std::is_same_v<M, SessionMessage::FolderMissing>) {
           folder_missing_ = m;
+        } else if constexpr (std::is_same_v<M, SessionMessage::FolderRefused>) {
+          folder_refused_ = std::move(m);
         } else if constexpr (std::is_same_v<M, SessionMessage::UpdateChecked>) {
           apply_update_checked(m.result);
         } else {
@@ -151,6 +153,7 @@ void UploadSession::apply_worker_stopped(bool clean) {
   if (fields_.arrival_step == StepState::running) fields_.arrival_step = StepState::interrupted;
   if (clean) return;
   const auto missing = std::exchange(folder_missing_, std::nullopt);
+  const auto refused = std::exchange(folder_refused_, std::nullopt);
   if (missing && !missing->after_run) {
     // Nothing ran: the upload is as it was, and only the folder back in its
     // place (or another one, for an upload not begun) lets it go on.
@@ -170,6 +173,8 @@ void UploadSession::apply_worker_stopped(bool clean) {
     fields_.phase = UploadPhase::stopped;
     if (missing) {
       show_folder_missing();
+    } else if (refused) {
+      show_folder_refused(*refused);
     } else {
       set_notice(NoticeTone::warning,
                  fields_.storage_refusal
@@ -185,6 +190,16 @@ void UploadSession::show_folder_missing() {
   set_notice(NoticeTone::error,
              text::current_text(fields_.started ? "folder.missing_begun" : "folder.missing",
                                 {{"path", folder}}));
+}
+
+void UploadSession::show_folder_refused(const SessionMessage::FolderRefused& refused) {
+  if (!refused.same_place && options_) {
+    // The saved choice leads elsewhere (a link that now points to another
+    // folder): a new choice of the folder the upload began from helps.
+    options_->folder.clear();
+    fields_.folder_lost = true;
+  }
+  set_notice(NoticeTone::error, text::current_text("folder.begun_from", {{"path", refused.bound}}));
 }
 
 void UploadSession::apply_update_checked(UpdateCheckResult& result) {

@@ -132,7 +132,14 @@ bool UploadSession::state_takes_folder(const fs::path& folder) {
     return false;
   }
   if (!*refusing) return true;
-  set_notice(NoticeTone::error, text::current_text("folder.begun_from", {{"path", **refusing}}));
+  std::error_code error;
+  if (!fs::is_directory(folder, error) && names_bound_folder(folder, **refusing)) {
+    // The folder it began from, chosen while it is still away.
+    set_notice(NoticeTone::error,
+               text::current_text("folder.missing_begun", {{"path", folder.string()}}));
+  } else {
+    set_notice(NoticeTone::error, text::current_text("folder.begun_from", {{"path", **refusing}}));
+  }
   return false;
 }
 
@@ -244,6 +251,7 @@ void UploadSession::start() {
   state::BusyRegistration registration = state::try_acquire_busy(busy_);
 
   folder_missing_.reset();
+  folder_refused_.reset();
   before_run_ = run_start_copy(fields_);
   pause_flag_->store(false);
   begin_run(fields_);

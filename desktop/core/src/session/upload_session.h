@@ -133,9 +133,10 @@ struct UploadFields {
   bool received = false;
   bool started = false;
   // The saved folder is unknown (its file lost or damaged, for a begun
-  // upload), was not there at the last start or went away during the last
-  // run: only a new folder choice (for a begun upload, of the folder it
-  // began from) or the folder back in its place lets the upload go on.
+  // upload, or leading elsewhere than where it began), was not there at the
+  // last start or went away during the last run: only a new folder choice
+  // (for a begun upload, of the folder it began from) or the folder back in
+  // its place lets the upload go on.
   bool folder_lost = false;
   bool refused_before_upload = false;
   bool failure_shown = false;
@@ -204,7 +205,8 @@ class UploadSession {
   // one only while `folder_lost`. A folder other than the one the engine's
   // state is bound to (the folder the upload began from) is refused with the
   // error "folder.begun_from" naming that one: the state would refuse every
-  // run from it.
+  // run from it. That folder itself, chosen while it is not there, is refused
+  // with "folder.missing_begun".
   void folder_chosen(const std::optional<std::filesystem::path>& folder);
   // Starts or resumes the upload on a job; refusals are silent. A run whose
   // folder is not there (looked at by the job) sends nothing: the error
@@ -212,8 +214,12 @@ class UploadSession {
   // back in its place lets it go on) names the folder, `folder_lost` is set
   // and the upload is as it was before the start. A run that fails and
   // leaves no folder behind (a disk unplugged) ends interrupted with the same
-  // error and `folder_lost`. A run that stops on a saved file it cannot read
-  // ends stopped, with the warning "session.unreadable".
+  // error and `folder_lost`. A run that fails because the saved state refuses
+  // its folder (its path now leads elsewhere) ends interrupted with the error
+  // "folder.begun_from"; when the saved choice does not name the folder the
+  // upload began from, it is dropped for a new choice (`folder_lost`). A run
+  // that stops on a saved file it cannot read ends stopped, with the warning
+  // "session.unreadable".
   void start();
   // Raises the pause flag of the running upload, once per run.
   void pause();
@@ -295,9 +301,12 @@ class UploadSession {
   // choice; "folder.missing_begun", for a begun upload, says that it goes on
   // once that folder is back in its place.
   void show_folder_missing();
+  // The error "folder.begun_from" after a run the saved state refused.
+  void show_folder_refused(const SessionMessage::FolderRefused& refused);
   // False, with the error "folder.begun_from" naming the bound folder, when
-  // the engine's state would refuse a run from `folder`; a state that cannot
-  // be read refuses too, with its own error.
+  // the engine's state would refuse a run from `folder` ("folder.missing_begun"
+  // when `folder` is the bound one, not there); a state that cannot be read
+  // refuses too, with its own error.
   bool state_takes_folder(const std::filesystem::path& folder);
   void apply_update_checked(UpdateCheckResult& result);
   void apply_artwork(ArtworkResult& result);
@@ -328,6 +337,8 @@ class UploadSession {
   bool status_file_blocked_ = false;
   // The run's job found no folder (FolderMissing).
   std::optional<SessionMessage::FolderMissing> folder_missing_;
+  // The saved state refused the run's folder (FolderRefused).
+  std::optional<SessionMessage::FolderRefused> folder_refused_;
   // What the start of the last run changed, given back when it found no
   // folder.
   UploadFields before_run_;

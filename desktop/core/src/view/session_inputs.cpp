@@ -17,7 +17,6 @@ UploadState upload_state(const session::UploadSession& session, const ReleaseInf
   s.source_check = session.source_check();
   s.running = f.job_running;
   s.started = f.started;
-  s.folder_lost = f.folder_lost;
   s.finished = f.received;
   s.refused_for_good = f.refused_before_upload;
   s.refused_unchecked = f.transfer_failed;

@@ -307,8 +307,10 @@ Card upload_card(Language language, const UploadState& s) {
   if (s.phase == UploadPhase::verifying && s.arrival != StepState::interrupted) {
     return arrival_card(language, s);
   }
-  // A begun upload whose folder is unknown offers the folder choice.
-  if (s.running || (s.started && !s.folder_lost)) return transfer_card(language, s);
+  // A begun upload goes on only from the folder it began from: while its
+  // saved choice is known, a missing folder is waited for on the transfer
+  // card; only without one does a folder choice help.
+  if (s.running || (s.started && source_folder_text(s))) return transfer_card(language, s);
   return folder_card(language, s);
 }
 

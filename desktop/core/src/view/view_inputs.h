@@ -64,7 +64,6 @@ struct UploadState {
   bool source_check = true;  // the switch
   bool running = false;
   bool started = false;
-  bool folder_lost = false;  // begun, and its folder must be chosen again
   bool finished = false;
   bool refused_for_good = false;
   bool refused_unchecked = false;

@@ -51,6 +51,49 @@ std::optional<state::SavedStatus> status_file(const fs::path& data) {
   return read && *read ? **read : std::optional<state::SavedStatus>();
 }
 
+// What a person reads of an upload's card: its kind, the transfer card's
+// title and whether it shows progress, the folder card's choice, its button
+// and its notice.
+struct CardSeen {
+  std::string card;
+  std::string title;
+  bool progress = false;
+  bool choose = false;
+  std::string button;  // the transfer card's when it can be pressed; the folder card's start
+  bool enabled = false;
+  std::string notice;
+  bool operator==(const CardSeen&) const = default;
+};
+
+void PrintTo(const CardSeen& seen, std::ostream* out) {
+  *out << "{" << seen.card << ", \"" << seen.title << "\", progress " << seen.progress
+       << (seen.choose ? ", choose" : "") << ", \"" << seen.button << "\" "
+       << (seen.enabled ? "enabled" : "greyed") << ", \"" << seen.notice << "\"}";
+}
+
+CardSeen card_seen(const UploadSession& session) {
+  const view::Card card = view::upload_card(text::Language::en, view::upload_state(session, {}));
+  if (const auto* transfer = std::get_if<view::TransferView>(&card)) {
+    return CardSeen{"transfer",
+                    transfer->title,
+                    transfer->percent.value_or(0) > 0,
+                    false,
+                    transfer->can_resume ? transfer->resume_label : "",
+                    transfer->can_resume,
+                    transfer->notice.value_or(view::Notice{}).text};
+  }
+  if (const auto* folder = std::get_if<view::FolderCard>(&card)) {
+    return CardSeen{"folder",
+                    "",
+                    false,
+                    folder->can_choose,
+                    folder->start_label,
+                    folder->can_start,
+                    folder->status.value_or(view::Notice{}).text};
+  }
+  return CardSeen{"other", "", false, false, "", false, ""};
+}
+
 TEST(UploadSessionEndToEnd, OpenChooseStartPauseResumeReceive) {
   text::testing::ScopedLanguage language(text::Language::en);
   testing::TempDir dir;
@@ -124,87 +167,108 @@ TEST(UploadSessionEndToEnd, OpenChooseStartPauseResumeReceive) {
   EXPECT_EQ(again.upload_status(), UploadStatus::received);
 }
 
+// A delivery of the reference service and the sample DCP, with one large
+// reel, on a disk of its own; upload sessions of that delivery in one data
+// folder; and the start that leaves the upload begun, a part stored, paused.
+class BegunUploadEndToEnd : public ::testing::Test {
+ protected:
+  BegunUploadEndToEnd() : language_(text::Language::en), service_(start_service()) {
+    testing::DeliverySetup setup;
+    setup.invitation_id = kUploadId;
+    auto delivery = service_->create_delivery(setup);
+    ORVANTA_CHECK(delivery.has_value());
+    delivery_id_ = delivery->delivery_id;
+    access_token_ = setup.access_token;
+    dcp_.add_sized("reel1.mxf", 11 * kMiB, 'a');
+    dcp_.write(disk_);
+    began_from_ = fs::canonical(disk_).string();
+    fs::create_directories(data_);
+  }
+
+  std::unique_ptr<UploadSession> make() {
+    return std::make_unique<UploadSession>(data_, test::test_config(service_->central_url()),
+                                           wakes_.callback(), busy_, nullptr);
+  }
+  bool until(const std::function<bool()>& done) {
+    return wakes_.until([&] { session_->drain_messages(); }, done);
+  }
+  std::string notice() const { return session_->fields().notice.value_or(view::Notice{}).text; }
+
+  // Opens the delivery, chooses the disk's DCP and sends until the storage
+  // refuses a part once; pauses while the engine waits to try again.
+  void begin() {
+    auto grant =
+        engine::request_delivery_grant(service_->central_url(), access_token_, kUploadId, true);
+    ASSERT_TRUE(grant);
+    session_ = make();
+    session_->open(kUploadId, *grant);
+    ASSERT_TRUE(until([&] { return !session_->fields().job_running; }));
+    session_->folder_chosen(disk_);
+    service_->add_fault(Endpoint::put_part, Fault::answer(403).on_path("/2"));
+    session_->start();
+    ASSERT_TRUE(until([&] { return session_->fields().storage_refusal.has_value(); })) << notice();
+    session_->pause();
+    ASSERT_TRUE(until([&] { return !session_->fields().job_running; }));
+    ASSERT_TRUE(session_->fields().started);
+    ASSERT_GT(session_->fields().completed_bytes, 0u);
+  }
+
+  text::testing::ScopedLanguage language_;
+  testing::TempDir dir_;
+  std::unique_ptr<testing::ReferenceService> service_;
+  std::string delivery_id_;
+  std::string access_token_;
+  testing::DcpPackage dcp_ = testing::sample_dcp();
+  const fs::path disk_ = dir_ / "Disk" / "DCP";
+  std::string began_from_;
+  const fs::path data_ = dir_ / "data";
+  const fs::path base_ = data_ / (std::string(kUploadId) + ".sqlite");
+  test::Wakes wakes_;
+  std::shared_ptr<state::BusyGuard> busy_ = std::make_shared<state::BusyGuard>();
+  std::unique_ptr<UploadSession> session_;
+};
+
 // The disk of a begun upload goes away, and the same DCP is offered from
 // another place (a disk mounted under another name): the copy is refused,
 // naming the folder the upload began from, also after a restart; with that
 // folder back in its place the upload resumes, and every part is sent once.
-TEST(UploadSessionEndToEnd, ALostFolderIsWaitedForAndNeverSwappedForACopy) {
-  text::testing::ScopedLanguage language(text::Language::en);
-  testing::TempDir dir;
-  auto service = start_service();
-  testing::DeliverySetup setup;
-  setup.invitation_id = kUploadId;
-  auto delivery = service->create_delivery(setup);
-  ASSERT_TRUE(delivery);
-  testing::DcpPackage dcp = testing::sample_dcp();
-  dcp.add_sized("reel1.mxf", 11 * kMiB, 'a');
-  const fs::path disk = dir / "Disk" / "DCP";
-  dcp.write(disk);
-  const std::string began_from = fs::canonical(disk).string();
-  auto grant = engine::request_delivery_grant(service->central_url(), setup.access_token,
-                                              kUploadId, true);
-  ASSERT_TRUE(grant);
-
-  const fs::path data = dir / "data";
-  fs::create_directories(data);
-  test::Wakes wakes;
-  auto busy = std::make_shared<state::BusyGuard>();
-  auto make = [&] {
-    return std::make_unique<UploadSession>(data, test::test_config(service->central_url()),
-                                           wakes.callback(), busy, nullptr);
-  };
-  auto session = make();
-  auto until = [&](const std::function<bool()>& done) {
-    return wakes.until([&] { session->drain_messages(); }, done);
-  };
-  auto notice = [&] { return session->fields().notice.value_or(view::Notice{}).text; };
-  const std::string waiting = text::current_text("folder.missing_begun", {{"path", disk.string()}});
-  const std::string refused = text::current_text("folder.begun_from", {{"path", began_from}});
-  const fs::path copy = dir / "Other" / "DCP";
+TEST_F(BegunUploadEndToEnd, ALostFolderIsWaitedForAndNeverSwappedForACopy) {
+  const std::string waiting =
+      text::current_text("folder.missing_begun", {{"path", disk_.string()}});
+  const std::string refused = text::current_text("folder.begun_from", {{"path", began_from_}});
+  const fs::path copy = dir_ / "Other" / "DCP";
   // Away from its place, the folder is not there; the copy is.
   auto lose_disk_and_offer_the_copy = [&] {
-    session->start();
-    ASSERT_TRUE(until([&] { return !session->fields().job_running; }));
+    session_->start();
+    ASSERT_TRUE(until([&] { return !session_->fields().job_running; }));
     EXPECT_EQ(notice(), waiting);
-    EXPECT_TRUE(session->fields().folder_lost);
-    session->folder_chosen(copy);
+    EXPECT_TRUE(session_->fields().folder_lost);
+    session_->folder_chosen(copy);
     EXPECT_EQ(notice(), refused);
-    EXPECT_TRUE(session->fields().folder_lost);
-    EXPECT_EQ(session->options()->folder, disk);
-    EXPECT_EQ(state::read_session_folder(data / (std::string(kUploadId) + ".sqlite")), disk);
+    EXPECT_TRUE(session_->fields().folder_lost);
+    EXPECT_EQ(session_->options()->folder, disk_);
+    EXPECT_EQ(state::read_session_folder(base_), disk_);
   };
 
-  session->open(kUploadId, *grant);
-  ASSERT_TRUE(until([&] { return !session->fields().job_running; }));
-  session->folder_chosen(disk);
-  // The storage refuses the second part once; while the engine waits to try
-  // again, the upload is paused.
-  service->add_fault(Endpoint::put_part, Fault::answer(403).on_path("/2"));
-  session->start();
-  ASSERT_TRUE(until([&] { return session->fields().storage_refusal.has_value(); })) << notice();
-  session->pause();
-  ASSERT_TRUE(until([&] { return !session->fields().job_running; }));
-  ASSERT_TRUE(session->fields().started);
-  ASSERT_GT(session->fields().completed_bytes, 0u);
-
-  fs::rename(dir / "Disk", dir / "Away");
+  ASSERT_NO_FATAL_FAILURE(begin());
+  fs::rename(dir_ / "Disk", dir_ / "Away");
   fs::create_directories(copy.parent_path());
-  fs::copy(dir / "Away" / "DCP", copy, fs::copy_options::recursive);
+  fs::copy(dir_ / "Away" / "DCP", copy, fs::copy_options::recursive);
   lose_disk_and_offer_the_copy();
 
   // A restart while the disk is still away.
-  session->release_lock();
-  session = make();
-  ASSERT_EQ(session->restore(kUploadId), RestoreResult::restored);
+  session_->release_lock();
+  session_ = make();
+  ASSERT_EQ(session_->restore(kUploadId), RestoreResult::restored);
   lose_disk_and_offer_the_copy();
 
-  fs::rename(dir / "Away", dir / "Disk");
-  session->start();
-  ASSERT_TRUE(until([&] { return !session->fields().job_running; }));
-  EXPECT_EQ(session->upload_status(), UploadStatus::received) << notice();
-  EXPECT_EQ(service->delivery_state(delivery->delivery_id), "received");
+  fs::rename(dir_ / "Away", dir_ / "Disk");
+  session_->start();
+  ASSERT_TRUE(until([&] { return !session_->fields().job_running; }));
+  EXPECT_EQ(session_->upload_status(), UploadStatus::received) << notice();
+  EXPECT_EQ(service_->delivery_state(delivery_id_), "received");
   std::multiset<std::string> stored;
-  for (const auto& request : service->requests_to(Endpoint::put_part)) {
+  for (const auto& request : service_->requests_to(Endpoint::put_part)) {
     if (request.status / 100 == 2) stored.insert(request.path);
   }
   EXPECT_FALSE(stored.empty());
@@ -276,6 +340,88 @@ TEST(UploadSessionEndToEnd, AFolderChosenAfterTheServiceRefusedTheDcpAsTooLargeI
     ASSERT_TRUE(assembled);
     EXPECT_EQ(testing::read_file(*assembled), testing::read_file(sent.locations.at(path)));
   }
+}
+
+// What a begun upload's card says when its folder is not where it began:
+// with its saved choice known, the transfer card with its progress, its
+// button and what keeps it from going on; with its saved choice lost (or
+// leading elsewhere), the folder card, whose choice takes back only the
+// folder the upload began from. Once that folder is back, the upload ends.
+TEST_F(BegunUploadEndToEnd, ABegunUploadsCardSaysWhereItsFolderIs) {
+  const fs::path elsewhere = dir_ / "Other" / "DCP";
+  dcp_.write(elsewhere);
+  ASSERT_NO_FATAL_FAILURE(begin());
+  session_.reset();
+  const fs::path begun = dir_ / "begun";
+  fs::copy(data_, begun, fs::copy_options::recursive);
+
+  enum class Saved { kept, lost, through_link };
+  enum class Place { missing, back, link_elsewhere };
+  enum class Act { start, choose_the_first_folder };
+  struct Case {
+    const char* name;
+    Saved saved;
+    Place place;
+    Act act;
+    CardSeen expected;
+  };
+  const std::string missing =
+      text::current_text("folder.missing_begun", {{"path", disk_.string()}});
+  const std::string refused = text::current_text("folder.begun_from", {{"path", began_from_}});
+  // clang-format off
+  const Case cases[] = {
+      {"kept, missing", Saved::kept, Place::missing, Act::start,
+       {"transfer", "Transfer paused", true, false, "Resume", true, missing}},
+      {"kept, its path a link elsewhere", Saved::kept, Place::link_elsewhere, Act::start,
+       {"transfer", "Transfer interrupted", true, false, "Retry", true, refused}},
+      {"lost, the first folder chosen while missing", Saved::lost, Place::missing,
+       Act::choose_the_first_folder, {"folder", "", false, true, "Check and send", false, missing}},
+      {"lost, the first path chosen while a link elsewhere", Saved::lost, Place::link_elsewhere,
+       Act::choose_the_first_folder, {"folder", "", false, true, "Check and send", false, refused}},
+      {"lost, the first folder chosen back", Saved::lost, Place::back, Act::choose_the_first_folder,
+       {"folder", "", false, false, "Resume", true, ""}},
+      {"a link chosen, now leading elsewhere", Saved::through_link, Place::back, Act::start,
+       {"folder", "", false, true, "Check and send", false, refused}},
+      // Last: it sends the rest.
+      {"kept, back", Saved::kept, Place::back, Act::start,
+       {"transfer", "Transfer complete", true, false, "", false, ""}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data_);
+    fs::copy(begun, data_, fs::copy_options::recursive);
+    if (c.saved == Saved::lost) {
+      ASSERT_TRUE(state::write_session_folder(base_, ""));
+    }
+    if (c.saved == Saved::through_link) {
+      fs::create_directory_symlink(elsewhere, dir_ / "Link");
+      ASSERT_TRUE(state::write_session_folder(base_, (dir_ / "Link").string()));
+    }
+    if (c.place != Place::back) fs::rename(dir_ / "Disk", dir_ / "Away");
+    if (c.place == Place::link_elsewhere) {
+      fs::create_directories(dir_ / "Disk");
+      fs::create_directory_symlink(elsewhere, disk_);
+    }
+
+    session_ = make();
+    ASSERT_EQ(session_->restore(kUploadId), RestoreResult::restored);
+    if (c.act == Act::start) {
+      session_->start();
+      ASSERT_TRUE(until([&] { return !session_->fields().job_running; }));
+    } else {
+      session_->folder_chosen(disk_);
+    }
+    EXPECT_EQ(card_seen(*session_), c.expected) << notice();
+    session_.reset();
+
+    fs::remove(dir_ / "Link");
+    if (c.place != Place::back) {
+      fs::remove_all(dir_ / "Disk");
+      fs::rename(dir_ / "Away", dir_ / "Disk");
+    }
+  }
+  EXPECT_EQ(service_->delivery_state(delivery_id_), "received");
 }
 
 // A share of the sample DCP with one file larger than the others, served by

@@ -728,9 +728,9 @@ TEST_F(UploadSessionTest, AnUploadTakesBackOnlyTheFolderItsStateIsBoundTo) {
           current_text("folder.missing_begun", {{"path", (dir_ / "DCP").string()}})};
       EXPECT_EQ(s->fields().notice, waiting);
       const view::Card card = view::upload_card(text::Language::en, view::upload_state(*s, {}));
-      const auto* folder_card = std::get_if<view::FolderCard>(&card);
-      ASSERT_NE(folder_card, nullptr);
-      EXPECT_EQ(folder_card->status, waiting);
+      const auto* transfer = std::get_if<view::TransferView>(&card);
+      ASSERT_NE(transfer, nullptr);
+      EXPECT_EQ(transfer->notice, waiting);
       if (c.taken) fs::rename(dir_ / "Away", dir_ / "DCP");
     }
 
@@ -798,8 +798,8 @@ TEST_F(UploadSessionTest, AResumeWithoutItsFolderLeavesTheUploadAsItWas) {
 }
 
 // A folder that goes away while its upload runs (a disk unplugged) is named
-// as soon as the run fails, with a new folder choice; with the folder back,
-// the upload resumes.
+// as soon as the run fails, on the transfer card that waits for it; with the
+// folder back, the upload resumes.
 TEST_F(UploadSessionTest, AFolderThatGoesAwayDuringTheRunIsNamedAtOnce) {
   using E = TransferEvent;
   auto s = opened();
@@ -815,10 +815,11 @@ TEST_F(UploadSessionTest, AFolderThatGoesAwayDuringTheRunIsNamedAtOnce) {
   EXPECT_EQ(s->fields().phase, UploadPhase::stopped);
   EXPECT_EQ(s->upload_status(), UploadStatus::interrupted);
   const view::Card card = view::upload_card(text::Language::en, view::upload_state(*s, {}));
-  const auto* folder_card = std::get_if<view::FolderCard>(&card);
-  ASSERT_NE(folder_card, nullptr);
-  EXPECT_TRUE(folder_card->can_choose);
-  EXPECT_EQ(folder_card->status, (view::Notice{NoticeTone::error, missing}));
+  const auto* transfer = std::get_if<view::TransferView>(&card);
+  ASSERT_NE(transfer, nullptr);
+  EXPECT_EQ(transfer->resume_label, current_text("transfer.retry"));
+  EXPECT_TRUE(transfer->can_resume);
+  EXPECT_EQ(transfer->notice, (view::Notice{NoticeTone::error, missing}));
 
   fs::create_directories(dir_ / "DCP");
   run(*s, {{E{E::TransferPaused{}}}, {}});

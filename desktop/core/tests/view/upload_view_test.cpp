@@ -111,10 +111,13 @@ TEST(UploadCard, KindChosenByTheFirstRuleThatApplies) {
       {"uploading", [](UploadState& s) { s.phase = UploadPhase::uploading; s.running = true; }, transfer},
       {"idle, never started", [](UploadState& s) { s.phase = UploadPhase::paused; }, folder},
       {"paused", [](UploadState& s) { s.phase = UploadPhase::paused; s.started = true; }, transfer},
-      // A begun upload whose folder was lost can only go on from a new choice.
-      {"paused, folder lost",
+      // A begun upload whose saved choice was lost can only go on from a new one.
+      {"paused, no saved choice",
        [](UploadState& s) { s.phase = UploadPhase::paused; s.started = true;
-                            s.folder_lost = true; }, folder},
+                            s.folder.reset(); }, folder},
+      {"stopped, no saved choice",
+       [](UploadState& s) { s.phase = UploadPhase::stopped; s.started = true;
+                            s.folder = std::filesystem::path(); }, folder},
   };
   ScopedLanguage english(en);
   for (const Case& c : cases) {
@@ -134,7 +137,6 @@ TEST(UploadCard, KindChosenByTheFirstRuleThatApplies) {
   UploadState lost = opened();
   lost.phase = UploadPhase::paused;
   lost.started = true;
-  lost.folder_lost = true;
   lost.folder.reset();
   const auto folder_card = std::get<FolderCard>(upload_card(en, lost));
   EXPECT_TRUE(folder_card.can_choose);
