@@ -1,4 +1,5 @@
 #include "desktop/core/src/service/artwork.h"
+#include "desktop/core/src/service/artwork_queue.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -555,6 +556,30 @@ TEST(FetchBudgetTest, TheScreensArtworkAndRefusalsNeverWaitBehindTheList) {
   EXPECT_TRUE(posters.all_arrive());
   EXPECT_EQ(body_turns().held(ArtworkLane::list), 0u);
   EXPECT_EQ(body_turns().held(ArtworkLane::screen), 0u);
+}
+
+// An upload session's fetch takes its body turn in the lane that its flag
+// names: the list's while the upload is not shown, the screen's while it is.
+TEST(FetchBudgetTest, ASessionsFetchTakesTheTurnsOfTheLaneItsFlagNames) {
+  HeldImageHost host(test::jpeg_file(320, 480, JpegKind::colour),
+                     HeldImageHost::Hold::rest_of_body);
+  const auto hidden = std::make_shared<std::atomic<bool>>(false);
+  const auto shown = std::make_shared<std::atomic<bool>>(true);
+  std::optional<std::string> images[2];
+  std::vector<std::jthread> fetches;
+  fetches.emplace_back([&] {
+    images[0] = fetch_artwork(host.address(0), true, [hidden] { return lane_of(hidden); });
+  });
+  EXPECT_TRUE(eventually([] { return body_turns().held(ArtworkLane::list) == 1; }));
+  fetches.emplace_back([&] {
+    images[1] = fetch_artwork(host.address(1), true, [shown] { return lane_of(shown); });
+  });
+  EXPECT_TRUE(eventually([] { return body_turns().held(ArtworkLane::screen) == 1; }));
+  EXPECT_EQ(body_turns().held(ArtworkLane::list), 1u);
+  host.let_go();
+  fetches.clear();
+  EXPECT_TRUE(images[0] && images[1]);
+  EXPECT_EQ(body_turns().held(ArtworkLane::list) + body_turns().held(ArtworkLane::screen), 0u);
 }
 
 // Decodes that run at once share one memory budget: each takes its share,
