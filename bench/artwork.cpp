@@ -1,43 +1,61 @@
-// The list's poster fetches and the shown screen's logo, for
-// bench/artwork.sh:
+// The list's poster fetches and the upload sessions' images, for
+// bench/artwork.sh. The program's images are asked for as the workspace and
+// the upload sessions ask for them (see Asking below).
 //
-//   serve          writes sound JPEG posters of 3 to 4 MiB (big pictures
-//                  within the image limits), serves them from a loopback
-//                  HTTP server as BASE<n>.jpg, a small poster that it
-//                  answers only after five seconds as ROOT/slow/<n>.jpg and
-//                  a small logo at once as ROOT/logo.jpg (BASE is
-//                  ROOT/posters/), prints BASE and runs until standard
-//                  input closes
-//   fetch BASE N   fetches BASE0.jpg to BASE<N-1>.jpg all at once, each on
-//                  a thread of its own through the list's poster fetch
-//                  (fetch_thumbnail, as the workspace's list artwork job
-//                  does), waits until every one has arrived, and prints the
-//                  posters fetched, those that came with a thumbnail, the
-//                  seconds taken and the process's peak resident memory
-//   logo ROOT N    asks for ROOT/slow/0.jpg to ROOT/slow/<N-1>.jpg through
-//                  the list's poster fetch, each on a thread of its own,
-//                  then, half a second later, for ROOT/logo.jpg through the
-//                  shown screen's fetch (fetch_artwork, as the upload
-//                  session's artwork job does), and prints the seconds the
-//                  logo took, without waiting for the posters
+//   serve           writes sound JPEG posters of 3 to 4 MiB (big pictures
+//                   within the image limits), serves them from a loopback
+//                   HTTP server as BASE<n>.jpg, a small poster that it
+//                   answers only after five seconds as ROOT/slow/<n>.jpg, a
+//                   small image whose body trickles (its first bytes at once,
+//                   the rest after ten seconds) as ROOT/trickle/<n>.jpg and a
+//                   small logo at once as ROOT/logo.jpg (BASE is
+//                   ROOT/posters/); it also accepts connections on a port of
+//                   their own and never answers them. Prints BASE, then the
+//                   address of the port that never answers, and runs until
+//                   standard input closes.
+//   fetch BASE N [S]
+//                   asks for BASE0.jpg to BASE<N-1>.jpg all at once through
+//                   the list's poster fetch and waits until every one has
+//                   ended, or for S seconds at most; prints the posters
+//                   asked for, those that arrived with a thumbnail, those
+//                   that ended, the seconds taken, and the peaks of the
+//                   process's resident memory, open descriptors and threads
+//                   (with their counts before the posters were asked for),
+//                   and how many times a file could not be opened meanwhile
+//                   (one try per sample, every 2 ms)
+//   logo ROOT N H   asks for ROOT/slow/0.jpg to ROOT/slow/<N-1>.jpg through
+//                   the list's poster fetch and for H images of upload
+//                   sessions not shown from ROOT/trickle/, then, half a second
+//                   later, for ROOT/logo.jpg as the shown session's logo, and
+//                   prints the seconds the logo took, without waiting for the
+//                   rest
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "desktop/core/src/service/artwork.h"
+#include "desktop/core/src/service/artwork_queue.h"
 #include "desktop/core/src/service/image_codec.h"
+#include "testing/src/process_counts.h"
 
 namespace {
 
@@ -49,12 +67,40 @@ constexpr int kPictures = 4;
 // the runs before included.
 constexpr int kServed = 600;
 constexpr auto kSlowAnswer = std::chrono::seconds(5);
+constexpr auto kTrickle = std::chrono::seconds(10);
+constexpr std::size_t kFirstBytes = 512;
 constexpr std::uint64_t kSmallest = 3ull << 20;
 
 int usage() {
-  std::cerr << "usage: orvanta_bench_artwork serve | fetch BASE N | logo ROOT N\n";
+  std::cerr << "usage: orvanta_bench_artwork serve | fetch BASE N [SECONDS] | logo ROOT N H\n";
   return 2;
 }
+
+// How the program asks for images: the workspace queues a list's posters
+// on its artwork queue, and an upload session queues its images on the same
+// queue, flagged with whether the session is the one shown.
+class Asking {
+ public:
+  // `done` is called with whether the poster came with its thumbnail.
+  void list_poster(std::string address, std::function<void(bool)> done) {
+    queue_.submit([address = std::move(address), done = std::move(done)] {
+      done(service::fetch_thumbnail(address, true).has_value());
+    });
+  }
+  // `done` is called with whether the image came.
+  void session_image(std::string address, bool shown, std::function<void(bool)> done) {
+    auto flag = std::make_shared<std::atomic<bool>>(shown);
+    queue_.submit(
+        [address = std::move(address), done = std::move(done), flag] {
+          const service::LaneOf lane = [flag] { return service::lane_of(flag); };
+          done(service::fetch_artwork(address, true, lane).has_value());
+        },
+        flag);
+  }
+
+ private:
+  service::ArtworkQueue queue_{service::kArtworkWorkers};
+};
 
 // A poster of 2,400 x 3,600 pixels: broad bands of colour under fine grain,
 // so that the JPEG comes out between 3 and 4 MiB.
@@ -84,7 +130,59 @@ std::string poster(int seed) {
   return {};
 }
 
+// Accepts connections and keeps them open without ever reading or answering
+// them, until it is stopped.
+class SilentHost {
+ public:
+  SilentHost() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(listener_, 4096) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    accepting_ = std::thread([this] {
+      while (true) {
+        const int connection = ::accept(listener_, nullptr, nullptr);
+        if (connection < 0) {
+          if (stopped_) return;
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          continue;
+        }
+        held_.push_back(connection);
+      }
+    });
+  }
+  ~SilentHost() {
+    stopped_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    if (accepting_.joinable()) accepting_.join();
+    for (const int connection : held_) ::close(connection);
+    if (listener_ >= 0) ::close(listener_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopped_ = false;
+  std::vector<int> held_;
+  std::thread accepting_;
+};
+
 int serve() {
+  // The server holds a connection for every request of the runs: as many
+  // descriptors as it may have.
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+    limit.rlim_cur = limit.rlim_max;
+    (void)::setrlimit(RLIMIT_NOFILE, &limit);
+  }
   std::vector<std::string> pictures;
   for (int i = 0; i < kPictures; ++i) {
     pictures.push_back(poster(i));
@@ -95,7 +193,8 @@ int serve() {
     }
     std::cerr << "poster " << i << ": " << pictures.back().size() << " bytes\n";
   }
-  // A small picture: the slow host's poster and the quick host's logo.
+  // A small picture: the slow host's poster, the trickling image and the
+  // quick host's logo.
   service::RgbImage small;
   small.width = 320;
   small.height = 480;
@@ -113,15 +212,27 @@ int serve() {
     std::this_thread::sleep_for(kSlowAnswer);
     response.set_content(small_jpeg, "image/jpeg");
   });
+  server.Get(R"(/trickle/\d+\.jpg)", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(small_jpeg.size(), "image/jpeg",
+                                  [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    if (offset == 0)
+                                      return sink.write(small_jpeg.data(), kFirstBytes);
+                                    std::this_thread::sleep_for(kTrickle);
+                                    return sink.write(small_jpeg.data() + offset,
+                                                      small_jpeg.size() - offset);
+                                  });
+  });
   server.Get("/logo.jpg", [&](const httplib::Request&, httplib::Response& response) {
     response.set_content(small_jpeg, "image/jpeg");
   });
   const int port = server.bind_to_any_port("127.0.0.1");
-  if (port <= 0) {
+  SilentHost silent;
+  if (port <= 0 || silent.port() <= 0) {
     std::cerr << "no port to listen on\n";
     return 1;
   }
-  std::cout << "http://127.0.0.1:" << port << "/posters/" << std::endl;
+  std::cout << "http://127.0.0.1:" << port << "/posters/\n"
+            << "http://127.0.0.1:" << silent.port() << "/posters/" << std::endl;
   std::thread listener([&] { server.listen_after_bind(); });
   // Runs until the script closes standard input.
   std::string line;
@@ -132,52 +243,72 @@ int serve() {
   return 0;
 }
 
-int fetch(const std::string& base, int count) {
-  if (count <= 0) return usage();
-  std::vector<std::string> addresses;
-  for (int n = 0; n < count; ++n) addresses.push_back(base + std::to_string(n) + ".jpg");
-
+int fetch(const std::string& base, int count, int seconds_at_most) {
+  if (count <= 0 || seconds_at_most <= 0) return usage();
+  testing::CountPeaks peaks;
+  Asking asking;
   std::mutex mutex;
   std::condition_variable arrived;
   int done = 0;
   int with_thumbnail = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (const auto& address : addresses) {
-    // As the list artwork job: a detached thread per poster.
-    std::thread([&, address] {
-      const bool thumbnail = service::fetch_thumbnail(address, true).has_value();
+  for (int n = 0; n < count; ++n) {
+    asking.list_poster(base + std::to_string(n) + ".jpg", [&](bool thumbnail) {
       std::lock_guard lock(mutex);
       ++done;
       with_thumbnail += thumbnail ? 1 : 0;
       arrived.notify_all();
-    }).detach();
+    });
   }
   std::unique_lock lock(mutex);
-  arrived.wait(lock, [&] { return done == count; });
+  arrived.wait_until(lock, start + std::chrono::seconds(seconds_at_most),
+                     [&] { return done == count; });
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("posters=%d\nthumbnails=%d\nended=%d\nseconds=%.2f\n", count, with_thumbnail, done,
+              seconds);
+  lock.unlock();
+  peaks.stop();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("posters=%d\nthumbnails=%d\nseconds=%.2f\npeak_rss_kib=%ld\n", count, with_thumbnail,
-              seconds, usage.ru_maxrss);
-  return 0;
+  std::printf(
+      "peak_rss_kib=%ld\nfds_at_start=%d\npeak_fds=%d\nthreads_at_start=%d\npeak_threads=%d\n"
+      "failed_opens=%d\n",
+      usage.ru_maxrss, peaks.descriptors_at_start(), peaks.peak_descriptors(),
+      peaks.threads_at_start(), peaks.peak_threads(), peaks.failed_opens());
+  std::fflush(stdout);
+  // Fetches still on their way (from a host that never answers) are of no
+  // interest.
+  std::_Exit(0);
 }
 
-int logo(const std::string& root, int pending) {
-  if (pending < 0) return usage();
+int logo(const std::string& root, int pending, int hidden) {
+  if (pending < 0 || hidden < 0) return usage();
+  Asking asking;
+  for (int n = 0; n < hidden; ++n) {
+    asking.session_image(root + "trickle/" + std::to_string(n) + ".jpg", false, [](bool) {});
+  }
   for (int n = 0; n < pending; ++n) {
-    std::thread([address = root + "slow/" + std::to_string(n) + ".jpg"] {
-      (void)service::fetch_thumbnail(address, true);
-    }).detach();
+    asking.list_poster(root + "slow/" + std::to_string(n) + ".jpg", [](bool) {});
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::optional<bool> arrived;
   const auto start = std::chrono::steady_clock::now();
-  const bool arrived = service::fetch_artwork(root + "logo.jpg", true).has_value();
+  asking.session_image(root + "logo.jpg", true, [&](bool image) {
+    std::lock_guard lock(mutex);
+    arrived = image;
+    ended.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  ended.wait(lock, [&] { return arrived.has_value(); });
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("pending=%d\nlogo=%d\nlogo_seconds=%.2f\n", pending, arrived ? 1 : 0, seconds);
+  std::printf("pending=%d\nhidden=%d\nlogo=%d\nlogo_seconds=%.2f\n", pending, hidden,
+              *arrived ? 1 : 0, seconds);
   std::fflush(stdout);
-  // The posters still on their way are of no interest.
+  // The images still on their way are of no interest.
   std::_Exit(0);
 }
 
@@ -186,7 +317,9 @@ int logo(const std::string& root, int pending) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "serve" && argc == 2) return serve();
-  if (mode == "fetch" && argc == 4) return fetch(argv[2], std::atoi(argv[3]));
-  if (mode == "logo" && argc == 4) return logo(argv[2], std::atoi(argv[3]));
+  if (mode == "fetch" && (argc == 4 || argc == 5)) {
+    return fetch(argv[2], std::atoi(argv[3]), argc == 5 ? std::atoi(argv[4]) : 3600);
+  }
+  if (mode == "logo" && argc == 5) return logo(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   return usage();
 }

@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# The list's poster fetches and the shown screen's logo, in a process of
-# their own per run (three runs per count; the median counts):
-#   - 0, 24 and then 150 list posters asked for from a host that answers
-#     after five seconds, and the shown screen's logo from a quick host half
-#     a second later: prints how long the logo took with each count pending;
-#   - sound JPEG posters of 3 to 4 MiB served over loopback HTTP, 20, 100
-#     and then 150 of them asked for at once, each on a thread of its own
-#     through the list's poster fetch: prints each count's time and peak
-#     resident memory, and on the last line
-#     artwork_150_vs_20_peak_ratio=<peak for 150 / peak for 20>.
+# The list's poster fetches and the upload sessions' images, each run a
+# process of its own under the usual desktop limit of 1,024 open files:
+#   - the shown session's logo from a quick host, asked for half a second
+#     after 0, 24 and 150 list posters from a host that answers after five
+#     seconds, and after 150 such posters and the images of 16 sessions not
+#     shown whose bodies trickle: prints how long the logo took with each
+#     (three runs, the median);
+#   - sound JPEG posters of 3 to 4 MiB served over loopback HTTP, 20, 100,
+#     150 (three runs each, the medians) and 1,000 (one run) asked for at
+#     once through the list's poster fetch: prints for each count the time,
+#     the posters that arrived, and the peaks of resident memory, open
+#     descriptors and threads (with their counts before the posters were
+#     asked for) and how many tries to open a file failed meanwhile;
+#   - 150 and 1,000 posters asked for from a host that accepts and never
+#     answers (each ends at its 15 s time-out): the same figures over the
+#     first 20 seconds, with the posters ended by then;
+#   - on the last line artwork_150_vs_20_peak_ratio=<peak memory for 150 /
+#     peak memory for 20 sound posters>.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -17,39 +25,76 @@ bench=$(build_bench orvanta_bench_artwork)
 
 make_work artwork
 start_server "$work/base" "$bench" serve
-base=$(head -n 1 "$work/base")
-
+for _ in $(seq 600); do [ "$(wc -l <"$work/base")" -ge 2 ] && break; sleep 0.1; done
+base=$(sed -n 1p "$work/base")
+silent=$(sed -n 2p "$work/base")
 root_url=${base%posters/}
-for pending in 0 24 150; do
+
+# A run of the benchmark program under the desktop's usual descriptor limit.
+run() { (ulimit -n 1024 && "$bench" "$@") >"$work/run.txt"; }
+field() { sed -n "s/^$1=//p" "$work/run.txt"; }
+
+for load in "0 0" "24 0" "150 0" "150 16"; do
+  read -r pending hidden <<<"$load"
   delays=()
   for _ in 1 2 3; do
-    "$bench" logo "$root_url" "$pending" >"$work/run.txt"
-    if [ "$(sed -n 's/^logo=//p' "$work/run.txt")" != 1 ]; then
-      echo "the logo did not come with $pending posters pending" >&2
+    run logo "$root_url" "$pending" "$hidden"
+    if [ "$(field logo)" != 1 ]; then
+      echo "the logo did not come with $pending posters and $hidden images pending" >&2
       exit 1
     fi
-    delays+=("$(sed -n 's/^logo_seconds=//p' "$work/run.txt")")
+    delays+=("$(field logo_seconds)")
   done
-  printf 'shown logo with %d posters pending from a slow host: %.2f s (runs: %s s)\n' "$pending" \
-    "$(median "${delays[@]}")" "${delays[*]}"
+  printf 'shown logo with %d list posters and %d hidden sessions'"'"' images pending from a slow host: %.2f s (runs: %s s)\n' \
+    "$pending" "$hidden" "$(median "${delays[@]}")" "${delays[*]}"
 done
 
-declare -A peak
-for count in 20 100 150; do
-  peaks=()
-  times=()
-  for _ in 1 2 3; do
-    "$bench" fetch "$base" "$count" >"$work/run.txt"
-    thumbnails=$(sed -n 's/^thumbnails=//p' "$work/run.txt")
-    if [ "$thumbnails" != "$count" ]; then
-      echo "$count posters asked for, $thumbnails thumbnails came" >&2
-      exit 1
-    fi
-    peaks+=("$(sed -n 's/^peak_rss_kib=//p' "$work/run.txt")")
-    times+=("$(sed -n 's/^seconds=//p' "$work/run.txt")")
+# One line of figures for COUNT posters from the last runs: the medians of
+# the arrays filled by measure.
+report() {
+  printf '%s %d posters: %d arrived, %d ended, %.2f s, peak memory %.1f MiB, peak descriptors %d (%d before), peak threads %d (%d before), failed opens %d\n' \
+    "$1" "$2" "$(median "${arrived[@]}")" "$(median "${ended[@]}")" "$(median "${times[@]}")" \
+    "$(echo "$(median "${peaks[@]}") / 1024" | bc -l)" "$(median "${fds[@]}")" \
+    "$(median "${fds0[@]}")" "$(median "${threads[@]}")" "$(median "${threads0[@]}")" \
+    "$(median "${failed[@]}")"
+}
+# RUNS runs of fetch with the rest of the arguments, their figures kept.
+measure() {
+  local runs=$1
+  shift
+  arrived=() ended=() times=() peaks=() fds=() fds0=() threads=() threads0=() failed=()
+  for _ in $(seq "$runs"); do
+    run fetch "$@"
+    arrived+=("$(field thumbnails)")
+    ended+=("$(field ended)")
+    times+=("$(field seconds)")
+    peaks+=("$(field peak_rss_kib)")
+    fds+=("$(field peak_fds)")
+    fds0+=("$(field fds_at_start)")
+    threads+=("$(field peak_threads)")
+    threads0+=("$(field threads_at_start)")
+    failed+=("$(field failed_opens)")
   done
+}
+
+declare -A peak
+short=""
+for count in 20 100 150 1000; do
+  runs=3
+  [ "$count" -gt 150 ] && runs=1
+  measure "$runs" "$base" "$count"
+  [ "$(median "${arrived[@]}")" = "$count" ] || short+=" $count"
   peak[$count]=$(median "${peaks[@]}")
-  printf '%d posters: peak resident memory %.1f MiB, %.2f s (runs: %s KiB)\n' "$count" \
-    "$(echo "${peak[$count]} / 1024" | bc -l)" "$(median "${times[@]}")" "${peaks[*]}"
+  report sound "$count"
 done
+
+for count in 150 1000; do
+  measure 1 "$silent" "$count" 20
+  report "never answered, first 20 s:" "$count"
+done
+
 printf 'artwork_150_vs_20_peak_ratio=%.3f\n' "$(echo "${peak[150]} / ${peak[20]}" | bc -l)"
+if [ -n "$short" ]; then
+  echo "not every sound poster arrived with counts:$short" >&2
+  exit 1
+fi

@@ -224,6 +224,8 @@ struct Fetched {
   BodyBytes bytes;
 };
 
+ArtworkLane lane_now(const LaneOf& lane) { return lane ? lane() : ArtworkLane::screen; }
+
 // Whether the address may be fetched at all; nothing is sent otherwise.
 bool fetchable(std::string_view address, bool allow_http) {
   auto url = base::parse_url(address);
@@ -247,7 +249,7 @@ std::optional<std::uint64_t> stated_length(const base::HttpHead& head) {
 // The image file at `given`, within the size limit, with the fetch's turn
 // of `lane`. The address is read, and asked for, as a browser reads and
 // asks for it.
-std::optional<Fetched> fetch_image(std::string_view given, bool allow_http, ArtworkLane lane) {
+std::optional<Fetched> fetch_image(std::string_view given, bool allow_http, const LaneOf& lane) {
   const std::optional<std::string> read = base::browser_address(given);
   if (!read || !fetchable(*read, allow_http)) return std::nullopt;
   base::HttpClientOptions options;
@@ -273,7 +275,7 @@ std::optional<Fetched> fetch_image(std::string_view given, bool allow_http, Artw
   sink.on_body = [&](std::string_view piece) {
     if (!fetched.turn) {
       const auto asked = std::chrono::steady_clock::now();
-      fetched.turn.emplace(body_turns(), lane);
+      fetched.turn.emplace(body_turns(), lane_now(lane));
       deadline += std::chrono::steady_clock::now() - asked;
       // Room for the stated length, or for the limit and one byte more.
       fetched.bytes = BodyBytes(stated.value_or(kMaxArtworkBytes + 1));
@@ -345,22 +347,23 @@ LaneTurns& body_turns() {
   return turns;
 }
 
-std::optional<std::string> fetch_artwork(std::string_view address, bool allow_http) {
-  auto fetched = fetch_image(address, allow_http, ArtworkLane::screen);
+std::optional<std::string> fetch_artwork(std::string_view address, bool allow_http,
+                                         const LaneOf& lane) {
+  auto fetched = fetch_image(address, allow_http, lane);
   if (!fetched) return std::nullopt;
-  return image_data_url_in(fetched->bytes.view(), ArtworkLane::screen);
+  return image_data_url_in(fetched->bytes.view(), lane_now(lane));
 }
 
-std::optional<Poster> fetch_poster(std::string_view address, bool allow_http) {
-  auto fetched = fetch_image(address, allow_http, ArtworkLane::screen);
+std::optional<Poster> fetch_poster(std::string_view address, bool allow_http, const LaneOf& lane) {
+  auto fetched = fetch_image(address, allow_http, lane);
   if (!fetched) return std::nullopt;
-  auto image = reduced(fetched->bytes.view(), ArtworkLane::screen);
+  auto image = reduced(fetched->bytes.view(), lane_now(lane));
   if (!image) return std::nullopt;
   return Poster{data_url_of(fetched->bytes.view()), thumbnail_url(*image)};
 }
 
 std::optional<std::string> fetch_thumbnail(std::string_view address, bool allow_http) {
-  auto fetched = fetch_image(address, allow_http, ArtworkLane::list);
+  auto fetched = fetch_image(address, allow_http, [] { return ArtworkLane::list; });
   if (!fetched) return std::nullopt;
   return thumbnail_of(fetched->bytes.view(), ArtworkLane::list);
 }

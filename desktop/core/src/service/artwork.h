@@ -21,9 +21,10 @@
 // decode's work is bounded (see ImageLimits), and a poster is decoded once
 // for both its image and its thumbnail.
 //
-// Fetching costs the memory of the body until its image is decoded: however
-// many images are asked for at once, each on its own thread, at most
-// kBodiesAtOnce fetches hold a body at a time (see body_turns). A fetch
+// Fetching costs a thread and a connection while it runs, which the queue
+// the program's fetches run from bounds (see ArtworkQueue), and the memory
+// of the body until its image is decoded: however many fetches run at once,
+// at most kBodiesAtOnce hold a body at a time (see body_turns). A fetch
 // takes its turn when the first byte of its body arrives, so that a host
 // slow to connect or to answer holds none, and gives it back once its image
 // is decoded; an address refused without request waits for nothing. The
@@ -37,6 +38,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -96,6 +98,11 @@ class LaneTurns {
   Lane list_, screen_;
 };
 
+// Whose turns a fetch takes: asked each time it takes one (for its body,
+// then for its decode), so that an image whose upload has been shown
+// meanwhile takes the screen's. Empty: always the screen's.
+using LaneOf = std::function<ArtworkLane()>;
+
 // The turns of the program's fetches to hold a body: kBodiesAtOnce at
 // once, kScreenBodies of them kept for the shown screen. Each turn stands
 // for the most a body may take (kMaxArtworkBytes + 1), so that the bodies
@@ -106,8 +113,10 @@ LaneTurns& body_turns();
 // and asks for an address: see base::browser_address) (https; plain http
 // too when `allow_http`, towards a loopback host only) on a client of its
 // own (connect time-out 5 s, whole fetch 15 s) and gives its data URL.
-// This and fetch_poster are the shown screen's fetches (ArtworkLane::screen).
-std::optional<std::string> fetch_artwork(std::string_view address, bool allow_http);
+// This and fetch_poster are the fetches of the upload sessions' images,
+// whose turns are those of `lane`.
+std::optional<std::string> fetch_artwork(std::string_view address, bool allow_http,
+                                         const LaneOf& lane = {});
 
 // A poster's data URL and its thumbnail's (see thumbnail_data_url).
 struct Poster {
@@ -117,7 +126,8 @@ struct Poster {
 
 // Fetches as fetch_artwork does and gives the image's data URL and its
 // thumbnail's, from one decode.
-std::optional<Poster> fetch_poster(std::string_view address, bool allow_http);
+std::optional<Poster> fetch_poster(std::string_view address, bool allow_http,
+                                   const LaneOf& lane = {});
 
 // Fetches as fetch_artwork does and gives the thumbnail's data URL alone:
 // the list's poster fetch (ArtworkLane::list).

@@ -1,5 +1,5 @@
 // What a session reaches outside itself through a replaceable call: the
-// engine's runs, the artwork fetch, the clocks. The product keeps the
+// engine's runs, the artwork fetch and the queue it runs from, the clocks. The product keeps the
 // defaults; table tests replace them, and the end-to-end tests keep the real
 // engine against the loopback reference service.
 #pragma once
@@ -7,11 +7,13 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/src/failure.h"
+#include "desktop/core/src/service/artwork_queue.h"
 #include "desktop/core/src/session/session_support.h"
 #include "uploader/src/engine/download/events.h"
 #include "uploader/src/engine/download/records.h"
@@ -43,6 +45,9 @@ using ArtworkFetcher = std::function<std::optional<std::string>(std::string_view
 struct SessionEnvironment {
   EngineCalls engine = EngineCalls::real();
   ArtworkFetcher fetch_artwork;  // empty: service::fetch_artwork
+  // Where the image fetches wait for a worker, shared with the lists'
+  // posters; null: a queue of the session's own, made at its first request.
+  std::shared_ptr<service::ArtworkQueue> artwork_queue;
   SessionClocks clocks;
 };
 

@@ -145,9 +145,10 @@ void run_upload_job(UploadJob job) {
 }
 
 void run_session_artwork_job(ArtworkRequest request, const ArtworkFetcher& fetch) {
+  const service::LaneOf lane = [shown = request.shown] { return service::lane_of(shown); };
   if (!fetch && request.kind == ArtworkKind::poster) {
     // The image and its thumbnail from one decode.
-    auto poster = service::fetch_poster(request.address, request.allow_http);
+    auto poster = service::fetch_poster(request.address, request.allow_http, lane);
     if (!poster) return;
     ArtworkResult result{std::move(poster->data_url), std::move(poster->thumbnail),
                          request.generation, request.kind};
@@ -157,7 +158,7 @@ void run_session_artwork_job(ArtworkRequest request, const ArtworkFetcher& fetch
   }
   std::optional<std::string> data_url =
       fetch ? fetch(request.address, request.allow_http)
-            : service::fetch_artwork(request.address, request.allow_http);
+            : service::fetch_artwork(request.address, request.allow_http, lane);
   if (!data_url) return;
   send_session_message(request.sender, request.wake,
                        artwork_message(std::move(*data_url), request.generation, request.kind));

@@ -1,5 +1,6 @@
 // The jobs that the sessions start: each runs on a detached thread of its
-// own, owns everything it needs (the job record is moved in), reports only by
+// own (an image fetch on a worker of the artwork queue), owns everything it
+// needs (the job record is moved in), reports only by
 // sending on its session's channel and waking the publisher after each
 // successful send, and ends. Nothing waits for a job and nothing stops it
 // but the pause flag of an engine run.
@@ -83,9 +84,13 @@ struct ArtworkRequest {
   std::uint64_t generation = 0;
   bool allow_http = false;
   ArtworkKind kind = ArtworkKind::logo;
+  // Whether the session is the one shown: its fetch then takes the screen's
+  // turns, else the list's (see service::lane_of).
+  service::ArtworkQueue::Shown shown;
 };
 
 // Fetches the image; on success sends its Artwork message, else nothing.
+// Runs as a job of the session's artwork queue, flagged with `shown`.
 void run_session_artwork_job(ArtworkRequest request, const ArtworkFetcher& fetch);
 
 // Runs the checker's check and sends UpdateChecked with its answer.

@@ -37,14 +37,23 @@ void UploadSession::request_artwork() {
       session_->context.poster_url,
       session_->context.distributor_logo_url,
   };
+  if (!env_.artwork_queue) {
+    env_.artwork_queue = std::make_shared<service::ArtworkQueue>(service::kArtworkWorkers);
+  }
   for (std::size_t kind = 0; kind < std::size(addresses); ++kind) {
     if (!addresses[kind]) continue;
-    ArtworkRequest request{channel_.sender,           *addresses[kind],
-                           wake_,                     fields_.request_generation,
-                           config_.allow_http,        static_cast<ArtworkKind>(kind)};
-    start_job([request = std::move(request), fetch = env_.fetch_artwork]() mutable {
-      run_session_artwork_job(std::move(request), fetch);
-    });
+    ArtworkRequest request{channel_.sender,
+                           *addresses[kind],
+                           wake_,
+                           fields_.request_generation,
+                           config_.allow_http,
+                           static_cast<ArtworkKind>(kind),
+                           shown_};
+    env_.artwork_queue->submit(
+        [request = std::move(request), fetch = env_.fetch_artwork]() mutable {
+          run_session_artwork_job(std::move(request), fetch);
+        },
+        shown_);
   }
 }
 

@@ -291,8 +291,12 @@ class UploadSession {
   engine::UploadOptions upload_options(const std::filesystem::path& base_path,
                                        const std::filesystem::path& folder,
                                        std::optional<std::string> invitation_id) const;
-  // Starts one fetch job per known image of the delivery.
+  // Queues one fetch job per known image of the delivery on the artwork
+  // queue (see SessionEnvironment), whose few workers run them.
   void request_artwork();
+  // Whether the delivery screen shows this upload: its images then take the
+  // artwork queue's workers and turns of the screen, else the list's.
+  void set_shown(bool shown) { shown_->store(shown); }
 
  private:
   void apply_opened(OpenResult& result);
@@ -324,6 +328,7 @@ class UploadSession {
   SessionEnvironment env_;
   base::Channel<SessionMessage> channel_;
   std::shared_ptr<std::atomic<bool>> pause_flag_;
+  std::shared_ptr<std::atomic<bool>> shown_ = std::make_shared<std::atomic<bool>>(false);
   std::optional<platform::SessionLock> lock_;
 
   std::optional<engine::UploadOptions> options_;

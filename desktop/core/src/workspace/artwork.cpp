@@ -2,6 +2,7 @@
 
 #include "base/src/siphash.h"
 #include "desktop/core/src/service/artwork.h"
+#include "desktop/core/src/service/artwork_queue.h"
 #include "desktop/core/src/session/upload_session.h"
 #include "desktop/core/src/workspace/workspace.h"
 
@@ -106,14 +107,21 @@ void Workspace::fetch_artwork() {
   for (auto& address : addresses) {
     // Asked once per run, whatever the outcome.
     artwork_cache_.try_emplace(address, std::nullopt);
-    // A thread that cannot be had fails this fetch alone: the address stays
-    // without image, as after any failed fetch.
-    (void)jobs_->try_start([handles = job_handles(), allow_http = core_config_.allow_http,
+    // However long the list, only the queue's few workers fetch at once; an
+    // address that waits holds no thread and no connection.
+    artwork_queue_->submit([handles = job_handles(), allow_http = core_config_.allow_http,
                             address = std::move(address)] {
       auto thumbnail = service::fetch_thumbnail(address, allow_http);
       send_worker_message(handles, ArtworkFetched{address, std::move(thumbnail)});
     });
   }
+}
+
+void Workspace::mark_shown_upload() {
+  const UploadEntry* shown = shown_upload();
+  for (const auto& entry : uploads_) entry.session->set_shown(&entry == shown);
+  // A session shown since its images were queued: they go first now.
+  artwork_queue_->reconsider();
 }
 
 void Workspace::apply(ArtworkFetched&& m) {

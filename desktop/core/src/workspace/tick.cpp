@@ -50,6 +50,7 @@ void Workspace::tick() {
 
   open_queued_delivery();
   start_facts_reports();
+  mark_shown_upload();
 }
 
 void Workspace::promote_opened_draft() {

@@ -33,8 +33,8 @@
 //   lists.cpp            list rows, filter and order
 //   archives.cpp         archive, set_archived; ArchiveSet
 //   view.cpp             build_view
-//   artwork.cpp          fetch_artwork, screen_key, published_artwork;
-//                        ArtworkFetched
+//   artwork.cpp          fetch_artwork, mark_shown_upload, screen_key,
+//                        published_artwork; ArtworkFetched
 #pragma once
 
 #include <chrono>
@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "base/src/clock.h"
+#include "desktop/core/src/service/artwork_queue.h"
 #include "desktop/core/src/service/records.h"
 #include "desktop/core/src/service/service_client.h"
 #include "desktop/core/src/session/session_environment.h"
@@ -507,6 +508,10 @@ class Workspace {
   // delivery opens once the draft is idle.
   void promote_opened_draft();
   void open_queued_delivery();
+  // Tells each upload's session whether it is the one shown, so that the
+  // shown one's images take the artwork queue's workers and turns of the
+  // screen and no other's do (artwork.cpp).
+  void mark_shown_upload();
 
   // start-up (workspace.cpp)
   void restore_transfers();
@@ -580,6 +585,9 @@ class Workspace {
   std::function<text::Language()> system_language_;
   const base::Clock* clock_ = nullptr;
   FactsPoster post_facts_;
+  // Where the lists' posters and the sessions' images wait for a worker.
+  std::shared_ptr<service::ArtworkQueue> artwork_queue_ =
+      std::make_shared<service::ArtworkQueue>(service::kArtworkWorkers);
   session::SessionEnvironment session_environment_;
 
   // ---- screen, messages and closing

@@ -1,4 +1,5 @@
 #include "desktop/core/src/service/artwork.h"
+#include "desktop/core/src/service/artwork_queue.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -14,12 +15,15 @@
 #include <vector>
 
 #include "base/src/base64.h"
+#include "desktop/core/tests/service/held_image_host.h"
 #include "desktop/core/tests/service/image_fixture.h"
 #include "testing/src/reference_service.h"
 
 namespace orvanta::service {
 namespace {
 
+using test::eventually;
+using test::HeldImageHost;
 using test::JpegKind;
 using test::PngKind;
 using test::Rgba;
@@ -451,87 +455,6 @@ TEST(ImageDataUrlTest, APngInflatesToItsRowsAndNoFurther) {
   }
 }
 
-// An image host that holds its posters until it is let go: either the whole
-// answer (a host slow to answer) or all but the first bytes of its body (a
-// trickling body). It counts the posters it holds and serves quick ones at
-// once under another path.
-class HeldImageHost {
- public:
-  enum class Hold : std::uint8_t { answer, rest_of_body };
-  static constexpr std::size_t kFirstBytes = 512;
-
-  HeldImageHost(std::string image, Hold hold) : image_(std::move(image)) {
-    // Room to hold every request that could come at once.
-    server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
-    server_.Get(R"(/posters/\d+)",
-                [this, hold](const httplib::Request&, httplib::Response& answer) {
-                  if (hold == Hold::answer) {
-                    wait_to_be_let_go();
-                    answer.set_content(image_, "image/jpeg");
-                    return;
-                  }
-                  answer.set_content_provider(
-                      image_.size(), "image/jpeg",
-                      [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                        if (offset == 0) return sink.write(image_.data(), kFirstBytes);
-                        wait_to_be_let_go();
-                        return sink.write(image_.data() + offset, image_.size() - offset);
-                      });
-                });
-    server_.Get(R"(/quick/\d+)", [this](const httplib::Request&, httplib::Response& answer) {
-      answer.set_content(image_, "image/jpeg");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    listener_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~HeldImageHost() {
-    let_go();
-    server_.stop();
-    listener_.join();
-  }
-
-  std::string address(std::size_t n) const { return base() + "/posters/" + std::to_string(n); }
-  std::string quick(std::size_t n) const { return base() + "/quick/" + std::to_string(n); }
-  void let_go() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    let_go_.notify_all();
-  }
-  std::size_t held() const {
-    std::lock_guard lock(mutex_);
-    return held_;
-  }
-
- private:
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  void wait_to_be_let_go() {
-    std::unique_lock lock(mutex_);
-    ++held_;
-    let_go_.wait(lock, [&] { return open_; });
-    --held_;
-  }
-
-  const std::string image_;
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread listener_;
-  mutable std::mutex mutex_;
-  std::condition_variable let_go_;
-  bool open_ = false;
-  std::size_t held_ = 0;
-};
-
-// True once `done` holds, false when it still does not after ten seconds.
-template <class Done>
-bool eventually(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 constexpr std::size_t kListBodies = kBodiesAtOnce - kScreenBodies;
 
 // The list's posters, each fetched on a thread of its own as the list asks
@@ -633,6 +556,30 @@ TEST(FetchBudgetTest, TheScreensArtworkAndRefusalsNeverWaitBehindTheList) {
   EXPECT_TRUE(posters.all_arrive());
   EXPECT_EQ(body_turns().held(ArtworkLane::list), 0u);
   EXPECT_EQ(body_turns().held(ArtworkLane::screen), 0u);
+}
+
+// An upload session's fetch takes its body turn in the lane that its flag
+// names: the list's while the upload is not shown, the screen's while it is.
+TEST(FetchBudgetTest, ASessionsFetchTakesTheTurnsOfTheLaneItsFlagNames) {
+  HeldImageHost host(test::jpeg_file(320, 480, JpegKind::colour),
+                     HeldImageHost::Hold::rest_of_body);
+  const auto hidden = std::make_shared<std::atomic<bool>>(false);
+  const auto shown = std::make_shared<std::atomic<bool>>(true);
+  std::optional<std::string> images[2];
+  std::vector<std::jthread> fetches;
+  fetches.emplace_back([&] {
+    images[0] = fetch_artwork(host.address(0), true, [hidden] { return lane_of(hidden); });
+  });
+  EXPECT_TRUE(eventually([] { return body_turns().held(ArtworkLane::list) == 1; }));
+  fetches.emplace_back([&] {
+    images[1] = fetch_artwork(host.address(1), true, [shown] { return lane_of(shown); });
+  });
+  EXPECT_TRUE(eventually([] { return body_turns().held(ArtworkLane::screen) == 1; }));
+  EXPECT_EQ(body_turns().held(ArtworkLane::list), 1u);
+  host.let_go();
+  fetches.clear();
+  EXPECT_TRUE(images[0] && images[1]);
+  EXPECT_EQ(body_turns().held(ArtworkLane::list) + body_turns().held(ArtworkLane::screen), 0u);
 }
 
 // Decodes that run at once share one memory budget: each takes its share,

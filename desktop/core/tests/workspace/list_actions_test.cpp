@@ -9,6 +9,7 @@
 #include "base/src/siphash.h"
 #include "desktop/core/src/text/service_error_text.h"
 #include "desktop/core/src/text/translate.h"
+#include "desktop/core/tests/service/held_image_host.h"
 #include "desktop/core/tests/workspace/signed_in_fixture.h"
 
 namespace orvanta::workspace {
@@ -359,17 +360,26 @@ TEST_F(ListActions, TheListScreensShareOneKey) {
 }
 
 TEST_F(ListActions, PostersAreFetchedOncePerRunAndChangeTheFingerprintWhenTheyArrive) {
+  service::test::HeldImageHost host("", service::test::HeldImageHost::Hold::answer);
   auto with_poster = delivery(kA, service::Direction::download);
-  with_poster.poster_url = "http://127.0.0.1:9/p.png";
+  with_poster.poster_url = host.missing(0);  // the fetch fails
   auto without = delivery(kB, service::Direction::download);
   const auto before = h.act([](Workspace& w) { return w.published_artwork(); });
   s.incoming_deliveries() = {with_poster, without};
-  EXPECT_EQ(jobs_started_by([](Workspace& w) { w.fetch_artwork(); }), 1u);
-  EXPECT_EQ(jobs_started_by([](Workspace& w) { w.fetch_artwork(); }), 0u);
-  h.settle();  // the fetch fails
+  // The fetches asked for by each call, once they have all ended.
+  const auto asked_by_fetch = [&] {
+    const std::size_t asked = host.asked();
+    h.act([](Workspace& w) { w.fetch_artwork(); });
+    EXPECT_TRUE(service::test::eventually(
+        [&] { return s.artwork_queue()->waiting() == 0 && s.artwork_queue()->workers() == 0; }));
+    return host.asked() - asked;
+  };
+  EXPECT_EQ(asked_by_fetch(), 1u);
+  EXPECT_EQ(asked_by_fetch(), 0u);
+  h.settle();
   EXPECT_EQ(s.artwork_cache().at(*with_poster.poster_url), std::nullopt);
   EXPECT_FALSE(h.act([](Workspace& w) { return w.reception_poster(kA); }));
-  EXPECT_EQ(jobs_started_by([](Workspace& w) { w.fetch_artwork(); }), 0u);
+  EXPECT_EQ(asked_by_fetch(), 0u);
 
   const auto without_image = h.act([](Workspace& w) { return w.published_artwork(); });
   EXPECT_NE(without_image, before);

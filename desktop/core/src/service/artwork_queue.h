@@ -1,0 +1,78 @@
+// The queue that image fetches wait in, served by a few worker threads of
+// its own: however many images are asked for at once (a long list's
+// posters, the images of every upload kept here), the threads, connections
+// and descriptors that they hold at once are those of a few fetches. A job
+// that waits holds nothing but its own closure: no thread, no client, no
+// socket.
+//
+// Workers of two kinds serve it:
+//   - at most `background` of them take the jobs in order of arrival, those
+//     of the shown screen first;
+//   - at most `screen` more take only the shown screen's jobs, so that these
+//     never wait behind the others, however long those take.
+// Whether a job is the shown screen's is read from its flag (see Shown) each
+// time a worker looks for a job. The flag may change while the job waits;
+// `reconsider` then starts the workers it may need.
+//
+// A worker is a detached thread that ends as soon as nothing is left for
+// it: none idles and none is joined. Destroying the queue drops the jobs
+// that wait, unrun; those that run end on their own (a fetch ends by its
+// time-out) and nothing waits for them. A worker that cannot be had leaves
+// its jobs waiting for the next one that can.
+//
+// Thread-safe.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+#include "desktop/core/src/service/artwork.h"
+
+namespace orvanta::service {
+
+class ArtworkQueue {
+ public:
+  struct Workers {
+    std::size_t background = 0;
+    std::size_t screen = 0;
+  };
+  // Whether a job is the shown screen's now; null: never.
+  using Shown = std::shared_ptr<const std::atomic<bool>>;
+
+  explicit ArtworkQueue(Workers most);
+  ~ArtworkQueue();
+  ArtworkQueue(const ArtworkQueue&) = delete;
+  ArtworkQueue& operator=(const ArtworkQueue&) = delete;
+
+  // Queues `job` and starts a worker for it when one may start.
+  void submit(std::function<void()> job, Shown shown = nullptr);
+  // Starts the workers that the jobs waiting now may have (after a flag
+  // changed, or after a worker could not be had).
+  void reconsider();
+
+  // The jobs that wait, and the workers alive (each runs a job or is about
+  // to look for the next).
+  std::size_t waiting() const;
+  std::size_t workers() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// The program's workers: four for the lists' posters and the images of the
+// uploads not shown, fewer than the body turns those may hold
+// (kBodiesAtOnce - kScreenBodies), so that a fetch whose body has begun
+// never waits for a turn while it holds its connection; and one for each
+// image of the shown screen (its logo, poster and distributor's logo), as
+// many as its body turns.
+inline constexpr ArtworkQueue::Workers kArtworkWorkers{.background = 4, .screen = kScreenBodies};
+static_assert(kArtworkWorkers.background <= kBodiesAtOnce - kScreenBodies);
+
+// The lane of a job's turns: the screen's while its flag says it is shown,
+// the list's otherwise.
+ArtworkLane lane_of(const ArtworkQueue::Shown& shown);
+
+}  // namespace orvanta::service

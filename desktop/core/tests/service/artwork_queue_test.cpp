@@ -1,0 +1,181 @@
+#include "desktop/core/src/service/artwork_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace orvanta::service {
+namespace {
+
+// Jobs that note when they start and then wait until they are let through.
+// Their record is shared with the jobs, which may end after the test.
+class HeldJobs {
+ public:
+  std::function<void()> job(int name) {
+    return [record = record_, name] {
+      std::unique_lock lock(record->mutex);
+      record->started.push_back(name);
+      record->changed.notify_all();
+      record->changed.wait(lock,
+                           [&] { return record->all_through || record->through.contains(name); });
+      ++record->ended;
+      record->changed.notify_all();
+    };
+  }
+  void let_through(int name) {
+    std::lock_guard lock(record_->mutex);
+    record_->through.insert(name);
+    record_->changed.notify_all();
+  }
+  void let_all_through() {
+    std::lock_guard lock(record_->mutex);
+    record_->all_through = true;
+    record_->changed.notify_all();
+  }
+  // The jobs started, in order, once there are `count` of them; what there
+  // is when they are still fewer after ten seconds.
+  std::vector<int> started(std::size_t count) const {
+    std::unique_lock lock(record_->mutex);
+    record_->changed.wait_for(lock, std::chrono::seconds(10),
+                              [&] { return record_->started.size() >= count; });
+    return record_->started;
+  }
+  // Whether `count` jobs have ended within ten seconds.
+  bool ended(std::size_t count) const {
+    std::unique_lock lock(record_->mutex);
+    return record_->changed.wait_for(lock, std::chrono::seconds(10),
+                                     [&] { return record_->ended >= count; });
+  }
+
+ private:
+  struct Record {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> started;
+    std::set<int> through;
+    bool all_through = false;
+    std::size_t ended = 0;
+  };
+  std::shared_ptr<Record> record_ = std::make_shared<Record>();
+};
+
+std::shared_ptr<std::atomic<bool>> flag(bool shown) {
+  return std::make_shared<std::atomic<bool>>(shown);
+}
+
+// True once the queue has no job waiting and no worker, within ten seconds.
+bool drained(const ArtworkQueue& queue) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (queue.waiting() != 0 || queue.workers() != 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST(ArtworkQueueTest, RunsAtMostItsBackgroundWorkersAtOnceInOrderOfArrival) {
+  ArtworkQueue queue({.background = 2, .screen = 1});
+  HeldJobs jobs;
+  for (int n = 0; n < 5; ++n) queue.submit(jobs.job(n));
+  EXPECT_EQ(jobs.started(2), (std::vector<int>{0, 1}));
+  EXPECT_EQ(queue.workers(), 2u);
+  EXPECT_EQ(queue.waiting(), 3u);
+  jobs.let_through(1);
+  EXPECT_EQ(jobs.started(3), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(queue.waiting(), 2u);
+  jobs.let_all_through();
+  EXPECT_TRUE(jobs.ended(5));
+  EXPECT_TRUE(drained(queue));
+  EXPECT_EQ(jobs.started(5), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+// With the background workers held by jobs 0 and 1 and job 2 waiting, the
+// job of the shown screen starts at once on a worker of its own, whether it
+// was shown when queued or became shown while it waited; a screen worker
+// then takes no other job.
+TEST(ArtworkQueueTest, TheShownScreensJobsNeverWaitBehindTheOthers) {
+  struct Case {
+    const char* name;
+    bool shown_when_queued;
+  };
+  const Case cases[] = {{"shown when queued", true}, {"shown while it waits", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArtworkQueue queue({.background = 2, .screen = 1});
+    HeldJobs jobs;
+    for (int n = 0; n < 3; ++n) queue.submit(jobs.job(n));
+    ASSERT_EQ(jobs.started(2), (std::vector<int>{0, 1}));
+    const auto shown = flag(c.shown_when_queued);
+    queue.submit(jobs.job(3), shown);
+    if (!c.shown_when_queued) {
+      EXPECT_EQ(queue.workers(), 2u);
+      EXPECT_EQ(queue.waiting(), 2u);
+      *shown = true;
+      queue.reconsider();
+    }
+    EXPECT_EQ(jobs.started(3), (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(queue.workers(), 3u);
+
+    jobs.let_through(3);
+    EXPECT_TRUE(jobs.ended(1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (queue.workers() != 2 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    EXPECT_EQ(queue.workers(), 2u);
+    EXPECT_EQ(queue.waiting(), 1u);  // job 2, which is no screen's
+    jobs.let_all_through();
+    EXPECT_TRUE(jobs.ended(4));
+    EXPECT_TRUE(drained(queue));
+  }
+}
+
+TEST(ArtworkQueueTest, AFreedBackgroundWorkerTakesTheShownScreensJobsFirst) {
+  ArtworkQueue queue({.background = 1, .screen = 0});
+  HeldJobs jobs;
+  queue.submit(jobs.job(0));
+  ASSERT_EQ(jobs.started(1), (std::vector<int>{0}));
+  queue.submit(jobs.job(1));
+  queue.submit(jobs.job(2), flag(true));
+  queue.submit(jobs.job(3), flag(false));
+  jobs.let_all_through();
+  EXPECT_TRUE(jobs.ended(4));
+  EXPECT_EQ(jobs.started(4), (std::vector<int>{0, 2, 1, 3}));
+  EXPECT_TRUE(drained(queue));
+}
+
+TEST(ArtworkQueueTest, ClosingDropsTheWaitingJobsUnrunAndLetsTheRunningOneEnd) {
+  HeldJobs jobs;
+  std::weak_ptr<int> kept_by_waiting;
+  {
+    ArtworkQueue queue({.background = 1, .screen = 1});
+    queue.submit(jobs.job(0));
+    ASSERT_EQ(jobs.started(1), (std::vector<int>{0}));
+    auto witness = std::make_shared<int>(0);
+    kept_by_waiting = witness;
+    queue.submit([witness, job = jobs.job(1)] { job(); });
+    queue.submit(jobs.job(2), flag(false));
+  }
+  EXPECT_TRUE(kept_by_waiting.expired());
+  jobs.let_all_through();
+  EXPECT_TRUE(jobs.ended(1));
+  EXPECT_EQ(jobs.started(1), (std::vector<int>{0}));
+}
+
+TEST(ArtworkQueueTest, AJobsLaneIsTheScreensWhileItsFlagSaysShown) {
+  const auto shown = flag(false);
+  EXPECT_EQ(lane_of(nullptr), ArtworkLane::list);
+  EXPECT_EQ(lane_of(shown), ArtworkLane::list);
+  *shown = true;
+  EXPECT_EQ(lane_of(shown), ArtworkLane::screen);
+}
+
+}  // namespace
+}  // namespace orvanta::service
