@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -70,6 +71,12 @@ std::shared_ptr<std::atomic<bool>> flag(bool shown) {
   return std::make_shared<std::atomic<bool>>(shown);
 }
 
+// Jobs that two workers took at once note their start in either order.
+std::vector<int> in_order(std::vector<int> names) {
+  std::ranges::sort(names);
+  return names;
+}
+
 // True once the queue has no job waiting and no worker, within ten seconds.
 bool drained(const ArtworkQueue& queue) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -84,16 +91,17 @@ TEST(ArtworkQueueTest, RunsAtMostItsBackgroundWorkersAtOnceInOrderOfArrival) {
   ArtworkQueue queue({.background = 2, .screen = 1});
   HeldJobs jobs;
   for (int n = 0; n < 5; ++n) queue.submit(jobs.job(n));
-  EXPECT_EQ(jobs.started(2), (std::vector<int>{0, 1}));
+  EXPECT_EQ(in_order(jobs.started(2)), (std::vector<int>{0, 1}));
   EXPECT_EQ(queue.workers(), 2u);
   EXPECT_EQ(queue.waiting(), 3u);
   jobs.let_through(1);
-  EXPECT_EQ(jobs.started(3), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(jobs.started(3).back(), 2);
   EXPECT_EQ(queue.waiting(), 2u);
   jobs.let_all_through();
   EXPECT_TRUE(jobs.ended(5));
   EXPECT_TRUE(drained(queue));
-  EXPECT_EQ(jobs.started(5), (std::vector<int>{0, 1, 2, 3, 4}));
+  const std::vector<int> started = jobs.started(5);
+  EXPECT_EQ(in_order({started.begin() + 3, started.end()}), (std::vector<int>{3, 4}));
 }
 
 // With the background workers held by jobs 0 and 1 and job 2 waiting, the
@@ -111,7 +119,7 @@ TEST(ArtworkQueueTest, TheShownScreensJobsNeverWaitBehindTheOthers) {
     ArtworkQueue queue({.background = 2, .screen = 1});
     HeldJobs jobs;
     for (int n = 0; n < 3; ++n) queue.submit(jobs.job(n));
-    ASSERT_EQ(jobs.started(2), (std::vector<int>{0, 1}));
+    ASSERT_EQ(in_order(jobs.started(2)), (std::vector<int>{0, 1}));
     const auto shown = flag(c.shown_when_queued);
     queue.submit(jobs.job(3), shown);
     if (!c.shown_when_queued) {
@@ -120,7 +128,7 @@ TEST(ArtworkQueueTest, TheShownScreensJobsNeverWaitBehindTheOthers) {
       *shown = true;
       queue.reconsider();
     }
-    EXPECT_EQ(jobs.started(3), (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(jobs.started(3).back(), 3);
     EXPECT_EQ(queue.workers(), 3u);
 
     jobs.let_through(3);
