@@ -259,7 +259,6 @@ TEST(HttpClient, TellsABrokenBodyFromNoAnswer) {
 TEST(HttpClient, EndsABufferedAnswerThatPassesItsLimit) {
   constexpr std::size_t kGiB = std::size_t{1} << 30;
   constexpr std::size_t kPiece = 64 * 1024;
-  LoopbackServer s;
   std::atomic<std::size_t> produced{0};
   const std::string piece(kPiece, '{');
   auto provide = [&](std::size_t offset, httplib::DataSink& sink) {
@@ -270,6 +269,9 @@ TEST(HttpClient, EndsABufferedAnswerThatPassesItsLimit) {
     produced += kPiece;
     return sink.write(piece.data(), piece.size());
   };
+  // Declared after what its handlers use, so that its threads have ended
+  // before those go: a connection cut off may still be writing at the end.
+  LoopbackServer s;
   s.server.Get("/announced", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content_provider(kGiB, "application/json",
                              [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
