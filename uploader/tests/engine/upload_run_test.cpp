@@ -520,8 +520,8 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
          EXPECT_EQ(refused[0].detail, "dcp_too_large_for_kind");
        },
        false},
-      {"manifest refused as another one than the receiver holds",
-       std::nullopt, refused_by_fault(Fault::answer(409, "manifest_mismatch")), false},
+      {"manifest refused as another one than the receiver holds", std::nullopt,
+       refused_by_fault(Fault::answer(409, "manifest_mismatch")), false},
       {"paused after the scan, before the manifest", std::nullopt,
        [](UploadHarness& h) {
          ASSERT_TRUE(h.run([&](const TransferEvent& event) {
