@@ -112,27 +112,32 @@ TEST(UploadState, TellsTheBoundFolderThatWouldRefuseAFolder) {
   EXPECT_EQ(UploadState::refusing_folder(db, dir / "Copy").value(), std::nullopt);
 }
 
-// A scan binds no folder: until the receiver took the manifest (the run then
-// binds the folder) a run from another folder is taken, and starts without
-// the files and the verified fingerprint read from the first folder.
+// A scan binds no folder: a run binds it as its manifest goes out, and frees
+// it when the receiver refuses the manifest. While nothing is bound a run
+// from another folder is taken, and starts without the files and the verified
+// fingerprint read from the first folder.
 TEST(UploadState, OnlyWhatTheReceiverTookBindsTheFolder) {
   TempDir dir;
   fs::create_directories(dir / "DCP");
   fs::create_directories(dir / "Copy");
   const std::string scanned = folder_binding(fs::canonical(dir / "DCP"));
+  enum class Manifest { not_sent, sent, refused };
   struct Case {
     const char* name;
-    bool manifest_taken;
+    Manifest manifest;
     bool part_stored;
     const char* run_from;
     bool taken;
     bool scan_kept;
   };
   const Case cases[] = {
-      {"nothing taken, the same folder", false, false, "DCP", true, true},
-      {"nothing taken, another folder", false, false, "Copy", true, false},
-      {"manifest taken, another folder", true, false, "Copy", false, true},
-      {"a part stored, another folder", true, true, "Copy", false, true},
+      {"nothing sent, the same folder", Manifest::not_sent, false, "DCP", true, true},
+      {"nothing sent, another folder", Manifest::not_sent, false, "Copy", true, false},
+      {"manifest sent, the same folder", Manifest::sent, false, "DCP", true, true},
+      {"manifest sent, another folder", Manifest::sent, false, "Copy", false, true},
+      {"a part stored, another folder", Manifest::sent, true, "Copy", false, true},
+      {"manifest refused, the same folder", Manifest::refused, false, "DCP", true, true},
+      {"manifest refused, another folder", Manifest::refused, false, "Copy", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,8 +148,11 @@ TEST(UploadState, OnlyWhatTheReceiverTookBindsTheFolder) {
       ASSERT_TRUE(state->insert_file("reel.mxf", {3, "2000000000"}));
       ASSERT_TRUE(state->store_fingerprint("fp"));
       ASSERT_TRUE(state->record_scanned_folder(scanned));
-      if (c.manifest_taken) {
+      if (c.manifest != Manifest::not_sent) {
         ASSERT_TRUE(state->bind_folder(scanned));
+      }
+      if (c.manifest == Manifest::refused) {
+        ASSERT_TRUE(state->free_folder());
       }
       if (c.part_stored) {
         ASSERT_TRUE(state->remember_part("file-1", 1, "etag"));

@@ -491,10 +491,11 @@ TEST(UploadRun, TheSizeLimitLetsAnEqualTotalPass) {
   EXPECT_TRUE(h.run());
 }
 
-// The source folder is bound once the receiver holds something of the
-// upload. Until the receiver took the manifest another folder takes the
-// first one's place, and is scanned, checked and sent from a clean start;
-// from then on another folder is refused.
+// The source folder is bound once the receiver may hold something of the
+// upload: from the moment its manifest goes out, unless the receiver's answer
+// refuses the manifest. Until then another folder takes the first one's
+// place, and is scanned, checked and sent from a clean start; from then on
+// another folder is refused, and the first one is sent.
 TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
   struct Case {
     const char* name;
@@ -502,6 +503,13 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
     // The first run, from the harness's folder.
     std::function<void(UploadHarness&)> first_run;
     bool bound;
+  };
+  const auto refused_by_fault = [](Fault fault) {
+    return [fault](UploadHarness& h) {
+      h.service().add_fault(Endpoint::manifest, fault);
+      ASSERT_FALSE(h.run());
+      EXPECT_EQ(h.service().requests_to(Endpoint::manifest).size(), 1u);
+    };
   };
   const Case cases[] = {
       {"manifest refused as too large", 2 * kMiB,
@@ -512,6 +520,8 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
          EXPECT_EQ(refused[0].detail, "dcp_too_large_for_kind");
        },
        false},
+      {"manifest refused as another one than the receiver holds", std::nullopt,
+       refused_by_fault(Fault::answer(409, "manifest_mismatch")), false},
       {"paused after the scan, before the manifest", std::nullopt,
        [](UploadHarness& h) {
          ASSERT_TRUE(h.run([&](const TransferEvent& event) {
@@ -522,6 +532,28 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
          h.pause() = false;
        },
        false},
+      {"manifest taken, its answer cut short", std::nullopt,
+       [](UploadHarness& h) {
+         h.service().add_fault(Endpoint::manifest, Fault::cut_answer(10));
+         ASSERT_FALSE(h.run());
+         EXPECT_EQ(h.service().delivery_state(h.delivery().delivery_id), "uploading");
+         EXPECT_TRUE(events_of<TransferEvent::InventoryReady>(h.events()).empty());
+       },
+       true},
+      {"manifest sent, no answer, paused while waiting for one", std::nullopt,
+       [](UploadHarness& h) {
+         h.service().add_fault(Endpoint::manifest, Fault::hang_up().times(100));
+         ASSERT_TRUE(h.run([&](const TransferEvent& event) {
+           if (event.get<TransferEvent::NetworkWaiting>()) h.pause() = true;
+         }));
+         EXPECT_EQ(kind_of(h.events().back()), "TransferPaused");
+         EXPECT_FALSE(h.service().requests_to(Endpoint::manifest).empty());
+         h.service().clear_faults();
+         h.pause() = false;
+       },
+       true},
+      {"the service failed on the manifest", std::nullopt, refused_by_fault(Fault::answer(500)),
+       true},
       {"paused once the manifest was taken", std::nullopt,
        [](UploadHarness& h) {
          h.options().pause_after_parts = 0;
@@ -556,18 +588,21 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
     h.options().folder = small;
     h.options().pause_after_parts.reset();
     auto second = h.run();
+    fs::path sent = small;
     if (c.bound) {
       ASSERT_FALSE(second);
       EXPECT_EQ(second.error().text(),
                 "State belongs to a different folder; use a separate state file");
-      continue;
+      h.options().folder = h.folder();
+      second = h.run();
+      sent = h.folder();
     }
     ASSERT_TRUE(second) << second.error().full_text();
     EXPECT_EQ(kind_of(h.events().back()), "DeliveryReceived");
     EXPECT_EQ(h.service().delivery_state(h.delivery().delivery_id), "received");
-    EXPECT_TRUE(h.assembled_matches(small));
+    EXPECT_TRUE(h.assembled_matches(sent));
     EXPECT_EQ(first_value(h.state(), "SELECT value FROM config WHERE key = 'folder'"),
-              folder_binding(fs::canonical(small)));
+              folder_binding(fs::canonical(sent)));
   }
 }
 

@@ -94,6 +94,38 @@ CardSeen card_seen(const UploadSession& session) {
   return CardSeen{"other", "", false, false, "", false, ""};
 }
 
+// An upload session of a delivery of the reference service, with its data
+// folder and what wakes it; open() opens it with a fresh grant.
+struct OpenedUpload {
+  OpenedUpload(testing::ReferenceService& at, testing::DeliverySetup made_with, fs::path folder)
+      : service(at),
+        setup(std::move(made_with)),
+        data((fs::create_directories(folder), std::move(folder))),
+        session(data, test::test_config(service.central_url()), wakes.callback(), busy, nullptr) {}
+
+  ::testing::AssertionResult open() {
+    auto grant =
+        engine::request_delivery_grant(service.central_url(), setup.access_token, kUploadId, true);
+    if (!grant) return ::testing::AssertionFailure() << grant.error().full_text();
+    session.open(kUploadId, *grant);
+    if (!until([&] { return !session.fields().job_running; })) {
+      return ::testing::AssertionFailure() << "the session did not open";
+    }
+    return ::testing::AssertionSuccess();
+  }
+  bool until(const std::function<bool()>& done) {
+    return wakes.until([&] { session.drain_messages(); }, done);
+  }
+  std::string notice() const { return session.fields().notice.value_or(view::Notice{}).text; }
+
+  testing::ReferenceService& service;
+  testing::DeliverySetup setup;
+  fs::path data;
+  test::Wakes wakes;
+  std::shared_ptr<state::BusyGuard> busy = std::make_shared<state::BusyGuard>();
+  UploadSession session;
+};
+
 TEST(UploadSessionEndToEnd, OpenChooseStartPauseResumeReceive) {
   text::testing::ScopedLanguage language(text::Language::en);
   testing::TempDir dir;
@@ -107,22 +139,11 @@ TEST(UploadSessionEndToEnd, OpenChooseStartPauseResumeReceive) {
   testing::DcpPackage dcp = testing::sample_dcp();
   dcp.add_sized("reel1.mxf", 11 * kMiB, 'a');
   dcp.write(dir / "DCP");
-  auto grant = engine::request_delivery_grant(service->central_url(), setup.access_token,
-                                              kUploadId, true);
-  ASSERT_TRUE(grant);
-
-  const fs::path data = dir / "data";
-  fs::create_directories(data);
-  test::Wakes wakes;
-  auto busy = std::make_shared<state::BusyGuard>();
-  UploadSession session(data, test::test_config(service->central_url()), wakes.callback(), busy,
-                        nullptr);
-  auto until = [&](const std::function<bool()>& done) {
-    return wakes.until([&] { session.drain_messages(); }, done);
-  };
-
-  session.open(kUploadId, *grant);
-  ASSERT_TRUE(until([&] { return !session.fields().job_running; }));
+  OpenedUpload upload(*service, setup, dir / "data");
+  ASSERT_TRUE(upload.open());
+  UploadSession& session = upload.session;
+  const fs::path& data = upload.data;
+  auto until = [&](const std::function<bool()>& done) { return upload.until(done); };
   ASSERT_TRUE(session.session_record()) << (session.fields().notice ? session.fields().notice->text : "");
   EXPECT_EQ(session.fields().phase, UploadPhase::ready);
   EXPECT_FALSE(session.options()->grant);
@@ -147,7 +168,7 @@ TEST(UploadSessionEndToEnd, OpenChooseStartPauseResumeReceive) {
   EXPECT_EQ(status_file(data)->status, UploadStatus::paused);
   EXPECT_GT(status_file(data)->completed_bytes, 0u);
   EXPECT_LT(status_file(data)->completed_bytes, status_file(data)->total_bytes);
-  EXPECT_EQ(busy->holders(), 0u);
+  EXPECT_EQ(upload.busy->holders(), 0u);
 
   session.start();
   ASSERT_TRUE(until([&] { return !session.fields().job_running; }));
@@ -160,8 +181,8 @@ TEST(UploadSessionEndToEnd, OpenChooseStartPauseResumeReceive) {
 
   // After a restart the upload comes back as it was left.
   session.release_lock();
-  UploadSession again(data, test::test_config(service->central_url()), wakes.callback(), busy,
-                      nullptr);
+  UploadSession again(data, test::test_config(service->central_url()), upload.wakes.callback(),
+                      upload.busy, nullptr);
   ASSERT_EQ(again.restore(kUploadId), RestoreResult::restored);
   EXPECT_EQ(again.fields().phase, UploadPhase::received);
   EXPECT_EQ(again.upload_status(), UploadStatus::received);
@@ -275,70 +296,92 @@ TEST_F(BegunUploadEndToEnd, ALostFolderIsWaitedForAndNeverSwappedForACopy) {
   for (const std::string& part : stored) EXPECT_EQ(stored.count(part), 1u) << part;
 }
 
-// A delivery whose size limit only the service knows: the service refuses
-// the DCP as too large when it reads the manifest, and stores nothing. The
-// refused card offers another folder; the one chosen is taken, and the
-// upload goes on from it to the end.
-TEST(UploadSessionEndToEnd, AFolderChosenAfterTheServiceRefusedTheDcpAsTooLargeIsSent) {
-  text::testing::ScopedLanguage language(text::Language::en);
-  testing::TempDir dir;
-  auto service = start_service();
-  testing::DeliverySetup setup;
-  setup.invitation_id = kUploadId;
-  setup.max_dcp_bytes = 8 * kMiB;
-  auto delivery = service->create_delivery(setup);
-  ASSERT_TRUE(delivery);
-  testing::DcpPackage big = testing::sample_dcp();
-  big.add_sized("reel1.mxf", 11 * kMiB, 'a');
-  big.write(dir / "Disk" / "DCP");
-  testing::DcpPackage small = testing::sample_dcp();
-  small.add_sized("reel1.mxf", 2 * kMiB, 'b');
-  const fs::path chosen = dir / "Other" / "DCP";
-  small.write(chosen);
-  auto grant =
-      engine::request_delivery_grant(service->central_url(), setup.access_token, kUploadId, true);
-  ASSERT_TRUE(grant);
-
-  const fs::path data = dir / "data";
-  fs::create_directories(data);
-  test::Wakes wakes;
-  auto busy = std::make_shared<state::BusyGuard>();
-  UploadSession session(data, test::test_config(service->central_url()), wakes.callback(), busy,
-                        nullptr);
-  auto until = [&](const std::function<bool()>& done) {
-    return wakes.until([&] { session.drain_messages(); }, done);
+// A folder chosen after the first one's manifest was sent. When the service
+// refused the DCP as too large on reading the manifest (a limit only the
+// service knows), it stores nothing: the refused card offers another folder,
+// and the one chosen is sent to the end. When the service took the manifest
+// but its answer was lost, the upload is begun: another folder is refused at
+// once, naming the first, and the first is sent to the end.
+TEST(UploadSessionEndToEnd, AFolderChosenAfterTheManifestIsTakenOnlyWhenTheServiceRefusedIt) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> max_dcp_bytes;
+    std::optional<Fault> manifest_fault;
+    bool refused;  // the service refused the first folder's manifest
   };
-  auto notice = [&] { return session.fields().notice.value_or(view::Notice{}).text; };
-  session.open(kUploadId, *grant);
-  ASSERT_TRUE(until([&] { return !session.fields().job_running; }));
-  ASSERT_FALSE(session.size_limit());
+  const Case cases[] = {
+      {"refused as too large", 8 * kMiB, std::nullopt, true},
+      {"taken, its answer lost", std::nullopt, Fault::cut_answer(10), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    text::testing::ScopedLanguage language(text::Language::en);
+    testing::TempDir dir;
+    auto service = start_service();
+    testing::DeliverySetup setup;
+    setup.invitation_id = kUploadId;
+    setup.max_dcp_bytes = c.max_dcp_bytes;
+    auto delivery = service->create_delivery(setup);
+    ASSERT_TRUE(delivery);
+    if (c.manifest_fault) service->add_fault(Endpoint::manifest, *c.manifest_fault);
+    testing::DcpPackage big = testing::sample_dcp();
+    big.add_sized("reel1.mxf", 11 * kMiB, 'a');
+    const fs::path first = dir / "Disk" / "DCP";
+    big.write(first);
+    testing::DcpPackage small = testing::sample_dcp();
+    small.add_sized("reel1.mxf", 2 * kMiB, 'b');
+    const fs::path chosen = dir / "Other" / "DCP";
+    small.write(chosen);
+    OpenedUpload upload(*service, setup, dir / "data");
+    ASSERT_TRUE(upload.open());
+    UploadSession& session = upload.session;
+    auto until = [&](const std::function<bool()>& done) { return upload.until(done); };
+    auto notice = [&] { return upload.notice(); };
+    ASSERT_FALSE(session.size_limit());
 
-  session.folder_chosen(dir / "Disk" / "DCP");
-  session.start();
-  ASSERT_TRUE(until([&] { return !session.fields().job_running; }));
-  EXPECT_TRUE(session.fields().refused_before_upload) << session.fields().status_text;
-  EXPECT_FALSE(session.fields().started);
-  EXPECT_EQ(session.upload_status(), UploadStatus::refused);
-  EXPECT_EQ(service->delivery_state(delivery->delivery_id), "created");
-  const view::Card card = view::upload_card(text::Language::en, view::upload_state(session, {}));
-  const auto* refused = std::get_if<view::RefusedCard>(&card);
-  ASSERT_NE(refused, nullptr);
-  EXPECT_TRUE(refused->can_choose);
+    session.folder_chosen(first);
+    session.start();
+    ASSERT_TRUE(until([&] { return !session.fields().job_running; }));
+    EXPECT_EQ(service->requests_to(Endpoint::manifest).size(), 1u);
+    EXPECT_FALSE(session.fields().started);
+    fs::path sent = chosen;
+    if (c.refused) {
+      EXPECT_TRUE(session.fields().refused_before_upload) << session.fields().status_text;
+      EXPECT_EQ(session.upload_status(), UploadStatus::refused);
+      EXPECT_EQ(service->delivery_state(delivery->delivery_id), "created");
+      const view::Card card =
+          view::upload_card(text::Language::en, view::upload_state(session, {}));
+      const auto* refused = std::get_if<view::RefusedCard>(&card);
+      ASSERT_NE(refused, nullptr);
+      EXPECT_TRUE(refused->can_choose);
 
-  session.folder_chosen(chosen);
-  EXPECT_EQ(notice(), "");
-  EXPECT_EQ(session.options()->folder, chosen);
-  EXPECT_FALSE(session.fields().refused_before_upload);
-  session.start();
-  ASSERT_TRUE(until([&] { return !session.fields().job_running; }));
-  EXPECT_EQ(session.upload_status(), UploadStatus::received) << notice();
-  EXPECT_EQ(service->delivery_state(delivery->delivery_id), "received");
-  const testing::Inventory sent = testing::inventory_of(chosen);
-  for (const auto& path : sent.files) {
-    SCOPED_TRACE(path);
-    auto assembled = service->assembled_file(delivery->delivery_id, path);
-    ASSERT_TRUE(assembled);
-    EXPECT_EQ(testing::read_file(*assembled), testing::read_file(sent.locations.at(path)));
+      session.folder_chosen(chosen);
+      EXPECT_EQ(notice(), "");
+      EXPECT_EQ(session.options()->folder, chosen);
+      EXPECT_FALSE(session.fields().refused_before_upload);
+    } else {
+      EXPECT_NE(session.upload_status(), UploadStatus::received);
+      EXPECT_EQ(service->delivery_state(delivery->delivery_id), "uploading");
+
+      session.folder_chosen(chosen);
+      const std::string refused =
+          text::current_text("folder.begun_from", {{"path", fs::canonical(first).string()}});
+      EXPECT_EQ(card_seen(session),
+                (CardSeen{"folder", "", false, true, "Check and send", true, refused}));
+      EXPECT_EQ(session.options()->folder, first);
+      sent = first;
+    }
+    session.start();
+    ASSERT_TRUE(until([&] { return !session.fields().job_running; }));
+    EXPECT_EQ(session.upload_status(), UploadStatus::received) << notice();
+    EXPECT_EQ(service->delivery_state(delivery->delivery_id), "received");
+    const testing::Inventory inventory = testing::inventory_of(sent);
+    for (const auto& path : inventory.files) {
+      SCOPED_TRACE(path);
+      auto assembled = service->assembled_file(delivery->delivery_id, path);
+      ASSERT_TRUE(assembled);
+      EXPECT_EQ(testing::read_file(*assembled), testing::read_file(inventory.locations.at(path)));
+    }
   }
 }
 

@@ -71,6 +71,16 @@ std::string manifest_json(const UploadRoutine& run, const std::vector<ManifestEn
   return out.take();
 }
 
+// Whether the receiver's answer refused the manifest itself, so that it holds
+// nothing of it: too large, not a manifest, or not the one it already holds.
+// A refusal of anything else, a failure of the service or an answer that
+// never came says nothing of what it holds.
+bool refuses_manifest(const EngineFailure& failure) {
+  const auto code = http_error_detail(failure);
+  return code == "dcp_too_large_for_kind" || code == "invalid_manifest" ||
+         code == "manifest_mismatch";
+}
+
 Result<ReceiverDelivery> post_manifest(const UploadRoutine& run, const SourceSelection& selection) {
   const std::string body = manifest_json(run, selection.upload_list);
   auto answer = run.call_receiver<ReceiverDelivery>("POST", run.base + "/manifest", body);
@@ -331,12 +341,20 @@ Result<StorageOutcome> put_part(base::HttpClient& client, const SignedPart& sign
 }
 
 Result<SendEnd> send_delivery(const UploadRoutine& run, const SourceSelection& selection) {
-  auto delivery = post_manifest(run, selection);
-  if (!delivery) return fail(std::move(delivery.error()));
-  // From here the receiver holds the upload's files: no other folder may
-  // take its place.
+  // A run paused before its manifest goes out leaves its folder unbound.
+  if (auto p = run.pause_check(); !p) return fail(std::move(p.error()));
+  // The receiver may hold the upload's files from the moment the manifest
+  // goes out, even when its answer never comes back: no other folder may take
+  // this one's place unless the answer refuses the manifest.
   if (auto bound = run.state->bind_folder(folder_binding(run.folder)); !bound) {
     return fail(std::move(bound.error()));
+  }
+  auto delivery = post_manifest(run, selection);
+  if (!delivery) {
+    if (refuses_manifest(delivery.error())) {
+      if (auto freed = run.state->free_folder(); !freed) return fail(std::move(freed.error()));
+    }
+    return fail(std::move(delivery.error()));
   }
   std::map<std::string_view, const ManifestEntry*> local;
   Progress progress;

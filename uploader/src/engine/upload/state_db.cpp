@@ -237,6 +237,10 @@ Result<void> UploadState::bind_folder(std::string_view folder) {
   return db_.run("INSERT OR IGNORE INTO config (key, value) VALUES ('folder', ?1)", folder);
 }
 
+Result<void> UploadState::free_folder() {
+  return db_.run("DELETE FROM config WHERE key = 'folder'");
+}
+
 Result<void> UploadState::forget_parts(std::string_view file_id) {
   return db_.run("DELETE FROM parts WHERE file_id = ?1", file_id);
 }

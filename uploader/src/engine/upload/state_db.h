@@ -4,10 +4,10 @@
 // parts that storage accepted, and the fingerprint of the last inventory
 // whose hashes were verified.
 //
-// The source folder is bound only once the receiver took the manifest: until
-// then the receiver holds nothing of the upload, and the scan kept here is
-// only a record of the folder it was read from, which a run from another
-// folder drops.
+// The source folder is bound only as the manifest goes out, and freed again
+// when the receiver's answer refuses it: until the receiver may hold
+// something of the upload, the scan kept here is only a record of the folder
+// it was read from, which a run from another folder drops.
 //
 // Every statement is prepared with bound values. A connection belongs to one
 // run and is used on that run's thread only; the engine takes no lock of its
@@ -100,9 +100,12 @@ class UploadState {
   // Records `folder` as the one the scan's files and fingerprint were read
   // from (no binding: see open).
   base::Result<void> record_scanned_folder(std::string_view folder);
-  // Binds the source folder when none is bound yet; a run does so once the
-  // receiver took its manifest.
+  // Binds the source folder when none is bound yet; a run does so before its
+  // manifest goes out.
   base::Result<void> bind_folder(std::string_view folder);
+  // Unbinds the source folder; a run does so when the receiver's answer
+  // refused the manifest.
+  base::Result<void> free_folder();
 
   base::Result<void> forget_parts(std::string_view file_id);
   base::Result<void> remember_part(std::string_view file_id, std::uint64_t number,
