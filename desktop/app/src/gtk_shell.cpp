@@ -280,8 +280,17 @@ void GtkShell::on_destroy(GtkWidget*, gpointer self) {
 }
 
 void GtkShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    // A new document: the one that holds an event may never answer for it.
+    {
+      std::lock_guard lock(shell->events_mutex_);
+      shell->outgoing_.page_replaced();
+    }
+    shell->hand_events();
+  }
   if (event == WEBKIT_LOAD_FINISHED) {
-    static_cast<GtkShell*>(self)->page_event(PageLifecycle::Event::load_finished);
+    shell->page_event(PageLifecycle::Event::load_finished);
   }
 }
 
@@ -383,18 +392,57 @@ void GtkShell::set_title(std::string title, std::function<void()> on_success) {
 }
 
 void GtkShell::emit(std::string event, std::string payload_json) {
-  post([this, event = std::move(event), payload = std::move(payload_json)] {
-    if (!view_ || !shows_own_origin()) return;
+  {
+    std::lock_guard lock(events_mutex_);
+    outgoing_.offer(std::move(event), std::move(payload_json));
+  }
+  post([this] { hand_events(); });
+}
+
+void GtkShell::hand_events() {
+  for (;;) {
+    std::optional<PageEvent> event;
+    {
+      std::lock_guard lock(events_mutex_);
+      event = outgoing_.hand_over();
+    }
+    if (!event) return;
+    if (!view_ || !shows_own_origin()) {
+      // No page of ours to take it: dropped.
+      std::lock_guard lock(events_mutex_);
+      outgoing_.taken(event->serial);
+      continue;
+    }
     // The event name is one of the program's own; the payload, the exact
     // output of a JSON writer, goes in as a string for the page to parse.
     std::string script = "window.__orvantaEmit(";
-    base::append_json_string(script, event);
+    base::append_json_string(script, event->name);
     script += ",";
-    base::append_json_string(script, payload);
+    base::append_json_string(script, event->payload_json);
     script += ");";
+    // The engine answers once the page has run the script (or failed to):
+    // only then is the next event handed over, so that events the page had
+    // no time for are replaced while they wait here instead of piling up
+    // in the page.
     webkit_web_view_evaluate_javascript(view_, script.data(), gssize(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
-  });
+                                        nullptr, nullptr, &GtkShell::on_event_taken,
+                                        new EventNote{this, event->serial});
+    return;
+  }
+}
+
+void GtkShell::on_event_taken(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<EventNote> note(static_cast<EventNote*>(data));
+  // A script that failed was taken all the same; its failure is the page's.
+  if (JSCValue* value =
+          webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr)) {
+    g_object_unref(value);
+  }
+  {
+    std::lock_guard lock(note->shell->events_mutex_);
+    note->shell->outgoing_.taken(note->serial);
+  }
+  note->shell->hand_events();
 }
 
 void GtkShell::close_main() {
