@@ -128,10 +128,15 @@ Run* g_run = nullptr;
 // that reaches it (kept from the page, which would open the row).
 constexpr const char* kProbe = R"JS((() => {
   const note = (text) => window.webkit.messageHandlers.bench.postMessage(text);
-  window.orvantaBridge.listen('artwork', (event) => note('artwork ' + event.payload.thumbnails.length));
+  let thumbnails = 0;
+  window.orvantaBridge.listen('artwork', (event) => {
+    thumbnails = event.payload.thumbnails.length;
+    note('artwork ' + thumbnails);
+  });
   let last = performance.now();
   let worst = 0;
   const frame = (now) => {
+    if (now - last > 250) note('long frame of ' + Math.round(now - last) + ' ms at ' + thumbnails + ' thumbnails');
     worst = Math.max(worst, now - last);
     last = now;
     if (document.querySelectorAll('.row img').length >= TOTAL) note('shown ' + worst);
@@ -218,6 +223,8 @@ void on_note(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointe
     const std::chrono::duration<double, std::milli> delay = Clock::now() - *g_run->click_sent;
     g_run->clicks_ms.push_back(delay.count());
     g_run->click_sent.reset();
+  } else if (text.starts_with("long frame")) {
+    std::cerr << text << "\n";
   } else if (text.starts_with("shown ")) {
     g_run->worst_frame_ms = std::stod(text.substr(6));
     g_run->last_shown_s =

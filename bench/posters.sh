@@ -6,7 +6,8 @@
 # waking the publisher as the list's poster fetches do. Prints the artwork
 # events the publisher sent and those the page was handed with their bytes,
 # the longest frame and the clicks' delays while the posters arrive, the
-# time until every row shows its poster, and the page's peak memory; writes
+# time until every row shows its poster, and the page's peak memory beside
+# that of the same list with every poster there at once; writes
 # what the window shows halfway through to posters.png in the benchmark
 # build. The last line is posters_click_worst_ms=<the slowest click's delay>.
 set -euo pipefail
@@ -37,7 +38,11 @@ make_work posters
 shot="$(dirname "$bin")/posters.png"
 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- "$bin" "$work/view.json" "$shot" "$rate" \
   >"$work/out.txt" 2> >(grep -v -e dbus-daemon -e SpiRegistry >&2)
-field() { sed -n "s/^.*\b$1=\([^ ]*\).*$/\1/p" "$work/out.txt" | head -1; }
+# The same list with every poster there at once: what the finished list
+# alone needs.
+xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- "$bin" "$work/view.json" "$work/all.png" 1000000 \
+  >"$work/all.txt" 2> >(grep -v -e dbus-daemon -e SpiRegistry >&2)
+field() { sed -n "s/^.*\b$1=\([^ ]*\).*$/\1/p" "${2:-$work/out.txt}" | head -1; }
 
 echo "posters: $(field posters) at $rate a second, thumbnails of $(field thumbnail_kb) KB (JPEG, 160 px high)"
 echo "artwork events: $(field artwork_emitted) sent by the publisher, $(field artwork_handed) handed to the page," \
@@ -45,6 +50,7 @@ echo "artwork events: $(field artwork_emitted) sent by the publisher, $(field ar
 echo "while the posters arrive: longest frame $(field worst_frame_ms) ms; $(field clicks) clicks," \
   "delay median $(field click_median_ms) ms, worst $(field click_worst_ms) ms"
 echo "every row shows its poster $(field last_shown_s) s after the first arrived (arrival took $(field arrival_s) s)"
-echo "page memory: peak $(field page_peak_mb) MiB, $(field page_end_mb) MiB at the end"
+echo "page memory: peak $(field page_peak_mb) MiB, $(field page_end_mb) MiB at the end;" \
+  "the finished list alone (every poster at once): peak $(field page_peak_mb "$work/all.txt") MiB"
 echo "screenshot halfway: $shot"
 echo "posters_click_worst_ms=$(field click_worst_ms)"
