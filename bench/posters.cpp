@@ -25,6 +25,7 @@
 // and writes what the window shows halfway through the arrival to SHOT.
 //
 //   orvanta_bench_posters VIEW_JSON SHOT_PNG [POSTERS_PER_SECOND]
+// where a rate of 0 brings every poster at once.
 #include <cairo.h>
 #include <stdlib.h>
 #include <webkit2/webkit2.h>
@@ -289,9 +290,15 @@ int main(int argc, char** argv) {
     arrival = std::thread([&] {
       run.first_poster = Clock::now();
       std::string thumbnails;
-      for (std::size_t n = 0; n < items.size() && !run.done; ++n) {
-        std::this_thread::sleep_until(run.first_poster +
-                                      std::chrono::duration<double>(double(n) / rate));
+      // With no rate, every poster comes at once, in one change.
+      if (rate <= 0) {
+        for (std::size_t n = 0; n + 1 < items.size(); ++n) thumbnails += items[n];
+      }
+      for (std::size_t n = rate <= 0 ? items.size() - 1 : 0; n < items.size() && !run.done; ++n) {
+        if (rate > 0) {
+          std::this_thread::sleep_until(run.first_poster +
+                                        std::chrono::duration<double>(double(n) / rate));
+        }
         thumbnails += items[n];
         run.workspace->change([&](RecordingWorkspace::State& s) {
           s.artwork = head + thumbnails + tail;

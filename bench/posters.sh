@@ -40,7 +40,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- "$bin" "$work/view.j
   >"$work/out.txt" 2> >(grep -v -e dbus-daemon -e SpiRegistry >&2)
 # The same list with every poster there at once: what the finished list
 # alone needs.
-xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- "$bin" "$work/view.json" "$work/all.png" 1000000 \
+xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- "$bin" "$work/view.json" "$work/all.png" 0 \
   >"$work/all.txt" 2> >(grep -v -e dbus-daemon -e SpiRegistry >&2)
 field() { sed -n "s/^.*\b$1=\([^ ]*\).*$/\1/p" "${2:-$work/out.txt}" | head -1; }
 
