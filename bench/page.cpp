@@ -20,7 +20,12 @@
 #include <string>
 #include <utility>
 
+#include "bench/web_process.h"
+
 namespace {
+
+using orvanta::bench::find_web_process;
+using orvanta::bench::read_text;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -36,41 +41,6 @@ struct Run {
   std::string result;
   int status = 1;
 };
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The name and the parent of a process, from its stat line.
-std::pair<std::string, pid_t> name_and_parent(pid_t pid) {
-  const std::string stat = read_text(fs::path("/proc") / std::to_string(pid) / "stat");
-  const auto open = stat.find('(');
-  const auto close = stat.rfind(')');
-  if (open == std::string::npos || close == std::string::npos) return {"", 0};
-  std::istringstream rest(stat.substr(close + 2));
-  char state = 0;
-  pid_t parent = 0;
-  rest >> state >> parent;
-  return {stat.substr(open + 1, close - open - 1), parent};
-}
-
-// The engine's web process: a descendant of this process named after it.
-pid_t find_web_process() {
-  const pid_t self = getpid();
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(name));
-    if (!name_and_parent(pid).first.starts_with("WebKitWebProces")) continue;
-    for (pid_t up = pid; up > 1; up = name_and_parent(up).second) {
-      if (up == self) return pid;
-    }
-  }
-  return 0;
-}
 
 // Nanoseconds the process's main thread has spent on a processor.
 std::uint64_t main_thread_ns(pid_t pid) {

@@ -555,6 +555,40 @@ TEST_F(WebKitPage, ARowsBarIsReadWithItsStatus) {
   }
 }
 
+// A new artwork with one thumbnail changed draws again that row alone. A
+// drawn row reads its title, here through a counter that the comparison of
+// records does not see (it is not enumerable).
+TEST_F(WebKitPage, ANewArtworkDrawsAgainOnlyTheRowWhoseThumbnailChanged) {
+  const nlohmann::json& views = test_views();
+  ASSERT_FALSE(views.contains("error")) << views["error"].get<std::string>();
+  ASSERT_TRUE(window_->open_shell().has_value());
+  auto drawn = window_->run("const view = " + views["views"]["listUpdateOffer"]["view"].dump() +
+                            ";\n" + R"JS(
+    const drawn = new Set();
+    view.transfers.forEach((row, n) => {
+      row.posterKey = 'poster/' + n;
+      const title = row.title;
+      Object.defineProperty(row, 'title', { enumerable: false, get: () => (drawn.add(n), title) });
+    });
+    const artwork = (versions) => ({
+      generation: view.artworkGeneration, logo: null, poster: null, distributorLogo: null,
+      thumbnails: versions.map((version, n) => ({
+        key: 'poster/' + n, image: `data:image/gif;base64,R0lGODlhAQABAAAAACw=#${n}-${version}` })),
+    });
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    await window.__show(view, artwork([1, 1]));
+    await frame();
+    const images = document.querySelectorAll('.row img').length;
+    drawn.clear();
+    await window.__show(view, artwork([1, 2]));
+    await frame();
+    return { images, drawn: [...drawn] };
+  )JS");
+  ASSERT_TRUE(drawn) << drawn.error();
+  EXPECT_EQ(nlohmann::json::parse(*drawn), nlohmann::json::parse(R"({"images":2,"drawn":[1]})"))
+      << *drawn;
+}
+
 // A file partly in reads the same whether its download runs or stands
 // still, and the panel shows no state badge of its own.
 TEST_F(WebKitPage, ADownloadsPartlyReceivedFileReadsTheSameRunningOrPaused) {

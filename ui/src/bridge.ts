@@ -40,9 +40,20 @@ export function matchArtwork(view: View, artwork: Artwork | null): ShownImages {
   return { logo: null, poster: null, distributorLogo: null, thumbnails: artwork.thumbnails };
 }
 
+// The thumbnails of each artwork by key, made once per artwork: a list
+// looks up a thousand rows at every view.
+const thumbnailIndexes = new WeakMap<ShownImages['thumbnails'], Map<string, string>>();
+
 export function thumbnailFor(images: ShownImages, posterKey: string | null): string | null {
   if (posterKey === null) return null;
-  return images.thumbnails.find((t) => t.key === posterKey)?.image ?? null;
+  let index = thumbnailIndexes.get(images.thumbnails);
+  if (!index) {
+    index = new Map();
+    // The first of a key wins, as a search from the start would find it.
+    for (const t of images.thumbnails) if (!index.has(t.key)) index.set(t.key, t.image);
+    thumbnailIndexes.set(images.thumbnails, index);
+  }
+  return index.get(posterKey) ?? null;
 }
 
 export type Shown = { view: View; images: ShownImages };

@@ -35,19 +35,19 @@ import type {
 } from './view';
 
 // A row or section drawn again only when its own props changed, member by
-// member: a new view with the same record leaves it as it is. Images count
-// by their list's identity, which changes only with a new artwork.
+// member: a new view with the same record leaves it as it is. A row is given
+// its own thumbnail (a section those of its rows), compared by value, so a
+// new artwork draws again only the rows whose image changed.
 function drawnOnChange<P extends object>(component: FunctionComponent<P>) {
   return memo(component, (before: P, after: P) =>
-    Object.keys(after).every((key) => {
-      const was = (before as Record<string, unknown>)[key];
-      const is = (after as Record<string, unknown>)[key];
-      return key === 'images'
-        ? (was as ShownImages).thumbnails === (is as ShownImages).thumbnails
-        : sameRecord(was, is);
-    }),
+    Object.keys(after).every((key) =>
+      sameRecord((before as Record<string, unknown>)[key], (after as Record<string, unknown>)[key]),
+    ),
   );
 }
+
+const thumbnailsOf = (rows: { posterKey: string | null }[], images: ShownImages) =>
+  rows.map((row) => thumbnailFor(images, row.posterKey));
 
 // A list draws a screenful of rows at once and the rest a step every frame
 // after, so its first rows show without waiting for the thousandth one: when
@@ -226,11 +226,11 @@ function UploadList(props: {
           key={authorization.id}
           authorization={authorization}
           newUpload={props.newUpload}
-          images={props.images}
+          thumbnails={thumbnailsOf(authorization.uploads, props.images)}
         />
       ))}
       {transfers.items.map((row) => (
-        <UploadItem key={row.id} row={row} images={props.images} />
+        <UploadItem key={row.id} row={row} thumbnail={thumbnailFor(props.images, row.posterKey)} />
       ))}
     </div>
   );
@@ -315,9 +315,9 @@ function FoldToggle(props: {
 const AuthorizationSection = drawnOnChange(function AuthorizationSection(props: {
   authorization: AuthorizationCard;
   newUpload: string;
-  images: ShownImages;
+  thumbnails: (string | null)[];
 }) {
-  const { authorization: a, images } = props;
+  const { authorization: a, thumbnails } = props;
   const t = useText();
   const open = !a.collapsed;
   const rowsId = useId('authorization');
@@ -361,20 +361,20 @@ const AuthorizationSection = drawnOnChange(function AuthorizationSection(props: 
         )}
       </div>
       <div id={rowsId} class="nested rows" hidden={!open || a.uploads.length === 0}>
-        {open && a.uploads.map((row) => <UploadItem key={row.id} row={row} images={images} />)}
+        {open && a.uploads.map((row, n) => <UploadItem key={row.id} row={row} thumbnail={thumbnails[n]} />)}
       </div>
     </div>
   );
 });
 
-const UploadItem = drawnOnChange(function UploadItem(props: { row: UploadCard; images: ShownImages }) {
-  const { row, images } = props;
+const UploadItem = drawnOnChange(function UploadItem(props: { row: UploadCard; thumbnail: string | null }) {
+  const { row } = props;
   const t = useText();
   const line = dotJoin([row.recipient, row.organization]);
   return (
     <div class="row">
       <button type="button" class="row-main" onClick={() => commands.openDelivery(row.id)}>
-        <Thumb image={thumbnailFor(images, row.posterKey)} />
+        <Thumb image={props.thumbnail} />
         <span class="row-text">
           <span class="row-title-line">
             <span class="row-title ellipsis" title={row.title}>
@@ -429,13 +429,18 @@ function ReceptionList(props: { receptions: ReceptionCard[]; collapsed: string[]
     <div ref={list} class="rows">
       {groups.map((group) =>
         group.length === 1 ? (
-          <ReceptionItem key={group[0].id} reception={group[0]} inBatch={false} images={props.images} />
+          <ReceptionItem
+            key={group[0].id}
+            reception={group[0]}
+            inBatch={false}
+            thumbnail={thumbnailFor(props.images, group[0].posterKey)}
+          />
         ) : (
           <ReceptionBatch
             key={'batch:' + group[0].batchId + ':' + group[0].id}
             group={group}
             collapsed={props.collapsed.includes(group[0].batchId!)}
-            images={props.images}
+            thumbnails={thumbnailsOf(group, props.images)}
           />
         ),
       )}
@@ -446,9 +451,9 @@ function ReceptionList(props: { receptions: ReceptionCard[]; collapsed: string[]
 const ReceptionItem = drawnOnChange(function ReceptionItem(props: {
   reception: ReceptionCard;
   inBatch: boolean;
-  images: ShownImages;
+  thumbnail: string | null;
 }) {
-  const { reception: r, images } = props;
+  const { reception: r } = props;
   const t = useText();
   const shownTitle = props.inBatch ? r.title : (joinFilmDistributor(r.film, r.distributor) ?? r.title);
   const showCpls = r.cpls.length > 0 && !(r.cpls.length === 1 && r.cpls[0].title === shownTitle);
@@ -456,7 +461,7 @@ const ReceptionItem = drawnOnChange(function ReceptionItem(props: {
   return (
     <div class="row">
       <button type="button" class="row-main" onClick={() => commands.openDownload(r.id)}>
-        <Thumb image={thumbnailFor(images, r.posterKey)} />
+        <Thumb image={props.thumbnail} />
         <span class="row-text">
           <span class="row-title ellipsis" title={shownTitle}>
             {shownTitle}
@@ -486,7 +491,7 @@ const ReceptionItem = drawnOnChange(function ReceptionItem(props: {
 const ReceptionBatch = drawnOnChange(function ReceptionBatch(props: {
   group: ReceptionCard[];
   collapsed: boolean;
-  images: ShownImages;
+  thumbnails: (string | null)[];
 }) {
   const { group, collapsed } = props;
   const first = group[0];
@@ -513,8 +518,8 @@ const ReceptionBatch = drawnOnChange(function ReceptionBatch(props: {
       </div>
       <div id={rowsId} class="nested rows" hidden={collapsed}>
         {!collapsed &&
-          group.map((reception) => (
-            <ReceptionItem key={reception.id} reception={reception} inBatch images={props.images} />
+          group.map((reception, n) => (
+            <ReceptionItem key={reception.id} reception={reception} inBatch thumbnail={props.thumbnails[n]} />
           ))}
       </div>
     </div>

@@ -253,3 +253,54 @@ test('a row drawn again only on change still shows its new record, a new thumbna
     assert.equal(await row(3).getByRole('button', { name: 'Archive', exact: true }).count(), 1);
   });
 });
+
+// A new artwork with one thumbnail changed draws again that row alone, in a
+// list of uploads and of receptions, on their own or in a batch. A row that
+// is drawn reads its title: each row's title is read through a counter that
+// the comparison of records does not see (it is not enumerable).
+test('a new artwork draws again only the row whose thumbnail changed', async () => {
+  const image = (n, version) => `data:image/gif;base64,R0lGODlhAQABAAAAACw=#${n}-${version}`;
+  const cases = [
+    { name: 'uploads', view: await longList(6), list: 'transfers' },
+    { name: 'receptions', view: await longListOf(LONG_LISTS[1], 6), list: 'receptions' },
+    {
+      name: 'receptions in a batch',
+      view: await longListOf({ ...LONG_LISTS[1], change: { batchId: 'batch-1' } }, 6),
+      list: 'receptions',
+    },
+  ];
+  const redrawn = {};
+  for (const { name, view, list } of cases) {
+    view[list].forEach((row, n) => (row.posterKey = 'poster/' + n));
+    await withScreen(view, async (page) => {
+      const artwork = (versions) => ({
+        generation: view.artworkGeneration,
+        logo: null,
+        poster: null,
+        distributorLogo: null,
+        thumbnails: versions.map((version, n) => ({ key: 'poster/' + n, image: image(n, version) })),
+      });
+      await page.evaluate(
+        ({ view, list }) => {
+          window.__drawn = new Set();
+          for (const row of view[list]) {
+            const title = row.title;
+            Object.defineProperty(row, 'title', {
+              enumerable: false,
+              get: () => (window.__drawn.add(row.id), title),
+            });
+          }
+          window.__mock.emit('view', view);
+        },
+        { view, list },
+      );
+      await pushArtwork(page, artwork([1, 1, 1, 1, 1, 1]));
+      assert.equal(await page.locator('.row img').count(), 6, name);
+      await page.evaluate(() => window.__drawn.clear());
+      await pushArtwork(page, artwork([1, 1, 1, 2, 1, 1]));
+      redrawn[name] = await page.evaluate(() => [...window.__drawn]);
+      assert.equal(await page.locator('.row').nth(3).locator('img').getAttribute('src'), image(3, 2), name);
+    });
+  }
+  assert.deepEqual(redrawn, Object.fromEntries(cases.map(({ name, list }) => [name, [list === 'transfers' ? 'row-3' : 'item-3']])));
+});

@@ -26,7 +26,9 @@ constexpr const char* kMessageHandler = "orvanta";
 // JSON text, read with JSON.parse (much cheaper for a large view than the
 // same value compiled as a script literal), and is handed over as
 // `{payload}`; a listener that throws does not keep the others from the
-// event. Every call carries the token that only this script holds (it
+// event. The function's promise is settled once the page has drawn the
+// frame after the event, or after DRAWN_WITHIN ms if no frame comes (a page
+// not shown draws none): the shell hands over the next event only then. Every call carries the token that only this script holds (it
 // stands for TOKEN below); frames reach the message handler too, but
 // without it.
 constexpr std::string_view kBridgeScript = R"JS((() => {
@@ -53,6 +55,10 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
     for (const entry of [...(listeners.get(event) ?? [])]) {
       try { entry(payload); } catch (error) { console.error(error); }
     }
+    return new Promise((resolve) => {
+      requestAnimationFrame(() => setTimeout(resolve, 0));
+      setTimeout(resolve, DRAWN_WITHIN);
+    });
   };
   Object.defineProperty(window, 'orvantaBridge', { value: bridge });
   Object.defineProperty(window, '__orvantaEmit', { value: emit });
@@ -60,11 +66,19 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
 
 constexpr std::string_view kNotFound = "Not found";
 
+// How long an event may wait for the page's next frame before the next
+// event is handed over all the same.
+constexpr int kDrawnWithinMs = 100;
+
+// Runs in the page with the arguments `event` and `payload` (text).
+constexpr const char* kEmitCall = "return window.__orvantaEmit(event, payload);";
+
 std::string bridge_script(const std::string& token) {
   std::string script(kBridgeScript);
   std::string literal;
   base::append_json_string(literal, token);
   script.replace(script.find("TOKEN"), 5, literal);
+  script.replace(script.find("DRAWN_WITHIN"), 12, std::to_string(kDrawnWithinMs));
   return script;
 }
 
@@ -280,8 +294,17 @@ void GtkShell::on_destroy(GtkWidget*, gpointer self) {
 }
 
 void GtkShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    // A new document: the one that holds an event may never answer for it.
+    {
+      std::lock_guard lock(shell->events_mutex_);
+      shell->outgoing_.page_replaced();
+    }
+    shell->hand_events();
+  }
   if (event == WEBKIT_LOAD_FINISHED) {
-    static_cast<GtkShell*>(self)->page_event(PageLifecycle::Event::load_finished);
+    shell->page_event(PageLifecycle::Event::load_finished);
   }
 }
 
@@ -383,18 +406,65 @@ void GtkShell::set_title(std::string title, std::function<void()> on_success) {
 }
 
 void GtkShell::emit(std::string event, std::string payload_json) {
-  post([this, event = std::move(event), payload = std::move(payload_json)] {
-    if (!view_ || !shows_own_origin()) return;
-    // The event name is one of the program's own; the payload, the exact
-    // output of a JSON writer, goes in as a string for the page to parse.
-    std::string script = "window.__orvantaEmit(";
-    base::append_json_string(script, event);
-    script += ",";
-    base::append_json_string(script, payload);
-    script += ");";
-    webkit_web_view_evaluate_javascript(view_, script.data(), gssize(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
-  });
+  {
+    std::lock_guard lock(events_mutex_);
+    outgoing_.offer(std::move(event), std::move(payload_json));
+  }
+  post([this] { hand_events(); });
+}
+
+void GtkShell::hand_events() {
+  for (;;) {
+    std::optional<PageEvent> event;
+    {
+      std::lock_guard lock(events_mutex_);
+      event = outgoing_.hand_over();
+    }
+    if (!event) return;
+    if (!view_ || !shows_own_origin()) {
+      // No page of ours to take it: dropped.
+      std::lock_guard lock(events_mutex_);
+      outgoing_.taken(event->serial);
+      continue;
+    }
+    // The payload goes in as an argument, a string for the page to parse,
+    // not as a literal in a script that the engine would have to compile.
+    // An argument must be UTF-8; the output of our JSON writers is, and a
+    // payload that is not is repaired as a JSON string would be.
+    if (!g_utf8_validate_len(event->payload_json.data(), event->payload_json.size(), nullptr)) {
+      std::string literal;
+      base::append_json_string(literal, event->payload_json);
+      event->payload_json = base::parse_json(literal).value().text();
+    }
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert(&arguments, "event", "s", event->name.c_str());
+    g_variant_dict_insert_value(
+        &arguments, "payload",
+        g_variant_new_take_string(g_strndup(event->payload_json.data(), event->payload_json.size())));
+    // The engine answers once the page has drawn the event (or failed to
+    // run it): only then is the next event handed over, so that events the
+    // page had no time for are replaced while they wait here instead of
+    // piling up in the page.
+    webkit_web_view_call_async_javascript_function(
+        view_, kEmitCall, -1, g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
+        &GtkShell::on_event_taken, new EventNote{this, event->serial});
+    return;
+  }
+}
+
+void GtkShell::on_event_taken(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<EventNote> note(static_cast<EventNote*>(data));
+  // A script that failed was taken all the same; its failure is the page's.
+  if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+          WEBKIT_WEB_VIEW(view), result, nullptr)) {
+    g_object_unref(value);
+  }
+  {
+    std::lock_guard lock(note->shell->events_mutex_);
+    note->shell->outgoing_.taken(note->serial);
+  }
+  note->shell->hand_events();
 }
 
 void GtkShell::close_main() {

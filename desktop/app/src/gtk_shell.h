@@ -11,7 +11,9 @@
 //
 // Every GTK and WebKit call happens on the main thread; the window
 // operations of ShellPort may be called from any thread and run there, in
-// the order of the calls, through one queue.
+// the order of the calls, through one queue. Events reach the page one at a
+// time, each once the page has run the one before; of the events waiting
+// meanwhile only the newest of each name is kept (page_events.h).
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -24,6 +26,7 @@
 
 #include "desktop/app/src/commands.h"
 #include "desktop/app/src/page_files.h"
+#include "desktop/app/src/page_events.h"
 #include "desktop/app/src/page_lifecycle.h"
 #include "desktop/app/src/shell_port.h"
 
@@ -96,6 +99,7 @@ class GtkShell final : public ShellPort {
   static void on_web_process_terminated(WebKitWebView* view,
                                         WebKitWebProcessTerminationReason reason, gpointer self);
   static gboolean run_posted(gpointer self);
+  static void on_event_taken(GObject* view, GAsyncResult* result, gpointer note);
 
   bool shows_own_origin() const;
   void answer_call(JSCValue* message, WebKitScriptMessageReply* reply);
@@ -103,6 +107,13 @@ class GtkShell final : public ShellPort {
   void engine_failed(EngineFailure failure);
   // Runs `task` on the main thread after every task posted before it.
   void post(std::function<void()> task);
+  // Hands the page the next waiting event unless it holds one. Main thread.
+  void hand_events();
+
+  struct EventNote {
+    GtkShell* shell;
+    std::uint64_t serial;
+  };
 
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
@@ -111,6 +122,10 @@ class GtkShell final : public ShellPort {
   PageEvents events_;
   PageLifecycle page_;
   FolderPicker replaced_picker_;
+
+  // Events for the page, offered from any thread (page_events.h).
+  std::mutex events_mutex_;
+  PageEventQueue outgoing_;
 
   std::mutex queue_mutex_;
   std::deque<std::function<void()>> queue_;

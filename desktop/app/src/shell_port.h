@@ -44,7 +44,10 @@ class ShellPort {
   // Sets the window title; `on_success` runs (on the main thread) only when
   // the title was set.
   virtual void set_title(std::string title, std::function<void()> on_success) = 0;
-  // Hands an application-wide event with a JSON payload to the page.
+  // Hands an application-wide event with a JSON payload to the page. Every
+  // event is a snapshot that the next one of its name replaces: the page
+  // always gets the newest, and one that a newer event of the same name
+  // replaces before the page took it is not sent.
   virtual void emit(std::string event, std::string payload_json) = 0;
   // Asks the window to close, as if the person had.
   virtual void close_main() = 0;

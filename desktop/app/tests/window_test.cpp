@@ -455,6 +455,140 @@ TEST(WindowTest, ThePageRunsInTheWindowAndTalksThroughTheBridge) {
   EXPECT_EQ(actions(run.workspace->calls()).back(), "request_close()");
 }
 
+// A page busy with one event (held in an alert that the test closes) is
+// sent a burst of artwork and view events meanwhile: it is handed, once free,
+// only the newest of each kind, the artwork before the view.
+struct BusyPageRun {
+  GtkShell* shell = nullptr;
+  WebKitScriptDialog* hold = nullptr;
+  std::string seen;
+  bool timed_out = false;
+};
+
+BusyPageRun* g_busy = nullptr;
+constexpr int kBurst = 20;
+
+std::string burst_artwork(int n) {
+  return R"({"generation":)" + std::to_string(n) +
+         R"(,"logo":null,"poster":null,"distributorLogo":null,"thumbnails":[]})";
+}
+
+// Reads what the page's listeners saw, until the burst's last artwork and a
+// view after it have arrived.
+gboolean read_seen(gpointer) {
+  webkit_web_view_evaluate_javascript(
+      g_busy->shell->web_view(), "JSON.stringify(window.__seen)", -1, nullptr, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer) {
+        JSCValue* value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+        if (value) {
+          char* text = jsc_value_to_string(value);
+          g_busy->seen = text;
+          g_free(text);
+          g_object_unref(value);
+        }
+        const std::string last = "\"artwork " + std::to_string(kBurst) + "\"";
+        const auto at = g_busy->seen.find(last);
+        if (at != std::string::npos && g_busy->seen.find("\"view\"", at) != std::string::npos) {
+          finish(*g_busy->shell);
+        } else {
+          g_timeout_add(20, read_seen, nullptr);
+        }
+      },
+      nullptr);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_busy_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+  g_busy->hold = webkit_script_dialog_ref(dialog);
+  const std::string view = orvanta::testing::read_file(ORVANTA_GOLDEN_VIEW);
+  for (int n = 1; n <= kBurst; ++n) {
+    g_busy->shell->emit("artwork", burst_artwork(n));
+    g_busy->shell->emit("view", view);
+  }
+  // After the shell's own tasks for the burst, which run at a higher priority.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer) -> gboolean {
+        webkit_script_dialog_close(g_busy->hold);
+        webkit_script_dialog_unref(g_busy->hold);
+        g_busy->hold = nullptr;
+        read_seen(nullptr);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr, nullptr);
+  return TRUE;
+}
+
+TEST(WindowTest, APageBusyWithAnEventIsHandedOnlyTheNewestOfEachKindSentMeanwhile) {
+  REQUIRE_DISPLAY();
+  orvanta::testing::TempDir dir;
+  setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  BusyPageRun run;
+  g_busy = &run;
+  AppHooks hooks;
+  hooks.open_data_folder = [&]() -> base::Result<std::filesystem::path> { return dir.path(); };
+  hooks.make_workspace = [&](const std::filesystem::path&, const CoreConfig&,
+                             WakeCallback) -> base::Result<std::unique_ptr<WorkspacePort>> {
+    auto workspace = std::make_unique<RecordingWorkspace>();
+    workspace->change([](RecordingWorkspace::State& s) {
+      s.view = {"Orvanta", orvanta::testing::read_file(ORVANTA_GOLDEN_VIEW)};
+      s.artwork = burst_artwork(0);
+    });
+    return workspace;
+  };
+  hooks.on_page_loaded = [&](GtkShell& shell, Host&) {
+    run.shell = &shell;
+    g_signal_connect(shell.web_view(), "script-dialog", G_CALLBACK(on_busy_dialog), nullptr);
+    // The listeners first, then the alert that keeps the page busy.
+    webkit_web_view_evaluate_javascript(
+        shell.web_view(),
+        "window.__seen = [];"
+        "window.orvantaBridge.listen('artwork', (e) => __seen.push('artwork ' + e.payload.generation));"
+        "window.orvantaBridge.listen('view', () => __seen.push('view'));",
+        -1, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer) {
+          if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view),
+                                                                           result, nullptr)) {
+            g_object_unref(value);
+          }
+          webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), "alert('busy');", -1,
+                                              nullptr, nullptr, nullptr, nullptr, nullptr);
+        },
+        nullptr);
+  };
+  g_timeout_add_seconds(
+      60,
+      [](gpointer) -> gboolean {
+        g_busy->timed_out = true;
+        if (g_busy->shell) finish(*g_busy->shell);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+  char program[] = "orvanta-desktop";
+  char* argv[] = {program, nullptr};
+  EXPECT_EQ(run_desktop(1, argv, std::move(hooks)), 0);
+  EXPECT_FALSE(run.timed_out) << run.seen;
+
+  auto seen = base::parse_json(run.seen);
+  ASSERT_TRUE(seen && seen->type() == base::JsonValue::Type::array) << run.seen;
+  std::vector<std::string> burst;
+  for (const auto& item : seen->items()) {
+    const std::string text = item.text();
+    if (text == "view" || (text.starts_with("artwork ") && text != "artwork 0")) {
+      burst.push_back(text);
+    }
+  }
+  // The page ends on the newest of each, the artwork first.
+  ASSERT_GE(burst.size(), 2u) << run.seen;
+  EXPECT_EQ((std::vector<std::string>(burst.end() - 2, burst.end())),
+            (std::vector<std::string>{"artwork " + std::to_string(kBurst), "view"}))
+      << run.seen;
+  // One event at most was in the busy page's hands, and the publisher's own
+  // views may come too; far fewer than the burst's events.
+  EXPECT_LE(burst.size(), 5u) << run.seen;
+}
+
 // A web process that dies after the page has loaded is replaced: the page
 // loads again and talks to the workspace as before.
 struct ReloadRun {
