@@ -146,7 +146,9 @@ struct ArtworkQueue::State {
       if (answer == HostAnswer::unanswered) state->give_up_host(job.host, given_up, dropped);
       lock.unlock();
       job = {};
-      for (Job& gone : given_up) gone.give_up();
+      for (Job& gone : given_up) {
+        if (gone.give_up) gone.give_up();
+      }
       given_up.clear();
       dropped.clear();
       lock.lock();

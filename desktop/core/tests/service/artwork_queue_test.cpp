@@ -221,8 +221,9 @@ TEST(ArtworkQueueTest, OneHostTakesAtMostHalfTheBackgroundWorkers) {
 
 // Jobs 1 and 2 wait for the silent host while two other hosts hold both
 // workers; job 0 of the silent host then begins, and job 3 is queued while
-// it runs, then job 4 of another host. When job 0 ends without answer, 1, 2
-// and 3 give up unrun, and job 4 still runs; when it ends answered, all run.
+// it runs (with nothing to tell when it gives up), then job 4 of another
+// host. When job 0 ends without answer, 1, 2 and 3 give up unrun, and job 4
+// still runs; when it ends answered, all run.
 TEST(ArtworkQueueTest, AHostThatDidNotAnswerEndsItsWaitingJobs) {
   struct Case {
     HostAnswer answer;
@@ -230,7 +231,7 @@ TEST(ArtworkQueueTest, AHostThatDidNotAnswerEndsItsWaitingJobs) {
     std::vector<int> started_after;
   };
   const Case cases[] = {
-      {HostAnswer::unanswered, {1, 2, 3}, {4}},
+      {HostAnswer::unanswered, {1, 2}, {4}},
       {HostAnswer::answered, {}, {4, 1, 2, 3}},  // the hosts in turn
   };
   for (const Case& c : cases) {
@@ -244,7 +245,9 @@ TEST(ArtworkQueueTest, AHostThatDidNotAnswerEndsItsWaitingJobs) {
     for (int n = 0; n < 3; ++n) queue.submit(jobs.job(n, nullptr, silent, c.answer));
     jobs.let_through(10);
     ASSERT_EQ(jobs.started(3).back(), 0);
-    queue.submit(jobs.job(3, nullptr, silent, c.answer));
+    auto untold = jobs.job(3, nullptr, silent, c.answer);
+    untold.give_up = {};  // as a session's image: a failure tells nothing
+    queue.submit(std::move(untold));
     queue.submit(jobs.job(4, nullptr, "https://other"));
     EXPECT_EQ(queue.waiting(), 4u);
     for (int n = 0; n < 5; ++n) jobs.let_through(n);
