@@ -373,9 +373,10 @@ TEST(ArtworkFetchHosts, ASignOutDropsTheEndedSignInsWaitingPosters) {
   EXPECT_LE(silent.asked(), 1 + kPosters + begun);
 }
 
-// Upload A is shown while its three images hang and the lists' posters
-// hang at the same host; upload B is shown next: its logo comes at once,
-// without waiting for A's images to end.
+// Upload A is shown while its three images hang, and the lists' posters
+// and A's earlier images hang at the same host on every list worker that
+// may take them; upload B is shown next: its logo comes at once, without
+// waiting for A's images to end.
 TEST(ArtworkFetchLanes, TheNextScreensLogoComesWhileTheScreenLeftHasItsImagesHang) {
   HeldImageHost silent(poster_image(), HeldImageHost::Hold::answer);
   WorkspaceHarness h(with_times({.connect = std::chrono::seconds(5), .whole = std::chrono::seconds(60)}));
@@ -391,7 +392,19 @@ TEST(ArtworkFetchLanes, TheNextScreensLogoComesWhileTheScreenLeftHasItsImagesHan
   h.start();
   h.settle();
 
-  std::vector<service::Delivery> listed;
+  std::vector<service::Delivery> incoming;
+  for (std::size_t n = 0; n < 24; ++n) {
+    incoming.push_back(incoming_delivery(100 + n, silent.address(100 + n)));
+  }
+  h.state().incoming_deliveries() = incoming;
+  h.act([](Workspace& w) { w.fetch_artwork(); });
+  // Every worker that may take them holds one, and others wait.
+  const auto& queue = *h.state().artwork_queue();
+  ASSERT_TRUE(eventually([&] { return silent.held() == queue.workers() && queue.waiting() > 0; }))
+      << silent.held() << " held";
+  const std::size_t held = silent.held();
+
+  std::vector<service::Delivery> listed = incoming;
   for (const auto& [id, logo] : {std::pair{a, silent.address(2)}, std::pair{b, silent.quick(0)}}) {
     service::Delivery upload;
     upload.id = id;
@@ -400,16 +413,14 @@ TEST(ArtworkFetchLanes, TheNextScreensLogoComesWhileTheScreenLeftHasItsImagesHan
     upload.partner.logo_url = logo;
     listed.push_back(std::move(upload));
   }
-  for (std::size_t n = 0; n < 24; ++n) {
-    listed.push_back(incoming_delivery(100 + n, silent.address(100 + n)));
-  }
   h.act([&](Workspace& w) {
-    w.apply_message(DeliveriesLoaded{std::move(listed)});
     w.open_transfer(a);
+    w.tick();
+    w.apply_message(DeliveriesLoaded{std::move(listed)});
     w.tick();
   });
   // A's three images hold the screen's workers.
-  ASSERT_TRUE(eventually([&] { return silent.held() >= 5; })) << silent.held() << " held";
+  ASSERT_TRUE(eventually([&] { return silent.held() >= held + 3; })) << silent.held() << " held";
 
   h.act([&](Workspace& w) {
     w.open_transfer(b);
