@@ -108,8 +108,9 @@ class Asking {
   // `done` is called with whether the poster came with its thumbnail; the
   // poster is fetched only while `wanted` says so (empty: always), and
   // `begins` is called as its fetch begins.
-  void list_poster(std::string address, std::function<void(bool)> done,
-                   std::function<bool()> wanted = {}, std::function<void()> begins = [] {}) {
+  void list_poster(
+      std::string address, std::function<void(bool)> done, std::function<bool()> wanted = {},
+      std::function<void()> begins = [] {}) {
     service::ArtworkQueue::Job job;
     job.host = service::artwork_host(address);
     job.give_up = [done] { done(false); };
@@ -330,8 +331,7 @@ int logo(const std::string& root, int pending, int hidden) {
   if (pending < 0 || hidden < 0) return usage();
   Asking asking;
   for (int n = 0; n < hidden; ++n) {
-    asking.session_image(root + "trickle/" + std::to_string(n) + ".jpg", flag(false),
-                         [](bool) {});
+    asking.session_image(root + "trickle/" + std::to_string(n) + ".jpg", flag(false), [](bool) {});
   }
   for (int n = 0; n < pending; ++n) {
     asking.list_poster(root + "slow/" + std::to_string(n) + ".jpg", [](bool) {});
@@ -381,8 +381,8 @@ class Batch {
     std::lock_guard lock(mutex_);
     const double seconds =
         ended_ == count_ ? std::chrono::duration<double>(last_ - start).count() : bound;
-    std::printf("%s_arrived=%d\n%s_ended=%d\n%s_seconds=%.2f\n", name, arrived_, name, ended_,
-                name, seconds);
+    std::printf("%s_arrived=%d\n%s_ended=%d\n%s_seconds=%.2f\n", name, arrived_, name, ended_, name,
+                seconds);
   }
 
  private:
@@ -402,7 +402,8 @@ int behind(const std::string& base, const std::string& silent, int count, int se
   Batch stuck(count);
   Batch sound(kSoundPosters);
   const auto start = std::chrono::steady_clock::now();
-  for (int n = 0; n < count; ++n) asking.list_poster(silent + std::to_string(n) + ".jpg", stuck.done());
+  for (int n = 0; n < count; ++n)
+    asking.list_poster(silent + std::to_string(n) + ".jpg", stuck.done());
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const auto asked = std::chrono::steady_clock::now();
   for (int n = 0; n < kSoundPosters; ++n) {
@@ -424,8 +425,7 @@ int signout(const std::string& base, const std::string& silent, int count, int s
   auto begun_after = std::make_shared<std::atomic<int>>(0);
   for (int n = 0; n < count; ++n) {
     asking.list_poster(
-        silent + std::to_string(n) + ".jpg", [](bool) {},
-        [signed_in] { return signed_in->load(); },
+        silent + std::to_string(n) + ".jpg", [](bool) {}, [signed_in] { return signed_in->load(); },
         [signed_in, begun_after] {
           if (!signed_in->load()) ++*begun_after;
         });
@@ -435,7 +435,8 @@ int signout(const std::string& base, const std::string& silent, int count, int s
   asking.signed_out();
   Batch next(kSoundPosters);
   const auto start = std::chrono::steady_clock::now();
-  for (int n = 0; n < kSoundPosters; ++n) asking.list_poster(base + std::to_string(n) + ".jpg", next.done());
+  for (int n = 0; n < kSoundPosters; ++n)
+    asking.list_poster(base + std::to_string(n) + ".jpg", next.done());
   next.wait(start + std::chrono::seconds(seconds_at_most));
   next.print("next", start, seconds_at_most);
   std::printf("ended_sign_in_begun_after=%d\n", begun_after->load());
@@ -446,7 +447,8 @@ int signout(const std::string& base, const std::string& silent, int count, int s
 int switch_screen(const std::string& root, const std::string& silent) {
   Asking asking;
   const auto a = flag(true);
-  for (int n = 0; n < 3; ++n) asking.session_image(silent + "a" + std::to_string(n) + ".jpg", a, [](bool) {});
+  for (int n = 0; n < 3; ++n)
+    asking.session_image(silent + "a" + std::to_string(n) + ".jpg", a, [](bool) {});
   for (int n = 0; n < 24; ++n) asking.list_poster(silent + std::to_string(n) + ".jpg", [](bool) {});
   std::this_thread::sleep_for(std::chrono::seconds(2));
   a->store(false);

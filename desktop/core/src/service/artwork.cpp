@@ -306,8 +306,7 @@ std::optional<Fetched> fetch_image(std::string_view given, bool allow_http, cons
     return !timed_out;
   };
   auto response = client->send(request, sink);
-  if (answer != nullptr && !head &&
-      (timed_out || (!response && host_silent(response.error())))) {
+  if (answer != nullptr && !head && (timed_out || (!response && host_silent(response.error())))) {
     *answer = HostAnswer::unanswered;
   }
   if (!response || response->body_state != base::HttpResponse::BodyState::complete ||
@@ -399,8 +398,8 @@ std::optional<Poster> fetch_poster(std::string_view address, bool allow_http, co
 
 std::optional<std::string> fetch_thumbnail(std::string_view address, bool allow_http,
                                            const FetchTimes& times, HostAnswer* answer) {
-  auto fetched =
-      fetch_image(address, allow_http, [] { return ArtworkLane::list; }, times, answer);
+  auto fetched = fetch_image(
+      address, allow_http, [] { return ArtworkLane::list; }, times, answer);
   if (!fetched) return std::nullopt;
   return thumbnail_of(fetched->bytes.view(), ArtworkLane::list);
 }

@@ -50,9 +50,8 @@ struct ArtworkQueue::State {
   // The screen workers alive but for those whose job is no longer the shown
   // screen's.
   std::size_t screen_in_use() const {
-    const auto stale = static_cast<std::size_t>(std::ranges::count_if(running, [](const Running& r) {
-      return r.kind == Kind::screen && !shown_now(r.shown);
-    }));
+    const auto stale = static_cast<std::size_t>(std::ranges::count_if(
+        running, [](const Running& r) { return r.kind == Kind::screen && !shown_now(r.shown); }));
     return alive.screen - stale;
   }
 
@@ -72,7 +71,8 @@ struct ArtworkQueue::State {
   std::pair<Line*, Line::iterator> first_shown() {
     std::pair<Line*, Line::iterator> first{nullptr, {}};
     for (auto& [host, line] : hosts) {
-      const auto it = std::ranges::find_if(line, [](const Waiting& w) { return shown_now(w.job.shown); });
+      const auto it =
+          std::ranges::find_if(line, [](const Waiting& w) { return shown_now(w.job.shown); });
       if (it != line.end() && (first.first == nullptr || it->order < first.second->order)) {
         first = {&line, it};
       }
@@ -167,18 +167,18 @@ struct ArtworkQueue::State {
       std::size_t shown = 0;
       std::size_t others = 0;
       for (const auto& [host, line] : state->hosts) {
-        const auto own = static_cast<std::size_t>(std::ranges::count_if(
-            line, [](const Waiting& w) { return shown_now(w.job.shown); }));
+        const auto own = static_cast<std::size_t>(
+            std::ranges::count_if(line, [](const Waiting& w) { return shown_now(w.job.shown); }));
         shown += own;
         const std::size_t room =
             state->per_host - std::min(state->per_host, state->background_of(host));
         others += std::min(line.size() - own, room);
       }
       const std::size_t in_use = std::min(state->screen_in_use(), state->most.screen);
-      const std::size_t screen = std::min({shown, state->most.screen - in_use,
-                                           2 * state->most.screen - state->alive.screen});
-      const std::size_t background = std::min(shown - screen + others,
-                                              state->most.background - state->alive.background);
+      const std::size_t screen = std::min(
+          {shown, state->most.screen - in_use, 2 * state->most.screen - state->alive.screen});
+      const std::size_t background =
+          std::min(shown - screen + others, state->most.background - state->alive.background);
       state->alive.screen += screen;
       state->alive.background += background;
       starting.assign(screen, Kind::screen);

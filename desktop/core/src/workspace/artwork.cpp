@@ -125,7 +125,8 @@ void Workspace::fetch_artwork() {
             },
         .host = std::move(host),
         .shown = nullptr,
-        .wanted = [asked = artwork_sign_in_, mine = sign_in_generation_] { return asked->load() == mine; },
+        .wanted = [asked = artwork_sign_in_,
+                   mine = sign_in_generation_] { return asked->load() == mine; },
         .give_up = std::move(give_up),
     });
   }

@@ -33,8 +33,8 @@
 //   lists.cpp            list rows, filter and order
 //   archives.cpp         archive, set_archived; ArchiveSet
 //   view.cpp             build_view
-//   artwork.cpp          fetch_artwork, mark_shown_upload, screen_key,
-//                        published_artwork; ArtworkFetched
+//   artwork.cpp          fetch_artwork, drop_ended_artwork, mark_shown_upload,
+//                        screen_key, published_artwork; ArtworkFetched
 #pragma once
 
 #include <atomic>
@@ -505,7 +505,8 @@ class Workspace {
   // request, an archive change, a download preparation (apply.cpp).
   void give_back(const WorkerMessage& message);
   // A sign-in or a sign-out: results of jobs started before it are dropped,
-  // and facts reports still retrying end at their next wait.
+  // facts reports still retrying end at their next wait, and posters not
+  // fetched yet are not fetched for it (see drop_ended_artwork).
   void next_sign_in_generation();
   // The six account kinds (account_results.cpp).
   void apply_account_message(WorkerMessage&& message);

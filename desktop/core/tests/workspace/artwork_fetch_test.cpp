@@ -153,8 +153,10 @@ TEST(ArtworkFetchLanes, TheShownLogoComesWhileTheListsPostersAndHiddenUploadsIma
   h.start();
   h.settle();
   // As many as may run at once for one host.
-  ASSERT_TRUE(eventually([&] { return trickling.held() >= service::kArtworkWorkers.background / 2; }))
-      << trickling.held() << " held";
+  ASSERT_TRUE(eventually([&] {
+    return trickling.held() >= service::kArtworkWorkers.background / 2;
+  })) << trickling.held()
+      << " held";
 
   service::Delivery upload;
   upload.id = shown_id;
@@ -335,7 +337,8 @@ TEST(ArtworkFetchHosts, AHostThatDoesNotAnswerHoldsBackOnlyItsOwnPosters) {
 TEST(ArtworkFetchHosts, ASignOutDropsTheEndedSignInsWaitingPosters) {
   constexpr std::size_t kPosters = 12;
   HeldImageHost silent(poster_image(), HeldImageHost::Hold::answer);
-  WorkspaceHarness h(with_times({.connect = std::chrono::seconds(5), .whole = std::chrono::seconds(60)}));
+  WorkspaceHarness h(
+      with_times({.connect = std::chrono::seconds(5), .whole = std::chrono::seconds(60)}));
   ASSERT_TRUE(h.secrets->set("refresh_token", "t"));
   h.start();
   h.settle();
@@ -354,7 +357,8 @@ TEST(ArtworkFetchHosts, ASignOutDropsTheEndedSignInsWaitingPosters) {
   EXPECT_EQ(h.state().artwork_queue()->waiting(), 0u);
   const std::size_t left = h.act([&](Workspace& w) {
     std::size_t count = 0;
-    for (const auto& address : addresses) count += WorkspaceTestAccess(w).artwork_cache().contains(address) ? 1 : 0;
+    for (const auto& address : addresses)
+      count += WorkspaceTestAccess(w).artwork_cache().contains(address) ? 1 : 0;
     return count;
   });
   EXPECT_EQ(left, 0u) << "addresses without answer stay in the cache";
@@ -379,7 +383,8 @@ TEST(ArtworkFetchHosts, ASignOutDropsTheEndedSignInsWaitingPosters) {
 // waiting for A's images to end.
 TEST(ArtworkFetchLanes, TheNextScreensLogoComesWhileTheScreenLeftHasItsImagesHang) {
   HeldImageHost silent(poster_image(), HeldImageHost::Hold::answer);
-  WorkspaceHarness h(with_times({.connect = std::chrono::seconds(5), .whole = std::chrono::seconds(60)}));
+  WorkspaceHarness h(
+      with_times({.connect = std::chrono::seconds(5), .whole = std::chrono::seconds(60)}));
   const std::string a = nth_id(0);
   const std::string b = nth_id(1);
   save_upload(h.data.path(), {a, state::UploadStatus::paused, "", true, 5, {}},
@@ -431,7 +436,8 @@ TEST(ArtworkFetchLanes, TheNextScreensLogoComesWhileTheScreenLeftHasItsImagesHan
       w.tick();
       return w.upload_by_id(b)->session->fields().logo.has_value();
     });
-  })) << silent.held() << " held";
+  })) << silent.held()
+      << " held";
   silent.let_go();
 }
 
