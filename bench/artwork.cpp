@@ -46,11 +46,10 @@
 //                   when the last did (S at most), and how many of the first
 //                   sign-in's fetches began after the sign-out
 //   switch ROOT SILENT
-//                   shows upload A, whose logo, poster and distributor's
-//                   logo are at SILENT, with 24 list posters at SILENT too;
-//                   two seconds later shows upload B instead and asks for
-//                   ROOT/logo.jpg as its logo; prints the seconds B's logo
-//                   took
+//                   asks for 24 list posters at SILENT, then half a second
+//                   later shows upload A, whose logo, poster and
+//                   distributor's logo are at SILENT too; two seconds later shows upload B instead
+//                   and asks for ROOT/logo.jpg as its logo; prints the seconds B's logo took
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -446,10 +445,14 @@ int signout(const std::string& base, const std::string& silent, int count, int s
 
 int switch_screen(const std::string& root, const std::string& silent) {
   Asking asking;
-  const auto a = flag(true);
-  for (int n = 0; n < 3; ++n)
-    asking.session_image(silent + "a" + std::to_string(n) + ".jpg", a, [](bool) {});
+  // The list's posters first, so that the list's workers hold them when
+  // A's images are asked for.
   for (int n = 0; n < 24; ++n) asking.list_poster(silent + std::to_string(n) + ".jpg", [](bool) {});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto a = flag(true);
+  for (int n = 0; n < 3; ++n) {
+    asking.session_image(silent + "a" + std::to_string(n) + ".jpg", a, [](bool) {});
+  }
   std::this_thread::sleep_for(std::chrono::seconds(2));
   a->store(false);
   const auto b = flag(true);

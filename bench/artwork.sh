@@ -106,12 +106,12 @@ done
 
 run behind "$base" "$silent" 1000 60
 [ "$(field sound_arrived)" = 20 ] || short+=" 20-behind-1000-never-answered"
-printf '20 sound posters asked 2 s after 1000 at a host that never answers: %d arrived, the last after %.2f s; the 1000 ended: %d, the last after %.2f s (60 s: not all)\n' \
+printf '20 sound posters asked 2 s after 1000 at a host that never answers: %d of 20 arrived within %.2f s; %d of the 1000 ended within %.2f s\n' \
   "$(field sound_arrived)" "$(field sound_seconds)" "$(field stuck_ended)" "$(field stuck_seconds)"
 
 run signout "$base" "$silent" 1000 60
 [ "$(field next_arrived)" = 20 ] || short+=" 20-after-sign-out"
-printf "sign-out with 1000 posters pending at a host that never answers: the next sign-in's 20 sound posters: %d arrived, the last after %.2f s; the ended sign-in's fetches begun after the sign-out: %d (within 60 s)\n" \
+printf "sign-out with 1000 posters pending at a host that never answers: %d of the next sign-in's 20 sound posters arrived within %.2f s; the ended sign-in's fetches begun after the sign-out: %d (within 60 s)\n" \
   "$(field next_arrived)" "$(field next_seconds)" "$(field ended_sign_in_begun_after)"
 
 run switch "$root_url" "$silent"
