@@ -29,6 +29,27 @@
 //                   later, for ROOT/logo.jpg as the shown session's logo, and
 //                   prints the seconds the logo took, without waiting for the
 //                   rest
+//   behind BASE SILENT N S
+//                   asks for SILENT0.jpg to SILENT<N-1>.jpg (a host that
+//                   never answers) through the list's poster fetch, then, two
+//                   seconds later, for BASE0.jpg to BASE19.jpg, and waits
+//                   until all have ended, or for S seconds at most; prints
+//                   how many of the 20 sound posters arrived and when the
+//                   last did, and how many of the N ended and when the last
+//                   did (S when they did not all end)
+//   signout BASE SILENT N S
+//                   asks for SILENT0.jpg to SILENT<N-1>.jpg as the posters
+//                   of one sign-in, signs out two seconds later (the
+//                   sign-in's posters not yet fetched are no longer wanted),
+//                   then asks for BASE0.jpg to BASE19.jpg as the next
+//                   sign-in's posters; prints how many of these arrived and
+//                   when the last did (S at most), and how many of the first
+//                   sign-in's fetches began after the sign-out
+//   switch ROOT SILENT
+//                   asks for 24 list posters at SILENT, then half a second
+//                   later shows upload A, whose logo, poster and
+//                   distributor's logo are at SILENT too; two seconds later shows upload B instead
+//                   and asks for ROOT/logo.jpg as its logo; prints the seconds B's logo took
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -72,7 +93,8 @@ constexpr std::size_t kFirstBytes = 512;
 constexpr std::uint64_t kSmallest = 3ull << 20;
 
 int usage() {
-  std::cerr << "usage: orvanta_bench_artwork serve | fetch BASE N [SECONDS] | logo ROOT N H\n";
+  std::cerr << "usage: orvanta_bench_artwork serve | fetch BASE N [SECONDS] | logo ROOT N H |"
+               " behind BASE SILENT N S | signout BASE SILENT N S | switch ROOT SILENT\n";
   return 2;
 }
 
@@ -81,26 +103,48 @@ int usage() {
 // queue, flagged with whether the session is the one shown.
 class Asking {
  public:
-  // `done` is called with whether the poster came with its thumbnail.
-  void list_poster(std::string address, std::function<void(bool)> done) {
-    queue_.submit([address = std::move(address), done = std::move(done)] {
-      done(service::fetch_thumbnail(address, true).has_value());
-    });
+  using Flag = std::shared_ptr<std::atomic<bool>>;
+  // `done` is called with whether the poster came with its thumbnail; the
+  // poster is fetched only while `wanted` says so (empty: always), and
+  // `begins` is called as its fetch begins.
+  void list_poster(
+      std::string address, std::function<void(bool)> done, std::function<bool()> wanted = {},
+      std::function<void()> begins = [] {}) {
+    service::ArtworkQueue::Job job;
+    job.host = service::artwork_host(address);
+    job.give_up = [done] { done(false); };
+    job.wanted = std::move(wanted);
+    job.run = [address = std::move(address), done = std::move(done), begins = std::move(begins)] {
+      begins();
+      service::HostAnswer answer = service::HostAnswer::answered;
+      done(service::fetch_thumbnail(address, true, {}, &answer).has_value());
+      return answer;
+    };
+    queue_.submit(std::move(job));
   }
   // `done` is called with whether the image came.
-  void session_image(std::string address, bool shown, std::function<void(bool)> done) {
-    auto flag = std::make_shared<std::atomic<bool>>(shown);
-    queue_.submit(
-        [address = std::move(address), done = std::move(done), flag] {
-          const service::LaneOf lane = [flag] { return service::lane_of(flag); };
-          done(service::fetch_artwork(address, true, lane).has_value());
-        },
-        flag);
+  void session_image(std::string address, Flag shown, std::function<void(bool)> done) {
+    service::ArtworkQueue::Job job;
+    job.host = service::artwork_host(address);
+    job.shown = shown;
+    job.run = [address = std::move(address), done = std::move(done), shown] {
+      const service::LaneOf lane = [shown] { return service::lane_of(shown); };
+      service::HostAnswer answer = service::HostAnswer::answered;
+      done(service::fetch_artwork(address, true, lane, {}, &answer).has_value());
+      return answer;
+    };
+    queue_.submit(std::move(job));
   }
+  // A sign-out: the posters no longer wanted are dropped.
+  void signed_out() { queue_.drop_unwanted(); }
+  // The shown screen changed.
+  void shown_changed() { queue_.reconsider(); }
 
  private:
   service::ArtworkQueue queue_{service::kArtworkWorkers};
 };
+
+Asking::Flag flag(bool shown) { return std::make_shared<std::atomic<bool>>(shown); }
 
 // A poster of 2,400 x 3,600 pixels: broad bands of colour under fine grain,
 // so that the JPEG comes out between 3 and 4 MiB.
@@ -286,7 +330,7 @@ int logo(const std::string& root, int pending, int hidden) {
   if (pending < 0 || hidden < 0) return usage();
   Asking asking;
   for (int n = 0; n < hidden; ++n) {
-    asking.session_image(root + "trickle/" + std::to_string(n) + ".jpg", false, [](bool) {});
+    asking.session_image(root + "trickle/" + std::to_string(n) + ".jpg", flag(false), [](bool) {});
   }
   for (int n = 0; n < pending; ++n) {
     asking.list_poster(root + "slow/" + std::to_string(n) + ".jpg", [](bool) {});
@@ -296,7 +340,7 @@ int logo(const std::string& root, int pending, int hidden) {
   std::condition_variable ended;
   std::optional<bool> arrived;
   const auto start = std::chrono::steady_clock::now();
-  asking.session_image(root + "logo.jpg", true, [&](bool image) {
+  asking.session_image(root + "logo.jpg", flag(true), [&](bool image) {
     std::lock_guard lock(mutex);
     arrived = image;
     ended.notify_all();
@@ -312,6 +356,125 @@ int logo(const std::string& root, int pending, int hidden) {
   std::_Exit(0);
 }
 
+// Counts the ends of a batch of fetches and when the last came.
+class Batch {
+ public:
+  explicit Batch(int count) : count_(count) {}
+  std::function<void(bool)> done() {
+    return [this](bool image) {
+      std::lock_guard lock(mutex_);
+      ++ended_;
+      arrived_ += image ? 1 : 0;
+      last_ = std::chrono::steady_clock::now();
+      changed_.notify_all();
+    };
+  }
+  // Waits until all have ended or `until`.
+  void wait(std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_until(lock, until, [&] { return ended_ == count_; });
+  }
+  // The batch's figures: arrived, ended, and the seconds from `start` to
+  // the last end (to `bound` when not all ended).
+  void print(const char* name, std::chrono::steady_clock::time_point start, double bound) {
+    std::lock_guard lock(mutex_);
+    const double seconds =
+        ended_ == count_ ? std::chrono::duration<double>(last_ - start).count() : bound;
+    std::printf("%s_arrived=%d\n%s_ended=%d\n%s_seconds=%.2f\n", name, arrived_, name, ended_, name,
+                seconds);
+  }
+
+ private:
+  const int count_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int ended_ = 0;
+  int arrived_ = 0;
+  std::chrono::steady_clock::time_point last_;
+};
+
+constexpr int kSoundPosters = 20;
+
+int behind(const std::string& base, const std::string& silent, int count, int seconds_at_most) {
+  if (count <= 0 || seconds_at_most <= 0) return usage();
+  Asking asking;
+  Batch stuck(count);
+  Batch sound(kSoundPosters);
+  const auto start = std::chrono::steady_clock::now();
+  for (int n = 0; n < count; ++n)
+    asking.list_poster(silent + std::to_string(n) + ".jpg", stuck.done());
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const auto asked = std::chrono::steady_clock::now();
+  for (int n = 0; n < kSoundPosters; ++n) {
+    asking.list_poster(base + std::to_string(n) + ".jpg", sound.done());
+  }
+  const auto until = start + std::chrono::seconds(seconds_at_most);
+  sound.wait(until);
+  stuck.wait(until);
+  sound.print("sound", asked, std::chrono::duration<double>(until - asked).count());
+  stuck.print("stuck", start, seconds_at_most);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+int signout(const std::string& base, const std::string& silent, int count, int seconds_at_most) {
+  if (count <= 0 || seconds_at_most <= 0) return usage();
+  Asking asking;
+  auto signed_in = flag(true);
+  auto begun_after = std::make_shared<std::atomic<int>>(0);
+  for (int n = 0; n < count; ++n) {
+    asking.list_poster(
+        silent + std::to_string(n) + ".jpg", [](bool) {}, [signed_in] { return signed_in->load(); },
+        [signed_in, begun_after] {
+          if (!signed_in->load()) ++*begun_after;
+        });
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  signed_in->store(false);
+  asking.signed_out();
+  Batch next(kSoundPosters);
+  const auto start = std::chrono::steady_clock::now();
+  for (int n = 0; n < kSoundPosters; ++n)
+    asking.list_poster(base + std::to_string(n) + ".jpg", next.done());
+  next.wait(start + std::chrono::seconds(seconds_at_most));
+  next.print("next", start, seconds_at_most);
+  std::printf("ended_sign_in_begun_after=%d\n", begun_after->load());
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+int switch_screen(const std::string& root, const std::string& silent) {
+  Asking asking;
+  // The list's posters first, so that the list's workers hold them when
+  // A's images are asked for.
+  for (int n = 0; n < 24; ++n) asking.list_poster(silent + std::to_string(n) + ".jpg", [](bool) {});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto a = flag(true);
+  for (int n = 0; n < 3; ++n) {
+    asking.session_image(silent + "a" + std::to_string(n) + ".jpg", a, [](bool) {});
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  a->store(false);
+  const auto b = flag(true);
+  asking.shown_changed();
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::optional<bool> arrived;
+  const auto start = std::chrono::steady_clock::now();
+  asking.session_image(root + "logo.jpg", b, [&](bool image) {
+    std::lock_guard lock(mutex);
+    arrived = image;
+    ended.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  ended.wait(lock, [&] { return arrived.has_value(); });
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("logo=%d\nlogo_seconds=%.2f\n", *arrived ? 1 : 0, seconds);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -321,5 +484,12 @@ int main(int argc, char** argv) {
     return fetch(argv[2], std::atoi(argv[3]), argc == 5 ? std::atoi(argv[4]) : 3600);
   }
   if (mode == "logo" && argc == 5) return logo(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  if (mode == "behind" && argc == 6) {
+    return behind(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+  }
+  if (mode == "signout" && argc == 6) {
+    return signout(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+  }
+  if (mode == "switch" && argc == 4) return switch_screen(argv[2], argv[3]);
   return usage();
 }

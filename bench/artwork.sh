@@ -15,8 +15,19 @@
 #   - 150 and 1,000 posters asked for from a host that accepts and never
 #     answers (each ends at its 15 s time-out): the same figures over the
 #     first 20 seconds, with the posters ended by then;
+#   - 20 sound posters asked for two seconds after 1,000 at a host that never
+#     answers: how many arrived and when the last did, and when the 1,000
+#     had all ended (within 60 s of the first);
+#   - a sign-out two seconds after 1,000 posters were asked for from a host
+#     that never answers, then the next sign-in's 20 sound posters: how many
+#     arrived and when the last did, and how many of the ended sign-in's
+#     fetches began after the sign-out (within 60 s);
+#   - the logo of upload B, shown two seconds after upload A, whose three
+#     images hang at a host that never answers, as do 24 list posters: how
+#     long B's logo took;
 #   - on the last line artwork_150_vs_20_peak_ratio=<peak memory for 150 /
 #     peak memory for 20 sound posters>.
+# Fails when a sound poster did not arrive.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -92,6 +103,21 @@ for count in 150 1000; do
   measure 1 "$silent" "$count" 20
   report "never answered, first 20 s:" "$count"
 done
+
+run behind "$base" "$silent" 1000 60
+[ "$(field sound_arrived)" = 20 ] || short+=" 20-behind-1000-never-answered"
+printf '20 sound posters asked 2 s after 1000 at a host that never answers: %d of 20 arrived within %.2f s; %d of the 1000 ended within %.2f s\n' \
+  "$(field sound_arrived)" "$(field sound_seconds)" "$(field stuck_ended)" "$(field stuck_seconds)"
+
+run signout "$base" "$silent" 1000 60
+[ "$(field next_arrived)" = 20 ] || short+=" 20-after-sign-out"
+printf "sign-out with 1000 posters pending at a host that never answers: %d of the next sign-in's 20 sound posters arrived within %.2f s; the ended sign-in's fetches begun after the sign-out: %d (within 60 s)\n" \
+  "$(field next_arrived)" "$(field next_seconds)" "$(field ended_sign_in_begun_after)"
+
+run switch "$root_url" "$silent"
+[ "$(field logo)" = 1 ] || { echo "the next screen's logo did not come" >&2; exit 1; }
+printf 'shown logo after switching away from an upload whose images hang, list posters hanging: %.2f s\n' \
+  "$(field logo_seconds)"
 
 printf 'artwork_150_vs_20_peak_ratio=%.3f\n' "$(echo "${peak[150]} / ${peak[20]}" | bc -l)"
 if [ -n "$short" ]; then

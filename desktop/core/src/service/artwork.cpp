@@ -18,8 +18,6 @@
 namespace orvanta::service {
 namespace {
 
-constexpr std::chrono::milliseconds kConnectTimeout{5'000};
-constexpr std::chrono::milliseconds kFetchTimeout{15'000};
 constexpr std::size_t kDecodesAtOnce = 2;  // of the list
 constexpr std::size_t kScreenDecodes = 1;
 
@@ -246,14 +244,31 @@ std::optional<std::uint64_t> stated_length(const base::HttpHead& head) {
   return value;
 }
 
+// Whether a fetch that got no answer ended because its host did not answer:
+// no connection could be made, or the time ran out.
+bool host_silent(const base::Failure& failure) {
+  const auto* transport = failure.find<base::TransportFailure>();
+  if (transport == nullptr) return false;
+  switch (transport->cause) {
+    case base::TransportCause::no_route:
+    case base::TransportCause::connect:
+    case base::TransportCause::timeout:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The image file at `given`, within the size limit, with the fetch's turn
 // of `lane`. The address is read, and asked for, as a browser reads and
-// asks for it.
-std::optional<Fetched> fetch_image(std::string_view given, bool allow_http, const LaneOf& lane) {
+// asks for it. Tells in `*answer`, when given, whether the host answered.
+std::optional<Fetched> fetch_image(std::string_view given, bool allow_http, const LaneOf& lane,
+                                   const FetchTimes& times, HostAnswer* answer) {
+  if (answer != nullptr) *answer = HostAnswer::answered;
   const std::optional<std::string> read = base::browser_address(given);
   if (!read || !fetchable(*read, allow_http)) return std::nullopt;
   base::HttpClientOptions options;
-  options.connect_timeout = kConnectTimeout;
+  options.connect_timeout = times.connect;
   options.allow_http = allow_http;
   auto client = base::HttpClient::create(options);
   if (!client) return std::nullopt;
@@ -262,13 +277,15 @@ std::optional<Fetched> fetch_image(std::string_view given, bool allow_http, cons
   request.url = *read;
   // The fetch keeps its own time, which leaves out the wait for its turn.
   request.limit = base::TimeLimit::by_caller;
-  auto deadline = std::chrono::steady_clock::now() + kFetchTimeout;
+  auto deadline = std::chrono::steady_clock::now() + times.whole;
   Fetched fetched;
+  bool head = false;
   std::optional<std::uint64_t> stated;
   base::BodySink sink;
-  sink.on_head = [&](const base::HttpHead& head) {
-    if (head.status < 200 || head.status > 299) return false;
-    stated = stated_length(head);
+  sink.on_head = [&](const base::HttpHead& answer_head) {
+    head = true;
+    if (answer_head.status < 200 || answer_head.status > 299) return false;
+    stated = stated_length(answer_head);
     // An over-long stated length ends the fetch before the body.
     return !stated || *stated <= kMaxArtworkBytes;
   };
@@ -283,8 +300,15 @@ std::optional<Fetched> fetch_image(std::string_view given, bool allow_http, cons
     // A body that grows past the limit is cut off.
     return fetched.bytes.append(piece) && fetched.bytes.view().size() <= kMaxArtworkBytes;
   };
-  request.keep_going = [&] { return std::chrono::steady_clock::now() < deadline; };
+  bool timed_out = false;
+  request.keep_going = [&] {
+    timed_out = std::chrono::steady_clock::now() >= deadline;
+    return !timed_out;
+  };
   auto response = client->send(request, sink);
+  if (answer != nullptr && !head && (timed_out || (!response && host_silent(response.error())))) {
+    *answer = HostAnswer::unanswered;
+  }
   if (!response || response->body_state != base::HttpResponse::BodyState::complete ||
       response->status < 200 || response->status > 299) {
     return std::nullopt;
@@ -347,23 +371,35 @@ LaneTurns& body_turns() {
   return turns;
 }
 
+std::string artwork_host(std::string_view address) {
+  const std::optional<std::string> read = base::browser_address(address);
+  if (!read) return {};
+  const auto scheme_end = read->find("://");
+  if (scheme_end == std::string::npos) return {};
+  return read->substr(0, read->find_first_of("/?#", scheme_end + 3));
+}
+
 std::optional<std::string> fetch_artwork(std::string_view address, bool allow_http,
-                                         const LaneOf& lane) {
-  auto fetched = fetch_image(address, allow_http, lane);
+                                         const LaneOf& lane, const FetchTimes& times,
+                                         HostAnswer* answer) {
+  auto fetched = fetch_image(address, allow_http, lane, times, answer);
   if (!fetched) return std::nullopt;
   return image_data_url_in(fetched->bytes.view(), lane_now(lane));
 }
 
-std::optional<Poster> fetch_poster(std::string_view address, bool allow_http, const LaneOf& lane) {
-  auto fetched = fetch_image(address, allow_http, lane);
+std::optional<Poster> fetch_poster(std::string_view address, bool allow_http, const LaneOf& lane,
+                                   const FetchTimes& times, HostAnswer* answer) {
+  auto fetched = fetch_image(address, allow_http, lane, times, answer);
   if (!fetched) return std::nullopt;
   auto image = reduced(fetched->bytes.view(), lane_now(lane));
   if (!image) return std::nullopt;
   return Poster{data_url_of(fetched->bytes.view()), thumbnail_url(*image)};
 }
 
-std::optional<std::string> fetch_thumbnail(std::string_view address, bool allow_http) {
-  auto fetched = fetch_image(address, allow_http, [] { return ArtworkLane::list; });
+std::optional<std::string> fetch_thumbnail(std::string_view address, bool allow_http,
+                                           const FetchTimes& times, HostAnswer* answer) {
+  auto fetched = fetch_image(
+      address, allow_http, [] { return ArtworkLane::list; }, times, answer);
   if (!fetched) return std::nullopt;
   return thumbnail_of(fetched->bytes.view(), ArtworkLane::list);
 }

@@ -35,6 +35,7 @@
 // memory and the body turns are all they share.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -109,14 +110,34 @@ using LaneOf = std::function<ArtworkLane()>;
 // held at once never pass kBodiesAtOnce x (kMaxArtworkBytes + 1) bytes.
 LaneTurns& body_turns();
 
+// The time-outs of an image fetch: to connect, and for the whole fetch
+// (leaving out the wait for its body turn).
+struct FetchTimes {
+  std::chrono::milliseconds connect{5'000};
+  std::chrono::milliseconds whole{15'000};
+};
+
+// Whether a fetch's host answered it: `unanswered` when no answer came
+// before the fetch ended, because no connection to the host could be made
+// (refused, no route, or the connect time-out passed) or because the whole
+// time-out passed before the answer's head. Any answer, even a refusal or a
+// broken body, is `answered`.
+enum class HostAnswer : std::uint8_t { answered, unanswered };
+
+// The host a fetch of `address` asks, as the fetch reads the address (see
+// fetch_artwork): "scheme://host[:port]"; empty when the address cannot be
+// read.
+std::string artwork_host(std::string_view address);
+
 // Fetches the image at `address` (read, and asked for, as a browser reads
 // and asks for an address: see base::browser_address) (https; plain http
 // too when `allow_http`, towards a loopback host only) on a client of its
-// own (connect time-out 5 s, whole fetch 15 s) and gives its data URL.
-// This and fetch_poster are the fetches of the upload sessions' images,
-// whose turns are those of `lane`.
+// own within `times` and gives its data URL; sets `*answer`, when given, to
+// whether the host answered. This and fetch_poster are the fetches of the
+// upload sessions' images, whose turns are those of `lane`.
 std::optional<std::string> fetch_artwork(std::string_view address, bool allow_http,
-                                         const LaneOf& lane = {});
+                                         const LaneOf& lane = {}, const FetchTimes& times = {},
+                                         HostAnswer* answer = nullptr);
 
 // A poster's data URL and its thumbnail's (see thumbnail_data_url).
 struct Poster {
@@ -127,11 +148,14 @@ struct Poster {
 // Fetches as fetch_artwork does and gives the image's data URL and its
 // thumbnail's, from one decode.
 std::optional<Poster> fetch_poster(std::string_view address, bool allow_http,
-                                   const LaneOf& lane = {});
+                                   const LaneOf& lane = {}, const FetchTimes& times = {},
+                                   HostAnswer* answer = nullptr);
 
 // Fetches as fetch_artwork does and gives the thumbnail's data URL alone:
 // the list's poster fetch (ArtworkLane::list).
-std::optional<std::string> fetch_thumbnail(std::string_view address, bool allow_http);
+std::optional<std::string> fetch_thumbnail(std::string_view address, bool allow_http,
+                                           const FetchTimes& times = {},
+                                           HostAnswer* answer = nullptr);
 
 // "data:image/png;base64,..." or "data:image/jpeg;base64,..." of `bytes`
 // unchanged, once they passed the limits; decoded in the screen's lane, as

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <iterator>
+#include <list>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -14,59 +17,168 @@ namespace {
 
 bool shown_now(const ArtworkQueue::Shown& shown) { return shown && shown->load(); }
 
+bool wanted_now(const ArtworkQueue::Job& job) { return !job.wanted || job.wanted(); }
+
 }  // namespace
 
 // What the queue shares with its workers, which outlive it.
 struct ArtworkQueue::State {
   enum class Kind : std::uint8_t { background, screen };
-  struct Job {
-    std::function<void()> run;
+  struct Waiting {
+    Job job;
+    std::uint64_t order = 0;  // of arrival
+  };
+  using Line = std::deque<Waiting>;
+  struct Running {
+    Kind kind;
     Shown shown;
   };
 
-  explicit State(Workers workers) : most(workers) {}
+  explicit State(Workers workers)
+      : most(workers), per_host(std::max<std::size_t>(workers.background / 2, 1)) {}
 
   std::size_t& alive_of(Kind kind) {
     return kind == Kind::screen ? alive.screen : alive.background;
   }
 
-  // Takes the next job for a worker of `kind` off the queue: the first of the
-  // shown screen's, else, for a background worker, the first of all. Empty
-  // when there is none for it.
-  std::function<void()> take(Kind kind) {
-    auto job = std::ranges::find_if(waiting, [](const Job& j) { return shown_now(j.shown); });
-    if (job == waiting.end()) {
-      if (kind == Kind::screen || waiting.empty()) return {};
-      job = waiting.begin();
+  // The background workers running a job of `host`.
+  std::size_t background_of(const std::string& host) const {
+    const auto found = background_running.find(host);
+    return found == background_running.end() ? 0 : found->second;
+  }
+
+  // The screen workers alive but for those whose job is no longer the shown
+  // screen's.
+  std::size_t screen_in_use() const {
+    const auto stale = static_cast<std::size_t>(std::ranges::count_if(
+        running, [](const Running& r) { return r.kind == Kind::screen && !shown_now(r.shown); }));
+    return alive.screen - stale;
+  }
+
+  // Drops the jobs of `line` no longer wanted into `dropped`.
+  static void sort_out(Line& line, std::vector<Job>& dropped) {
+    for (auto it = line.begin(); it != line.end();) {
+      if (wanted_now(it->job)) {
+        ++it;
+      } else {
+        dropped.push_back(std::move(it->job));
+        it = line.erase(it);
+      }
     }
-    auto run = std::move(job->run);
-    waiting.erase(job);
-    return run;
+  }
+
+  // The first of the shown screen's jobs to arrive, of any host.
+  std::pair<Line*, Line::iterator> first_shown() {
+    std::pair<Line*, Line::iterator> first{nullptr, {}};
+    for (auto& [host, line] : hosts) {
+      const auto it =
+          std::ranges::find_if(line, [](const Waiting& w) { return shown_now(w.job.shown); });
+      if (it != line.end() && (first.first == nullptr || it->order < first.second->order)) {
+        first = {&line, it};
+      }
+    }
+    return first;
+  }
+
+  // Takes the next job for a worker of `kind` off the queue, dropping into
+  // `dropped` the unwanted ones it meets: the first of the shown screen's,
+  // else, for a background worker, the first of the next host in turn that
+  // runs fewer than `per_host` of them. Empty `run` when there is none.
+  Job take(Kind kind, std::vector<Job>& dropped) {
+    for (auto& [host, line] : hosts) sort_out(line, dropped);
+    std::erase_if(hosts, [](const auto& entry) { return entry.second.empty(); });
+    if (kind == Kind::screen && screen_in_use() > most.screen) return {};
+    auto [line, it] = first_shown();
+    if (line == nullptr) {
+      if (kind == Kind::screen) return {};
+      // The next host after the one served last, round the hosts.
+      auto next = hosts.upper_bound(last_host);
+      for (std::size_t tried = 0; tried < hosts.size() && line == nullptr; ++tried) {
+        if (next == hosts.end()) next = hosts.begin();
+        if (background_of(next->first) < per_host) {
+          line = &next->second;
+        } else {
+          ++next;
+        }
+      }
+      if (line == nullptr) return {};
+      last_host = next->first;
+      it = line->begin();
+    }
+    Job job = std::move(it->job);
+    line->erase(it);
+    std::erase_if(hosts, [](const auto& entry) { return entry.second.empty(); });
+    return job;
+  }
+
+  // Ends, unrun, the waiting jobs of `host`: those still wanted into
+  // `given_up`, the others into `dropped`.
+  void give_up_host(const std::string& host, std::vector<Job>& given_up,
+                    std::vector<Job>& dropped) {
+    const auto found = hosts.find(host);
+    if (found == hosts.end()) return;
+    for (Waiting& waiting : found->second) {
+      (wanted_now(waiting.job) ? given_up : dropped).push_back(std::move(waiting.job));
+    }
+    hosts.erase(found);
   }
 
   // A worker's life: jobs until none is left for it.
   static void serve(const std::shared_ptr<State>& state, Kind kind) {
     std::unique_lock lock(state->mutex);
-    while (auto job = state->take(kind)) {
+    std::vector<Job> dropped;
+    std::vector<Job> given_up;
+    while (true) {
+      Job job = state->take(kind, dropped);
+      if (!job.run) break;
+      const auto running = state->running.insert(state->running.end(), {kind, job.shown});
+      if (kind == Kind::background) ++state->background_running[job.host];
+      // What the dropped jobs hold goes without the lock.
       lock.unlock();
-      job();
-      job = nullptr;  // what it holds goes before the lock is taken again
+      dropped.clear();
+      const HostAnswer answer = job.run();
+      lock.lock();
+      state->running.erase(running);
+      if (kind == Kind::background && --state->background_running[job.host] == 0) {
+        state->background_running.erase(job.host);
+      }
+      // A thread per fetch would have ended them by now (or earlier).
+      if (answer == HostAnswer::unanswered) state->give_up_host(job.host, given_up, dropped);
+      lock.unlock();
+      job = {};
+      for (Job& gone : given_up) {
+        if (gone.give_up) gone.give_up();
+      }
+      given_up.clear();
+      dropped.clear();
       lock.lock();
     }
     --state->alive_of(kind);
+    lock.unlock();
   }
 
-  // Starts the workers that the waiting jobs may have: a screen worker for
-  // each shown job, then background workers for the rest.
+  // Starts the workers that the waiting jobs may have: screen workers for
+  // the shown jobs, then background workers for those and for the rest
+  // that their hosts' limits let start.
   static void start_workers(const std::shared_ptr<State>& state) {
     std::vector<Kind> starting;
     {
       std::lock_guard lock(state->mutex);
-      const auto shown = static_cast<std::size_t>(
-          std::ranges::count_if(state->waiting, [](const Job& j) { return shown_now(j.shown); }));
-      const std::size_t screen = std::min(shown, state->most.screen - state->alive.screen);
-      const std::size_t background = std::min(state->waiting.size() - screen,
-                                              state->most.background - state->alive.background);
+      std::size_t shown = 0;
+      std::size_t others = 0;
+      for (const auto& [host, line] : state->hosts) {
+        const auto own = static_cast<std::size_t>(
+            std::ranges::count_if(line, [](const Waiting& w) { return shown_now(w.job.shown); }));
+        shown += own;
+        const std::size_t room =
+            state->per_host - std::min(state->per_host, state->background_of(host));
+        others += std::min(line.size() - own, room);
+      }
+      const std::size_t in_use = std::min(state->screen_in_use(), state->most.screen);
+      const std::size_t screen = std::min(
+          {shown, state->most.screen - in_use, 2 * state->most.screen - state->alive.screen});
+      const std::size_t background =
+          std::min(shown - screen + others, state->most.background - state->alive.background);
       state->alive.screen += screen;
       state->alive.background += background;
       starting.assign(screen, Kind::screen);
@@ -83,8 +195,14 @@ struct ArtworkQueue::State {
   }
 
   const Workers most;
+  const std::size_t per_host;
   std::mutex mutex;
-  std::deque<Job> waiting;
+  // The jobs that wait, by host; no line is empty.
+  std::map<std::string, Line> hosts;
+  std::uint64_t next_order = 0;
+  std::string last_host;
+  std::map<std::string, std::size_t> background_running;  // by host
+  std::list<Running> running;
   Workers alive;
 };
 
@@ -93,24 +211,35 @@ ArtworkQueue::ArtworkQueue(Workers most) : state_(std::make_shared<State>(most))
 ArtworkQueue::~ArtworkQueue() {
   // Dropped after the lock is given back: a job's captures may take locks
   // of their own as they go.
-  std::deque<State::Job> dropped;
+  std::map<std::string, State::Line> dropped;
   std::lock_guard lock(state_->mutex);
-  dropped.swap(state_->waiting);
+  dropped.swap(state_->hosts);
 }
 
-void ArtworkQueue::submit(std::function<void()> job, Shown shown) {
+void ArtworkQueue::submit(Job job) {
   {
     std::lock_guard lock(state_->mutex);
-    state_->waiting.push_back(State::Job{std::move(job), std::move(shown)});
+    const std::uint64_t order = state_->next_order++;
+    std::string host = job.host;
+    state_->hosts[std::move(host)].push_back(State::Waiting{std::move(job), order});
   }
   State::start_workers(state_);
 }
 
 void ArtworkQueue::reconsider() { State::start_workers(state_); }
 
+void ArtworkQueue::drop_unwanted() {
+  std::vector<Job> dropped;
+  std::lock_guard lock(state_->mutex);
+  for (auto& [host, line] : state_->hosts) State::sort_out(line, dropped);
+  std::erase_if(state_->hosts, [](const auto& entry) { return entry.second.empty(); });
+}
+
 std::size_t ArtworkQueue::waiting() const {
   std::lock_guard lock(state_->mutex);
-  return state_->waiting.size();
+  std::size_t count = 0;
+  for (const auto& [host, line] : state_->hosts) count += line.size();
+  return count;
 }
 
 std::size_t ArtworkQueue::workers() const {

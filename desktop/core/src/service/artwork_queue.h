@@ -6,13 +6,26 @@
 // socket.
 //
 // Workers of two kinds serve it:
-//   - at most `background` of them take the jobs in order of arrival, those
-//     of the shown screen first;
+//   - at most `background` of them take the jobs of the shown screen first,
+//     then the others, one host after the other in turn, in order of
+//     arrival within a host; at most half of them (at least one) run jobs
+//     of one host at once, so that a host that does not answer never holds
+//     them all;
 //   - at most `screen` more take only the shown screen's jobs, so that these
-//     never wait behind the others, however long those take.
+//     never wait behind the others, however long those take. A screen
+//     worker whose job is no longer the shown screen's leaves its place to
+//     a new one; at most 2 x `screen` of them are alive at once, so that a
+//     screen changed quickly costs no more threads than that.
 // Whether a job is the shown screen's is read from its flag (see Shown) each
 // time a worker looks for a job. The flag may change while the job waits;
 // `reconsider` then starts the workers it may need.
+//
+// A job whose result is no longer wanted (see Job::wanted) is dropped unrun
+// when a worker comes to it. When a fetch ends without an answer from its
+// host (see HostAnswer), the jobs of that host that wait give up unrun (see
+// Job::give_up): had each run on a thread of its own from the moment it was
+// queued, it would have ended the same way by then, or at most one time-out
+// later.
 //
 // A worker is a detached thread that ends as soon as nothing is left for
 // it: none idles and none is joined. Destroying the queue drops the jobs
@@ -27,6 +40,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "desktop/core/src/service/artwork.h"
 
@@ -40,6 +54,17 @@ class ArtworkQueue {
   };
   // Whether a job is the shown screen's now; null: never.
   using Shown = std::shared_ptr<const std::atomic<bool>>;
+  struct Job {
+    // The fetch, which tells whether its host answered.
+    std::function<HostAnswer()> run;
+    // The host it asks (see artwork_host).
+    std::string host;
+    Shown shown;
+    // Whether its result would still be taken; empty: always.
+    std::function<bool()> wanted;
+    // What a failed fetch of it would tell; empty: nothing.
+    std::function<void()> give_up;
+  };
 
   explicit ArtworkQueue(Workers most);
   ~ArtworkQueue();
@@ -47,10 +72,12 @@ class ArtworkQueue {
   ArtworkQueue& operator=(const ArtworkQueue&) = delete;
 
   // Queues `job` and starts a worker for it when one may start.
-  void submit(std::function<void()> job, Shown shown = nullptr);
+  void submit(Job job);
   // Starts the workers that the jobs waiting now may have (after a flag
   // changed, or after a worker could not be had).
   void reconsider();
+  // Drops the waiting jobs that are no longer wanted, unrun.
+  void drop_unwanted();
 
   // The jobs that wait, and the workers alive (each runs a job or is about
   // to look for the next).

@@ -48,6 +48,8 @@ struct SessionEnvironment {
   // Where the image fetches wait for a worker, shared with the lists'
   // posters; null: a queue of the session's own, made at its first request.
   std::shared_ptr<service::ArtworkQueue> artwork_queue;
+  // The time-outs of the image fetches, the lists' posters' too.
+  service::FetchTimes artwork_times;
   SessionClocks clocks;
 };
 

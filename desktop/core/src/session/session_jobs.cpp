@@ -144,24 +144,28 @@ void run_upload_job(UploadJob job) {
   send_session_message(job.sender, job.wake, SessionMessage{SessionMessage::WorkerStopped{clean}});
 }
 
-void run_session_artwork_job(ArtworkRequest request, const ArtworkFetcher& fetch) {
+service::HostAnswer run_session_artwork_job(ArtworkRequest request, const ArtworkFetcher& fetch) {
   const service::LaneOf lane = [shown = request.shown] { return service::lane_of(shown); };
+  service::HostAnswer answer = service::HostAnswer::answered;
   if (!fetch && request.kind == ArtworkKind::poster) {
     // The image and its thumbnail from one decode.
-    auto poster = service::fetch_poster(request.address, request.allow_http, lane);
-    if (!poster) return;
+    auto poster =
+        service::fetch_poster(request.address, request.allow_http, lane, request.times, &answer);
+    if (!poster) return answer;
     ArtworkResult result{std::move(poster->data_url), std::move(poster->thumbnail),
                          request.generation, request.kind};
     send_session_message(request.sender, request.wake,
                          SessionMessage{SessionMessage::Artwork{std::move(result)}});
-    return;
+    return answer;
   }
   std::optional<std::string> data_url =
       fetch ? fetch(request.address, request.allow_http)
-            : service::fetch_artwork(request.address, request.allow_http, lane);
-  if (!data_url) return;
+            : service::fetch_artwork(request.address, request.allow_http, lane, request.times,
+                                     &answer);
+  if (!data_url) return answer;
   send_session_message(request.sender, request.wake,
                        artwork_message(std::move(*data_url), request.generation, request.kind));
+  return answer;
 }
 
 SessionMessage artwork_message(std::string data_url, std::uint64_t generation, ArtworkKind kind) {

@@ -87,11 +87,13 @@ struct ArtworkRequest {
   // Whether the session is the one shown: its fetch then takes the screen's
   // turns, else the list's (see service::lane_of).
   service::ArtworkQueue::Shown shown;
+  service::FetchTimes times;
 };
 
 // Fetches the image; on success sends its Artwork message, else nothing.
-// Runs as a job of the session's artwork queue, flagged with `shown`.
-void run_session_artwork_job(ArtworkRequest request, const ArtworkFetcher& fetch);
+// Runs as a job of the session's artwork queue, flagged with `shown`, and
+// tells whether the image's host answered.
+service::HostAnswer run_session_artwork_job(ArtworkRequest request, const ArtworkFetcher& fetch);
 
 // Runs the checker's check and sends UpdateChecked with its answer.
 void run_update_check_job(std::shared_ptr<updater::UpdateChecker> checker, SessionSender sender,

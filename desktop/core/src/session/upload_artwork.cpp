@@ -24,7 +24,7 @@ void UploadSession::set_logo_url(std::optional<std::string> url) {
   if (url == fields_.logo_url) return;
   fields_.logo_url = std::move(url);
   if (!session_) return;
-  ++fields_.request_generation;
+  next_request_generation();
   ++fields_.artwork_generation;
   fields_.logo.reset();
   request_artwork();
@@ -48,13 +48,31 @@ void UploadSession::request_artwork() {
                            fields_.request_generation,
                            config_.allow_http,
                            static_cast<ArtworkKind>(kind),
-                           shown_};
-    env_.artwork_queue->submit(
-        [request = std::move(request), fetch = env_.fetch_artwork]() mutable {
-          run_session_artwork_job(std::move(request), fetch);
+                           shown_,
+                           env_.artwork_times};
+    std::string host = service::artwork_host(request.address);
+    // Its answer is taken only while it answers the current request of a
+    // session still there.
+    auto wanted = [asked = std::weak_ptr(asked_generation_), mine = fields_.request_generation] {
+      const auto current = asked.lock();
+      return current && current->load() == mine;
+    };
+    env_.artwork_queue->submit({
+        .run = [request = std::move(request),
+                fetch = env_.fetch_artwork]() mutable {
+          return run_session_artwork_job(std::move(request), fetch);
         },
-        shown_);
+        .host = std::move(host),
+        .shown = shown_,
+        .wanted = std::move(wanted),
+        .give_up = {},
+    });
   }
+}
+
+void UploadSession::next_request_generation() {
+  ++fields_.request_generation;
+  asked_generation_->store(fields_.request_generation);
 }
 
 void UploadSession::apply_artwork(ArtworkResult& result) {

@@ -105,7 +105,7 @@ void UploadSession::apply_opened(OpenResult& result) {
     return;
   }
   SessionSummary& summary = std::get<SessionSummary>(result);
-  ++fields_.request_generation;
+  next_request_generation();
   ++fields_.artwork_generation;
   fields_.logo.reset();
   fields_.poster.reset();

@@ -314,6 +314,9 @@ class UploadSession {
   bool state_takes_folder(const std::filesystem::path& folder);
   void apply_update_checked(UpdateCheckResult& result);
   void apply_artwork(ArtworkResult& result);
+  // Raises the request generation: the images still waiting for the
+  // earlier one are no longer fetched.
+  void next_request_generation();
   void apply_validation_failed(const engine::TransferEvent::ValidationFailed& failed);
   void write_started_marker();
   // False while the status file stays unreadable; applies it once it reads.
@@ -329,6 +332,9 @@ class UploadSession {
   base::Channel<SessionMessage> channel_;
   std::shared_ptr<std::atomic<bool>> pause_flag_;
   std::shared_ptr<std::atomic<bool>> shown_ = std::make_shared<std::atomic<bool>>(false);
+  // The request generation, as the artwork queue's jobs read it.
+  std::shared_ptr<std::atomic<std::uint64_t>> asked_generation_ =
+      std::make_shared<std::atomic<std::uint64_t>>(0);
   std::optional<platform::SessionLock> lock_;
 
   std::optional<engine::UploadOptions> options_;

@@ -21,6 +21,11 @@ void Workspace::apply_result(JobResult result) {
     give_back(result.message);
     return;
   }
+  if (auto* fetched = std::get_if<ArtworkFetched>(&result.message);
+      fetched != nullptr && result.generation != sign_in_generation_) {
+    apply_ended_artwork(std::move(*fetched));
+    return;
+  }
   apply_message(std::move(result.message));
 }
 

@@ -107,14 +107,39 @@ void Workspace::fetch_artwork() {
   for (auto& address : addresses) {
     // Asked once per run, whatever the outcome.
     artwork_cache_.try_emplace(address, std::nullopt);
+    artwork_asked_.insert(address);
     // However long the list, only the queue's few workers fetch at once; an
     // address that waits holds no thread and no connection.
-    artwork_queue_->submit([handles = job_handles(), allow_http = core_config_.allow_http,
-                            address = std::move(address)] {
-      auto thumbnail = service::fetch_thumbnail(address, allow_http);
-      send_worker_message(handles, ArtworkFetched{address, std::move(thumbnail)});
+    std::string host = service::artwork_host(address);
+    auto give_up = [handles = job_handles(), address] {
+      send_worker_message(handles, ArtworkFetched{address, std::nullopt});
+    };
+    artwork_queue_->submit({
+        .run =
+            [handles = job_handles(), allow_http = core_config_.allow_http,
+             times = session_environment_.artwork_times, address = std::move(address)] {
+              service::HostAnswer answer = service::HostAnswer::answered;
+              auto thumbnail = service::fetch_thumbnail(address, allow_http, times, &answer);
+              send_worker_message(handles, ArtworkFetched{address, std::move(thumbnail)});
+              return answer;
+            },
+        .host = std::move(host),
+        .shown = nullptr,
+        .wanted = [asked = artwork_sign_in_,
+                   mine = sign_in_generation_] { return asked->load() == mine; },
+        .give_up = std::move(give_up),
     });
   }
+}
+
+void Workspace::drop_ended_artwork() {
+  artwork_sign_in_->store(sign_in_generation_);
+  artwork_queue_->drop_unwanted();
+  for (const auto& address : artwork_asked_) {
+    const auto cached = artwork_cache_.find(address);
+    if (cached != artwork_cache_.end() && !cached->second) artwork_cache_.erase(cached);
+  }
+  artwork_asked_.clear();
 }
 
 void Workspace::mark_shown_upload() {
@@ -125,7 +150,12 @@ void Workspace::mark_shown_upload() {
 }
 
 void Workspace::apply(ArtworkFetched&& m) {
+  artwork_asked_.erase(m.address);
   artwork_cache_.insert_or_assign(std::move(m.address), std::move(m.thumbnail));
+}
+
+void Workspace::apply_ended_artwork(ArtworkFetched&& m) {
+  if (m.thumbnail) artwork_cache_.insert_or_assign(std::move(m.address), std::move(m.thumbnail));
 }
 
 }  // namespace orvanta::workspace

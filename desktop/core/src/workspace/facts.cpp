@@ -37,6 +37,7 @@ void Workspace::next_sign_in_generation() {
   for (auto& [id, counter] : facts_generations_) {
     if (counter) ++*counter;
   }
+  drop_ended_artwork();
 }
 
 void Workspace::apply(FactsReported&& m) {

@@ -18,15 +18,6 @@ void DetachedJobRunner::start(std::function<void()> job) {
   }
 }
 
-bool DetachedJobRunner::try_start(std::function<void()> job) {
-  try {
-    std::thread(std::move(job)).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
-}
-
 void send_worker_message(const JobHandles& handles, WorkerMessage message) {
   session::send_and_wake(handles.results, handles.wake,
                          JobResult{handles.generation, std::move(message)});

@@ -34,12 +34,6 @@ class JobRunner {
  public:
   virtual ~JobRunner() = default;
   virtual void start(std::function<void()> job) = 0;
-  // Like `start`, but a job that cannot be started is reported with false
-  // instead of stopping the program; the job is then dropped unrun.
-  virtual bool try_start(std::function<void()> job) {
-    start(std::move(job));
-    return true;
-  }
 };
 
 // One new detached thread per job, with the platform's default stack. A
@@ -47,7 +41,6 @@ class JobRunner {
 class DetachedJobRunner final : public JobRunner {
  public:
   void start(std::function<void()> job) override;
-  bool try_start(std::function<void()> job) override;
 };
 
 // What every workspace job shares: a clone of the result sender, the client

@@ -33,10 +33,11 @@
 //   lists.cpp            list rows, filter and order
 //   archives.cpp         archive, set_archived; ArchiveSet
 //   view.cpp             build_view
-//   artwork.cpp          fetch_artwork, mark_shown_upload, screen_key,
-//                        published_artwork; ArtworkFetched
+//   artwork.cpp          fetch_artwork, drop_ended_artwork, mark_shown_upload,
+//                        screen_key, published_artwork; ArtworkFetched
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -493,12 +494,19 @@ class Workspace {
   void apply(ShareRevoked&& m);
   void apply(DownloadPrepared&& m);
   void apply(ArtworkFetched&& m);
+  // A poster fetched for a sign-in that has ended: its image is kept, a
+  // failure is not (its address left the cache with the sign-in).
+  void apply_ended_artwork(ArtworkFetched&& m);
+  // The posters of the sign-in that ended, still waiting, are not fetched,
+  // and their addresses leave the cache, to be asked for again.
+  void drop_ended_artwork();
   void apply(ArchiveSet&& m);
   // What a dropped result's request holds beyond its sign-in: the kept DCPs'
   // request, an archive change, a download preparation (apply.cpp).
   void give_back(const WorkerMessage& message);
   // A sign-in or a sign-out: results of jobs started before it are dropped,
-  // and facts reports still retrying end at their next wait.
+  // facts reports still retrying end at their next wait, and posters not
+  // fetched yet are not fetched for it (see drop_ended_artwork).
   void next_sign_in_generation();
   // The six account kinds (account_results.cpp).
   void apply_account_message(WorkerMessage&& message);
@@ -624,6 +632,12 @@ class Workspace {
   std::optional<std::string> organization_filter_;
   std::map<std::string, bool> pending_archive_;
   std::map<std::string, std::optional<std::string>> artwork_cache_;
+  // The addresses in the cache whose fetch for this sign-in has not
+  // answered yet.
+  std::set<std::string> artwork_asked_;
+  // sign_in_generation_, as the artwork queue's jobs read it.
+  std::shared_ptr<std::atomic<std::uint64_t>> artwork_sign_in_ =
+      std::make_shared<std::atomic<std::uint64_t>>(0);
 
   // ---- transfers
   std::vector<UploadEntry> uploads_;

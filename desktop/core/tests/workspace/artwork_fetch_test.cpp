@@ -1,14 +1,21 @@
 // The images the workspace fetches, over real loopback HTTP: a long list's
-// posters within a fixed number of descriptors and threads, and the shown
-// upload's images ahead of everything else.
+// posters within a fixed number of descriptors and threads, the shown
+// upload's images ahead of everything else, and a host that does not answer
+// holding back only its own addresses.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -145,8 +152,11 @@ TEST(ArtworkFetchLanes, TheShownLogoComesWhileTheListsPostersAndHiddenUploadsIma
   ASSERT_TRUE(h.secrets->set("refresh_token", "t"));
   h.start();
   h.settle();
-  ASSERT_TRUE(eventually([&] { return trickling.held() >= service::kArtworkWorkers.background; }))
-      << trickling.held() << " held";
+  // As many as may run at once for one host.
+  ASSERT_TRUE(eventually([&] {
+    return trickling.held() >= service::kArtworkWorkers.background / 2;
+  })) << trickling.held()
+      << " held";
 
   service::Delivery upload;
   upload.id = shown_id;
@@ -177,6 +187,258 @@ TEST(ArtworkFetchLanes, TheShownLogoComesWhileTheListsPostersAndHiddenUploadsIma
     const auto& queue = *h.state().artwork_queue();
     return queue.waiting() == 0 && queue.workers() == 0;
   }));
+}
+
+// A loopback port that never takes a connection: its listener's queue is
+// full, so that a connect to it hangs until the connect time-out.
+class HangingConnectHost {
+ public:
+  HangingConnectHost() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&at), size) != 0 ||
+        ::listen(listener_, 0) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+      return;
+    }
+    port_ = ntohs(at.sin_port);
+    // Connections the queue takes, until one that it no longer takes.
+    for (int n = 0; n < 8; ++n) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      fillers_.push_back(fd);
+      (void)::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
+      pollfd connected{fd, POLLOUT, 0};
+      if (::poll(&connected, 1, 200) == 0) break;
+    }
+  }
+  ~HangingConnectHost() {
+    for (const int fd : fillers_) ::close(fd);
+    ::close(listener_);
+  }
+  HangingConnectHost(const HangingConnectHost&) = delete;
+  HangingConnectHost& operator=(const HangingConnectHost&) = delete;
+
+  std::string address(std::size_t n) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/posters/" + std::to_string(n);
+  }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::vector<int> fillers_;
+};
+
+// The posters of `addresses` now recorded (with or without image), and those
+// of them recorded with one.
+struct Recorded {
+  std::size_t answered = 0;
+  std::size_t with_image = 0;
+};
+Recorded recorded(Workspace& w, const std::vector<std::string>& addresses) {
+  WorkspaceTestAccess s(w);
+  Recorded counts;
+  for (const auto& address : addresses) {
+    const auto cached = s.artwork_cache().find(address);
+    if (cached == s.artwork_cache().end() || s.artwork_asked().contains(address)) continue;
+    ++counts.answered;
+    counts.with_image += cached->second ? 1 : 0;
+  }
+  return counts;
+}
+
+HarnessOptions with_times(service::FetchTimes times) {
+  HarnessOptions options{.system_language = text::Language::en};
+  options.session_environment.artwork_times = times;
+  return options;
+}
+
+// Forty posters at a host that does not answer, listed before twenty of a
+// sound host: the sound ones all arrive before the first of the forty ends
+// (by its time-out), and the forty all end, without image, about one
+// time-out later, each asked of the host or given up.
+TEST(ArtworkFetchHosts, AHostThatDoesNotAnswerHoldsBackOnlyItsOwnPosters) {
+  constexpr std::size_t kStuck = 40;
+  constexpr std::size_t kSound = 20;
+  HeldImageHost sound(poster_image(), HeldImageHost::Hold::answer);
+  HeldImageHost silent(poster_image(), HeldImageHost::Hold::answer);
+  HangingConnectHost hanging;
+  struct Case {
+    const char* name;
+    service::FetchTimes times;
+    std::function<std::string(std::size_t)> address;
+    // The time-out that ends a fetch of this host.
+    std::chrono::milliseconds ends;
+  };
+  const Case cases[] = {
+      {"accepts and never answers",
+       {.connect = std::chrono::seconds(5), .whole = std::chrono::seconds(3)},
+       [&](std::size_t n) { return silent.address(n); },
+       std::chrono::seconds(3)},
+      {"its connect hangs",
+       {.connect = std::chrono::seconds(3), .whole = std::chrono::seconds(60)},
+       [&](std::size_t n) { return hanging.address(n); },
+       std::chrono::seconds(3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkspaceHarness h(with_times(c.times));
+    h.start();
+    h.settle();
+    std::vector<service::Delivery> incoming;
+    std::vector<std::string> stuck;
+    std::vector<std::string> sound_addresses;
+    for (std::size_t n = 0; n < kStuck; ++n) {
+      stuck.push_back(c.address(n));
+      incoming.push_back(incoming_delivery(n, stuck.back()));
+    }
+    for (std::size_t n = 0; n < kSound; ++n) {
+      sound_addresses.push_back(sound.quick(n));
+      incoming.push_back(incoming_delivery(kStuck + n, sound_addresses.back()));
+    }
+    const std::size_t asked_before = silent.asked();
+    h.state().incoming_deliveries() = std::move(incoming);
+    const auto began = std::chrono::steady_clock::now();
+    h.act([](Workspace& w) { w.fetch_artwork(); });
+    const auto tick = [&](const std::vector<std::string>& addresses) {
+      return h.act([&](Workspace& w) {
+        w.tick();
+        return recorded(w, addresses);
+      });
+    };
+
+    ASSERT_TRUE(eventually([&] { return tick(sound_addresses).with_image == kSound; }));
+    EXPECT_EQ(tick(stuck).answered, 0u) << "a stuck poster ended before the sound ones came";
+    // A thread per fetch would have ended them all by one time-out; the
+    // bound leaves room for a busy machine, and is a fraction of what
+    // forty fetches four at a time take.
+    EXPECT_TRUE(eventually([&] { return tick(stuck).answered == kStuck; },
+                           std::chrono::duration_cast<std::chrono::seconds>(3 * c.ends)))
+        << tick(stuck).answered << " of " << kStuck << " ended after "
+        << std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() << " s";
+    EXPECT_EQ(tick(stuck).with_image, 0u);
+    if (c.address(0) == silent.address(0)) {
+      // Only those begun before the first time-out asked the host.
+      EXPECT_LE(silent.asked() - asked_before, service::kArtworkWorkers.background / 2);
+    }
+    EXPECT_TRUE(eventually([&] {
+      h.act([](Workspace& w) { w.tick(); });
+      const auto& queue = *h.state().artwork_queue();
+      return queue.waiting() == 0;
+    }));
+  }
+}
+
+// Posters waiting for a host that does not answer when the person signs
+// out: none of them is fetched afterwards, and each leaves the cache, so that
+// a later list that names it asks for it again.
+TEST(ArtworkFetchHosts, ASignOutDropsTheEndedSignInsWaitingPosters) {
+  constexpr std::size_t kPosters = 12;
+  HeldImageHost silent(poster_image(), HeldImageHost::Hold::answer);
+  WorkspaceHarness h(
+      with_times({.connect = std::chrono::seconds(5), .whole = std::chrono::seconds(60)}));
+  ASSERT_TRUE(h.secrets->set("refresh_token", "t"));
+  h.start();
+  h.settle();
+  std::vector<service::Delivery> incoming;
+  std::vector<std::string> addresses;
+  for (std::size_t n = 0; n < kPosters; ++n) {
+    addresses.push_back(silent.address(n));
+    incoming.push_back(incoming_delivery(n, addresses.back()));
+  }
+  h.state().incoming_deliveries() = incoming;
+  h.act([](Workspace& w) { w.fetch_artwork(); });
+  ASSERT_TRUE(eventually([&] { return silent.held() >= 2; }));
+  const std::size_t begun = silent.held();
+
+  h.act([](Workspace& w) { w.sign_out(); });
+  EXPECT_EQ(h.state().artwork_queue()->waiting(), 0u);
+  const std::size_t left = h.act([&](Workspace& w) {
+    std::size_t count = 0;
+    for (const auto& address : addresses)
+      count += WorkspaceTestAccess(w).artwork_cache().contains(address) ? 1 : 0;
+    return count;
+  });
+  EXPECT_EQ(left, 0u) << "addresses without answer stay in the cache";
+
+  // The running fetches answer for the ended sign-in; the next list names
+  // the same posters, and those not fetched are asked for again.
+  silent.let_go();
+  h.state().incoming_deliveries() = incoming;
+  h.act([](Workspace& w) { w.fetch_artwork(); });
+  EXPECT_TRUE(eventually([&] {
+    return h.act([&](Workspace& w) {
+      w.tick();
+      return recorded(w, addresses).with_image == kPosters;
+    });
+  }));
+  EXPECT_LE(silent.asked(), 1 + kPosters + begun);
+}
+
+// Upload A is shown while its three images hang, and the lists' posters
+// and A's earlier images hang at the same host on every list worker that
+// may take them; upload B is shown next: its logo comes at once, without
+// waiting for A's images to end.
+TEST(ArtworkFetchLanes, TheNextScreensLogoComesWhileTheScreenLeftHasItsImagesHang) {
+  HeldImageHost silent(poster_image(), HeldImageHost::Hold::answer);
+  WorkspaceHarness h(
+      with_times({.connect = std::chrono::seconds(5), .whole = std::chrono::seconds(60)}));
+  const std::string a = nth_id(0);
+  const std::string b = nth_id(1);
+  save_upload(h.data.path(), {a, state::UploadStatus::paused, "", true, 5, {}},
+              {std::nullopt, [&](engine::SavedSession& session) {
+                 session.context.poster_url = silent.address(0);
+                 session.context.distributor_logo_url = silent.address(1);
+               }});
+  save_upload(h.data.path(), {b, state::UploadStatus::paused, "", true, 5, {}});
+  ASSERT_TRUE(h.secrets->set("refresh_token", "t"));
+  h.start();
+  h.settle();
+
+  std::vector<service::Delivery> incoming;
+  for (std::size_t n = 0; n < 24; ++n) {
+    incoming.push_back(incoming_delivery(100 + n, silent.address(100 + n)));
+  }
+  h.state().incoming_deliveries() = incoming;
+  h.act([](Workspace& w) { w.fetch_artwork(); });
+  // Every worker that may take them holds one, and others wait.
+  const auto& queue = *h.state().artwork_queue();
+  ASSERT_TRUE(eventually([&] { return silent.held() == queue.workers() && queue.waiting() > 0; }))
+      << silent.held() << " held";
+  const std::size_t held = silent.held();
+
+  std::vector<service::Delivery> listed = incoming;
+  for (const auto& [id, logo] : {std::pair{a, silent.address(2)}, std::pair{b, silent.quick(0)}}) {
+    service::Delivery upload;
+    upload.id = id;
+    upload.state = "pending";
+    upload.organization = {"org-1", "Org"};
+    upload.partner.logo_url = logo;
+    listed.push_back(std::move(upload));
+  }
+  h.act([&](Workspace& w) {
+    w.open_transfer(a);
+    w.tick();
+    w.apply_message(DeliveriesLoaded{std::move(listed)});
+    w.tick();
+  });
+  // A's three images hold the screen's workers.
+  ASSERT_TRUE(eventually([&] { return silent.held() >= held + 3; })) << silent.held() << " held";
+
+  h.act([&](Workspace& w) {
+    w.open_transfer(b);
+    w.tick();
+  });
+  EXPECT_TRUE(eventually([&] {
+    return h.act([&](Workspace& w) {
+      w.tick();
+      return w.upload_by_id(b)->session->fields().logo.has_value();
+    });
+  })) << silent.held()
+      << " held";
+  silent.let_go();
 }
 
 }  // namespace

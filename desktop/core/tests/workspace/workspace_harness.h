@@ -107,6 +107,7 @@ class WorkspaceTestAccess {
   auto& confirm_delete_dcp() { return w_.confirm_delete_dcp_; }
   auto& pending_archive() { return w_.pending_archive_; }
   auto& artwork_cache() { return w_.artwork_cache_; }
+  auto& artwork_asked() { return w_.artwork_asked_; }
   auto& artwork_queue() { return w_.artwork_queue_; }
   auto& organization_filter() { return w_.organization_filter_; }
   auto& upload_drafts() { return w_.upload_drafts_; }
