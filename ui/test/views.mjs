@@ -63,19 +63,27 @@ export async function ownViews() {
   };
 }
 
-// `view` with every title of a delivery, a DCP, a composition or a film that
-// it carries replaced by `name`; the captions of the list and of the
-// account, and the state titles of transfer and refused cards, stay.
+// Keys whose text names a delivery, a DCP, a composition, a film or the
+// organisation that sends, distributes or owns one.
+const NAMED = ['title', 'film', 'organization', 'sender', 'distributor', 'distributorName'];
+// Where a `name` is an organisation's.
+const ORGANISATIONS = ['organizations', 'suggestion'];
+
+// `view` with every title of a delivery, a DCP, a composition or a film
+// and every organisation's name that it carries replaced by `name`; the
+// captions of the list and of the account, and the state titles of transfer
+// and refused cards, stay.
 export function withLongTitles(view, name) {
-  const replace = (value, kept = []) => {
-    if (Array.isArray(value)) return value.map((item) => replace(item));
+  const replace = (value, kept = [], owner = '') => {
+    if (Array.isArray(value)) return value.map((item) => replace(item, [], owner));
     if (value === null || typeof value !== 'object') return value;
     const out = {};
     for (const [key, field] of Object.entries(value)) {
+      const named = NAMED.includes(key) || (key === 'name' && ORGANISATIONS.includes(owner));
       if (kept.includes(key)) out[key] = field;
-      else if ((key === 'title' || key === 'film') && typeof field === 'string') out[key] = name;
+      else if (named && typeof field === 'string') out[key] = name;
       else if (key === 'cpls' && field.every((line) => typeof line === 'string')) out[key] = field.map(() => name);
-      else out[key] = replace(field);
+      else out[key] = replace(field, [], key);
     }
     return out;
   };
@@ -83,7 +91,8 @@ export function withLongTitles(view, name) {
   return { ...replace(view, ['texts', 'account', 'card']), card: replace(view.card, stateCard ? ['title'] : []) };
 }
 
-// Every demo view with its titles replaced by each long name:
+// Every demo view with its titles and organisations' names replaced by each
+// long name:
 // { name: { fixture: shown } }.
 export async function longTitleViews() {
   const { FIXTURE_NAMES } = await loadFixtures();
