@@ -160,9 +160,9 @@ std::expected<std::string, std::string> program_output(
 
 // The views of the tests' own (views.mjs prints them): "views" the
 // screens no demo view shows, "longTitles" every demo view with its titles
-// replaced by "longName", "locales" the page's languages, and "fixtures" the
-// demo views' names as the page has them. Built once; node builds them from
-// the page's source in a few seconds.
+// replaced by each long name, "longTitlePasses" what the long-title check
+// shows in turn, and "fixtures" the demo views' names as the page has them.
+// Built once; node builds them from the page's source in a few seconds.
 const nlohmann::json& test_views() {
   static const nlohmann::json views = [] {
     auto printed = program_output({"node", ORVANTA_PAGE_VIEWS}, std::chrono::minutes(3));
@@ -299,31 +299,50 @@ TEST_F(WebKitPage, TheTestsOwnViewsRenderWithoutFaultAndAreReachedByTab) {
   ASSERT_TRUE(window_->resize(kSizes[0].width, kSizes[0].height).has_value());
 }
 
-// In the small window, on every screen and in every language, a title made
-// of one long package name wraps or is cut with an ellipsis and a tooltip:
-// neither the page nor any of its areas scrolls sideways and every control
-// stays inside the window. Screenshots: the download screens in every
-// language, the others in French.
-TEST_F(WebKitPage, ALongTitleLeavesEveryControlInsideTheSmallWindow) {
+// On every screen and in every language, a title made of one long package
+// name wraps or is cut with an ellipsis and a tooltip: neither the page nor
+// any of its areas scrolls sideways and every control stays inside the
+// window. Each pass shows one of the long names (views.mjs turns them so
+// that every screen shows each name at each size); one test per size, so
+// that the sizes go to different processes. Screenshots: every screen in
+// French in the small window, and the download screens and the dialogs with
+// the longest name.
+class ALongTitle : public WebKitPage, public ::testing::WithParamInterface<Size> {};
+
+TEST_P(ALongTitle, LeavesEveryControlInsideTheWindow) {
   const nlohmann::json& views = test_views();
   ASSERT_FALSE(views.contains("error")) << views["error"].get<std::string>();
-  const std::string check = "return sidewaysFaults(" + views["longName"].dump() + ");";
-  ASSERT_TRUE(window_->resize(kSizes[1].width, kSizes[1].height).has_value());
-  for (const auto& locale : views["locales"]) {
-    for (const auto& [name, shown] : views["longTitles"].items()) {
-      SCOPED_TRACE(name + " " + locale.get<std::string>());
-      auto drawn = window_->show(shown.dump(), locale.get<std::string>());
-      ASSERT_TRUE(drawn) << drawn.error();
-      EXPECT_EQ(answer(window_->run(check)), "[]");
-      if (locale == "fr" || shown["view"]["screen"] == "download") {
-        auto shot = window_->screenshot(
-            screenshot_dir() / ("long-title-" + name + "-" + locale.get<std::string>() + ".png"));
-        EXPECT_TRUE(shot) << shot.error();
-      }
+  const Size size = GetParam();
+  std::string longest;
+  for (const auto& [name, shown] : views["longTitles"].items()) {
+    if (name.size() > longest.size()) longest = name;
+  }
+  ASSERT_TRUE(window_->resize(size.width, size.height).has_value());
+  for (const auto& pass : views["longTitlePasses"]) {
+    if (pass["size"]["width"] != size.width || pass["size"]["height"] != size.height) continue;
+    const auto fixture = pass["fixture"].get<std::string>();
+    const auto locale = pass["locale"].get<std::string>();
+    const auto name = pass["name"].get<std::string>();
+    SCOPED_TRACE(fixture + " " + locale + ", " + std::to_string(name.size()) + " characters");
+    const nlohmann::json& shown = views["longTitles"][name][fixture];
+    auto drawn = window_->show(shown.dump(), locale);
+    ASSERT_TRUE(drawn) << drawn.error();
+    EXPECT_EQ(answer(window_->run("return sidewaysFaults(" + pass["name"].dump() + ");")), "[]");
+    const nlohmann::json& view = shown["view"];
+    bool dialog = !view["shareForm"].is_null() || !view["confirmDeleteDcp"].is_null();
+    bool small = size.width == kSizes[1].width;
+    if ((small && locale == "fr") ||
+        (name == longest && (dialog || view["screen"] == "download"))) {
+      auto shot = window_->screenshot(screenshot_dir() / ("long-title-" + fixture + "-" + locale +
+                                                          "-" + size_name(size) + ".png"));
+      EXPECT_TRUE(shot) << shot.error();
     }
   }
   ASSERT_TRUE(window_->resize(kSizes[0].width, kSizes[0].height).has_value());
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ALongTitle, ::testing::ValuesIn(kSizes),
+                         [](const auto& size) { return size_name(size.param); });
 
 // Enter in an address field submits whatever holds an "@": the engine's own
 // check of e-mail fields (which blocks the form with a bubble in its own

@@ -1,17 +1,17 @@
 // Prints the page tests' own views (ui/test/views.mjs) as one JSON text, for
 // the tests in the window's engine:
 //   { "fixtures": [the demo views' names], "views": { name: shown },
-//     "longTitles": { fixture: shown }, "longName": text, "locales": [...] }
+//     "longTitles": { long name: { fixture: shown } },
+//     "longTitlePasses": [{ size, locale, fixture, name }] }
 // where a shown is { "view": ..., "images": ... }.
 
 import { loadFixtures } from '../../ui/test/harness.mjs';
-import { LOCALES, LONG_NAME, longTitleViews, ownViews } from '../../ui/test/views.mjs';
+import { longTitlePasses, longTitleViews, ownViews } from '../../ui/test/views.mjs';
 
 const printed = {
   fixtures: (await loadFixtures()).FIXTURE_NAMES,
   views: await ownViews(),
   longTitles: await longTitleViews(),
-  longName: LONG_NAME,
-  locales: LOCALES,
+  longTitlePasses: await longTitlePasses(),
 };
 process.stdout.write(JSON.stringify(printed));

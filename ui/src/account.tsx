@@ -441,8 +441,13 @@ function MovableList(props: {
               {item.title}
             </span>
             {item.suggestion !== null && (
-              <Button variant="compact" disabled={busy} onClick={() => props.move(item.id, item.suggestion!.id)}>
-                {t('ui.account.attach_to', { name: item.suggestion.name })}
+              <Button
+                variant="compact"
+                disabled={busy}
+                title={t('ui.account.attach_to', { name: item.suggestion.name })}
+                onClick={() => props.move(item.id, item.suggestion!.id)}
+              >
+                <span class="ellipsis">{t('ui.account.attach_to', { name: item.suggestion.name })}</span>
               </Button>
             )}
             <Select

@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { fixtureView, openShown, pushView, sentCommands, settle, setUp } from './harness.mjs';
-import { LOCALES, LONG_NAME, longTitleViews } from './views.mjs';
+import { LOCALES, WINDOW_SIZES, longTitlePasses, longTitleViews } from './views.mjs';
 
 let env;
 before(async () => {
@@ -54,28 +54,39 @@ test('at 800 px titles keep their room before chips and dates, and what is cut s
   }
 });
 
-test('at 800 × 600 a long unbroken title wraps or is cut with a tooltip, and no control leaves the window, on every screen and in every language', async () => {
+test('a long unbroken title wraps or is cut with a tooltip, and no control leaves the window, on every screen, in every language and at both sizes', async () => {
   const views = await longTitleViews();
-  await withScreen('signIn', { width: 800, height: 600 }, async (page) => {
+  const passes = await longTitlePasses();
+  await withScreen('signIn', null, async (page) => {
     await page.addScriptTag({ url: '/__test/sideways-faults.js' });
     const faults = [];
-    for (const locale of LOCALES) {
-      // Shown one after the other as the shell would push them, each checked
-      // once it is drawn.
-      const found = await page.evaluate(
-        async ({ views, locale, text }) => {
-          const found = [];
-          for (const [name, { view, images }] of Object.entries(views)) {
-            window.__mock.emit('artwork', { generation: view.artworkGeneration, ...images });
-            window.__mock.emit('view', { ...view, locale });
-            await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-            found.push(...window.sidewaysFaults(text).map((fault) => `${name} ${locale}: ${fault}`));
-          }
-          return found;
-        },
-        { views, locale, text: LONG_NAME },
-      );
-      faults.push(...found);
+    for (const size of WINDOW_SIZES) {
+      await page.setViewportSize(size);
+      for (const locale of LOCALES) {
+        const shown = passes
+          .filter((pass) => pass.size === size && pass.locale === locale)
+          .map(({ fixture, name }) => ({
+            where: `${fixture} ${locale} ${size.width}px, ${name.length} characters`,
+            name,
+            ...views[name][fixture],
+          }));
+        // Shown one after the other as the shell would push them, each
+        // checked once it is drawn.
+        const found = await page.evaluate(
+          async ({ shown, locale }) => {
+            const found = [];
+            for (const { where, name, view, images } of shown) {
+              window.__mock.emit('artwork', { generation: view.artworkGeneration, ...images });
+              window.__mock.emit('view', { ...view, locale });
+              await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+              found.push(...window.sidewaysFaults(name).map((fault) => `${where}: ${fault}`));
+            }
+            return found;
+          },
+          { shown, locale },
+        );
+        faults.push(...found);
+      }
     }
     assert.deepEqual(faults, []);
   });

@@ -6,8 +6,20 @@ import { loadFixtures } from './harness.mjs';
 
 export const LOCALES = ['fr', 'en', 'es', 'de'];
 
-// A package name as deliveries are often titled: long, with no space.
-export const LONG_NAME = 'LeDernierEte_FTR-1_F_FR-XX_FR_51_2K_20241201_SMPTE_OV';
+// Package names as deliveries are often titled: long, with no space; one
+// that a line may break at its hyphens, and two made only of words joined
+// by underscores, where no line breaks unless told to.
+export const LONG_NAMES = [
+  'LeDernierEte_FTR-1_F_FR-XX_FR_51_2K_20241201_SMPTE_OV',
+  'LeDernierEte_FTR_F_FR_XX_FR_51_2K_20241201_SMPTE_OV',
+  'LaTresLongueNuitDesLuciolesEtDesOmbresDeLEte_FTR_F_FR_XX_FR_DE_51_HI_VI_ATMOS_2K_CINEFRANCE_20241201_SMPTE_3D_OV_RVSN2',
+];
+
+// The window's usual size and its smallest.
+export const WINDOW_SIZES = [
+  { width: 1120, height: 820 },
+  { width: 800, height: 600 },
+];
 
 async function shownOf(name, change) {
   const { fixtureShown } = await loadFixtures();
@@ -51,19 +63,27 @@ export async function ownViews() {
   };
 }
 
-// `view` with every title of a delivery, a DCP, a composition or a film that
-// it carries replaced by `name`; the captions of the list and of the
-// account, and the state titles of transfer and refused cards, stay.
-export function withLongTitles(view, name = LONG_NAME) {
-  const replace = (value, kept = []) => {
-    if (Array.isArray(value)) return value.map((item) => replace(item));
+// Keys whose text names a delivery, a DCP, a composition, a film or the
+// organisation that sends, distributes or owns one.
+const NAMED = ['title', 'film', 'organization', 'sender', 'distributor', 'distributorName'];
+// Where a `name` is an organisation's.
+const ORGANISATIONS = ['organizations', 'suggestion'];
+
+// `view` with every title of a delivery, a DCP, a composition or a film
+// and every organisation's name that it carries replaced by `name`; the
+// captions of the list and of the account, and the state titles of transfer
+// and refused cards, stay.
+export function withLongTitles(view, name) {
+  const replace = (value, kept = [], owner = '') => {
+    if (Array.isArray(value)) return value.map((item) => replace(item, [], owner));
     if (value === null || typeof value !== 'object') return value;
     const out = {};
     for (const [key, field] of Object.entries(value)) {
+      const named = NAMED.includes(key) || (key === 'name' && ORGANISATIONS.includes(owner));
       if (kept.includes(key)) out[key] = field;
-      else if ((key === 'title' || key === 'film') && typeof field === 'string') out[key] = name;
+      else if (named && typeof field === 'string') out[key] = name;
       else if (key === 'cpls' && field.every((line) => typeof line === 'string')) out[key] = field.map(() => name);
-      else out[key] = replace(field);
+      else out[key] = replace(field, [], key);
     }
     return out;
   };
@@ -71,13 +91,32 @@ export function withLongTitles(view, name = LONG_NAME) {
   return { ...replace(view, ['texts', 'account', 'card']), card: replace(view.card, stateCard ? ['title'] : []) };
 }
 
-// Every demo view with long titles.
+// Every demo view with its titles and organisations' names replaced by each
+// long name:
+// { name: { fixture: shown } }.
 export async function longTitleViews() {
   const { FIXTURE_NAMES } = await loadFixtures();
   const views = {};
-  for (const name of FIXTURE_NAMES) {
-    const shown = await shownOf(name, () => {});
-    views[name] = { view: withLongTitles(shown.view), images: shown.images };
+  for (const name of LONG_NAMES) {
+    views[name] = {};
+    for (const fixture of FIXTURE_NAMES) {
+      const shown = await shownOf(fixture, () => {});
+      views[name][fixture] = { view: withLongTitles(shown.view, name), images: shown.images };
+    }
   }
   return views;
+}
+
+// What the long-title checks show, in order, as { size, locale, fixture,
+// name }: every demo view at both sizes and in every language, with one
+// long name each time. The name turns with the view, the language and the
+// size, so that in the four languages of one size every view shows every
+// name: the names add no pass of their own.
+export async function longTitlePasses() {
+  const { FIXTURE_NAMES } = await loadFixtures();
+  return WINDOW_SIZES.flatMap((size, s) =>
+    LOCALES.flatMap((locale, l) =>
+      FIXTURE_NAMES.map((fixture, f) => ({ size, locale, fixture, name: LONG_NAMES[(f + l + s) % LONG_NAMES.length] })),
+    ),
+  );
 }
