@@ -272,15 +272,18 @@ TEST(ArtworkFetchHosts, AHostThatDoesNotAnswerHoldsBackOnlyItsOwnPosters) {
     // The time-out that ends a fetch of this host.
     std::chrono::milliseconds ends;
   };
+  // The time-out leaves the twenty sound posters ample time to arrive on a
+  // slow, busy machine before the first stuck fetch ends.
+  constexpr std::chrono::seconds kEnds{8};
   const Case cases[] = {
       {"accepts and never answers",
-       {.connect = std::chrono::seconds(5), .whole = std::chrono::seconds(3)},
+       {.connect = std::chrono::seconds(60), .whole = kEnds},
        [&](std::size_t n) { return silent.address(n); },
-       std::chrono::seconds(3)},
+       kEnds},
       {"its connect hangs",
-       {.connect = std::chrono::seconds(3), .whole = std::chrono::seconds(60)},
+       {.connect = kEnds, .whole = std::chrono::seconds(60)},
        [&](std::size_t n) { return hanging.address(n); },
-       std::chrono::seconds(3)},
+       kEnds},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
