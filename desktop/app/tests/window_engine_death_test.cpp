@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -40,8 +39,13 @@ std::set<pid_t> live_web_processes() {
     char* end = nullptr;
     const long pid = std::strtol(name, &end, 10);
     if (*end != '\0' || pid <= 0) continue;
-    std::ifstream file(std::string("/proc/") + name + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // A process may end between the listing and the reading: it is left out.
+    gchar* contents = nullptr;
+    gsize length = 0;
+    const std::string path = std::string("/proc/") + name + "/stat";
+    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) continue;
+    const std::string stat(contents, length);
+    g_free(contents);
     // "pid (command) state ppid ...": the command may hold spaces and parentheses.
     const auto open = stat.find('(');
     const auto close = stat.rfind(')');
@@ -89,6 +93,9 @@ struct DeathRun {
   SecondDeath second = SecondDeath::none;
   GtkShell* shell = nullptr;
   std::set<pid_t> killed;
+  // The web processes of an earlier window that were still going away
+  // when this run began: never this run's to kill.
+  std::set<pid_t> earlier;
   std::chrono::steady_clock::time_point clock{std::chrono::hours(1)};
   std::vector<std::string> messages;
   std::string answer;
@@ -106,7 +113,7 @@ void kill_next_web_process() {
   g_idle_add(
       [](gpointer) -> gboolean {
         for (pid_t pid : live_web_processes()) {
-          if (g_run->killed.contains(pid)) continue;
+          if (g_run->killed.contains(pid) || g_run->earlier.contains(pid)) continue;
           g_run->killed.insert(pid);
           kill(pid, SIGKILL);
           return G_SOURCE_REMOVE;
@@ -201,6 +208,7 @@ TEST(WindowEngineDeathTest, AWebEngineThatDiesAgainSoonAfterItsReplacementStopsT
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     DeathRun run;
     run.second = c.second;
+    run.earlier = live_web_processes();
     g_run = &run;
     AppHooks hooks;
     hooks.open_data_folder = [&]() -> base::Result<std::filesystem::path> { return dir.path(); };
@@ -249,7 +257,8 @@ TEST(WindowEngineDeathTest, AWebEngineThatDiesAgainSoonAfterItsReplacementStopsT
 gboolean kill_during_the_first_load(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
   const auto event = static_cast<WebKitLoadEvent>(g_value_get_enum(&values[1]));
   if (event != WEBKIT_LOAD_STARTED || !g_run->killed.empty()) return TRUE;
-  const std::set<pid_t> running = live_web_processes();
+  std::set<pid_t> running = live_web_processes();
+  std::erase_if(running, [](pid_t pid) { return g_run->earlier.contains(pid); });
   if (running.empty()) {
     kill_next_web_process();
     return TRUE;
@@ -277,6 +286,7 @@ TEST(WindowEngineDeathTest, AWebProcessThatDiesDuringTheFirstLoadStopsThePage) {
   orvanta::testing::TempDir dir;
   setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
   DeathRun run;
+  run.earlier = live_web_processes();
   g_run = &run;
   bool loaded = false;
   AppHooks hooks;
