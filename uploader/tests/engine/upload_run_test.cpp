@@ -521,7 +521,7 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
        },
        false},
       {"manifest refused as another one than the receiver holds", std::nullopt,
-       refused_by_fault(Fault::answer(409, "manifest_mismatch")), false},
+       refused_by_fault(Fault::answer(409, "manifest_mismatch")), true},
       {"paused after the scan, before the manifest", std::nullopt,
        [](UploadHarness& h) {
          ASSERT_TRUE(h.run([&](const TransferEvent& event) {

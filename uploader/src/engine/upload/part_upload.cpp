@@ -72,13 +72,12 @@ std::string manifest_json(const UploadRoutine& run, const std::vector<ManifestEn
 }
 
 // Whether the receiver's answer refused the manifest itself, so that it holds
-// nothing of it: too large, not a manifest, or not the one it already holds.
-// A refusal of anything else, a failure of the service or an answer that
-// never came says nothing of what it holds.
+// nothing of the upload: too large, or not a manifest. A manifest other than
+// the one it already holds, a refusal of anything else, a failure of the
+// service or an answer that never came leaves the upload to its folder.
 bool refuses_manifest(const EngineFailure& failure) {
   const auto code = http_error_detail(failure);
-  return code == "dcp_too_large_for_kind" || code == "invalid_manifest" ||
-         code == "manifest_mismatch";
+  return code == "dcp_too_large_for_kind" || code == "invalid_manifest";
 }
 
 Result<ReceiverDelivery> post_manifest(const UploadRoutine& run, const SourceSelection& selection) {
