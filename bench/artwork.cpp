@@ -326,6 +326,27 @@ int fetch(const std::string& base, int count, int seconds_at_most) {
   std::_Exit(0);
 }
 
+// The shown session's logo, asked for now: whether it came, and when.
+struct ShownLogo {
+  bool arrived = false;
+  double seconds = 0;
+};
+ShownLogo show_logo(Asking& asking, const std::string& root, const Asking::Flag& shown) {
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::optional<bool> arrived;
+  const auto start = std::chrono::steady_clock::now();
+  asking.session_image(root + "logo.jpg", shown, [&](bool image) {
+    std::lock_guard lock(mutex);
+    arrived = image;
+    ended.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  ended.wait(lock, [&] { return arrived.has_value(); });
+  return {*arrived,
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+}
+
 int logo(const std::string& root, int pending, int hidden) {
   if (pending < 0 || hidden < 0) return usage();
   Asking asking;
@@ -336,21 +357,9 @@ int logo(const std::string& root, int pending, int hidden) {
     asking.list_poster(root + "slow/" + std::to_string(n) + ".jpg", [](bool) {});
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  std::mutex mutex;
-  std::condition_variable ended;
-  std::optional<bool> arrived;
-  const auto start = std::chrono::steady_clock::now();
-  asking.session_image(root + "logo.jpg", flag(true), [&](bool image) {
-    std::lock_guard lock(mutex);
-    arrived = image;
-    ended.notify_all();
-  });
-  std::unique_lock lock(mutex);
-  ended.wait(lock, [&] { return arrived.has_value(); });
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const ShownLogo shown = show_logo(asking, root, flag(true));
   std::printf("pending=%d\nhidden=%d\nlogo=%d\nlogo_seconds=%.2f\n", pending, hidden,
-              *arrived ? 1 : 0, seconds);
+              shown.arrived ? 1 : 0, shown.seconds);
   std::fflush(stdout);
   // The images still on their way are of no interest.
   std::_Exit(0);
@@ -457,20 +466,8 @@ int switch_screen(const std::string& root, const std::string& silent) {
   a->store(false);
   const auto b = flag(true);
   asking.shown_changed();
-  std::mutex mutex;
-  std::condition_variable ended;
-  std::optional<bool> arrived;
-  const auto start = std::chrono::steady_clock::now();
-  asking.session_image(root + "logo.jpg", b, [&](bool image) {
-    std::lock_guard lock(mutex);
-    arrived = image;
-    ended.notify_all();
-  });
-  std::unique_lock lock(mutex);
-  ended.wait(lock, [&] { return arrived.has_value(); });
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("logo=%d\nlogo_seconds=%.2f\n", *arrived ? 1 : 0, seconds);
+  const ShownLogo shown = show_logo(asking, root, b);
+  std::printf("logo=%d\nlogo_seconds=%.2f\n", shown.arrived ? 1 : 0, shown.seconds);
   std::fflush(stdout);
   std::_Exit(0);
 }

@@ -111,12 +111,13 @@ void Workspace::fetch_artwork() {
     // However long the list, only the queue's few workers fetch at once; an
     // address that waits holds no thread and no connection.
     std::string host = service::artwork_host(address);
-    auto give_up = [handles = job_handles(), address] {
+    const JobHandles handles = job_handles();
+    auto give_up = [handles, address] {
       send_worker_message(handles, ArtworkFetched{address, std::nullopt});
     };
     artwork_queue_->submit({
         .run =
-            [handles = job_handles(), allow_http = core_config_.allow_http,
+            [handles, allow_http = core_config_.allow_http,
              times = session_environment_.artwork_times, address = std::move(address)] {
               service::HostAnswer answer = service::HostAnswer::answered;
               auto thumbnail = service::fetch_thumbnail(address, allow_http, times, &answer);
