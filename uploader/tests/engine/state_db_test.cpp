@@ -30,8 +30,9 @@ TEST(UploadState, BindsReceiverDeliveryAndFolderOnce) {
   EXPECT_TRUE(UploadState::open(db, "https://r", "d1", "/any folder before binding"));
   {
     auto state = UploadState::open(db, "https://r", "d1", "/src");
-    ASSERT_TRUE(state->bind_folder("/src"));
-    ASSERT_TRUE(state->bind_folder("/other"));  // the first binding stays
+    EXPECT_EQ(state->bind_folder("/src"), true);
+    EXPECT_EQ(state->bind_folder("/other"), false);  // the first binding stays
+    EXPECT_EQ(state->bind_folder("/src"), false);
   }
   struct Case {
     const char* receiver;

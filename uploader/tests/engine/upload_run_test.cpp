@@ -493,9 +493,10 @@ TEST(UploadRun, TheSizeLimitLetsAnEqualTotalPass) {
 
 // The source folder is bound once the receiver may hold something of the
 // upload: from the moment its manifest goes out, unless the receiver's answer
-// refuses the manifest. Until then another folder takes the first one's
-// place, and is scanned, checked and sent from a clean start; from then on
-// another folder is refused, and the first one is sent.
+// refuses the manifest the run bound the folder for. Until then another
+// folder takes the first one's place, and is scanned, checked and sent from a
+// clean start; from then on another folder is refused, and the first one is
+// sent.
 TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
   struct Case {
     const char* name;
@@ -511,15 +512,40 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
       EXPECT_EQ(h.service().requests_to(Endpoint::manifest).size(), 1u);
     };
   };
+  // Six of the eight parts stored, then the manifest sent again is refused:
+  // the receiver holds what the first run sent.
+  const auto begun_then_refused = [](Fault fault) {
+    return [fault](UploadHarness& h) {
+      h.options().pause_after_parts = 6;
+      ASSERT_TRUE(h.run());
+      EXPECT_EQ(h.stored_puts(), 6u);
+      h.service().add_fault(Endpoint::manifest, fault);
+      h.options().pause_after_parts.reset();
+      ASSERT_FALSE(h.run());
+      EXPECT_EQ(h.service().requests_to(Endpoint::manifest).size(), 2u);
+    };
+  };
   const Case cases[] = {
       {"manifest refused as too large", 2 * kMiB,
        [](UploadHarness& h) {
-         ASSERT_FALSE(h.run());
+         // Nobody hears of the refusal while the folder is still bound.
+         std::optional<std::string> bound_when_told;
+         ASSERT_FALSE(h.run([&](const TransferEvent& event) {
+           if (event.get<TransferEvent::ValidationFailed>()) {
+             bound_when_told =
+                 first_value(h.state(), "SELECT value FROM config WHERE key = 'folder'");
+           }
+         }));
          const auto refused = events_of<TransferEvent::ValidationFailed>(h.events());
          ASSERT_EQ(refused.size(), 1u);
          EXPECT_EQ(refused[0].detail, "dcp_too_large_for_kind");
+         EXPECT_EQ(bound_when_told, "");
        },
        false},
+      {"begun, then the manifest refused as too large", std::nullopt,
+       begun_then_refused(Fault::answer(422, "dcp_too_large_for_kind")), true},
+      {"begun, then the manifest refused as no manifest", std::nullopt,
+       begun_then_refused(Fault::answer(400, "invalid_manifest")), true},
       {"manifest refused as another one than the receiver holds", std::nullopt,
        refused_by_fault(Fault::answer(409, "manifest_mismatch")), true},
       {"paused after the scan, before the manifest", std::nullopt,

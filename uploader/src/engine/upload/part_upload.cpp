@@ -71,10 +71,10 @@ std::string manifest_json(const UploadRoutine& run, const std::vector<ManifestEn
   return out.take();
 }
 
-// Whether the receiver's answer refused the manifest itself, so that it holds
-// nothing of the upload: too large, or not a manifest. A manifest other than
-// the one it already holds, a refusal of anything else, a failure of the
-// service or an answer that never came leaves the upload to its folder.
+// Whether the receiver's answer refused the manifest itself, so that it took
+// nothing of it: too large, or not a manifest. A manifest other than the one
+// it already holds, a refusal of anything else, a failure of the service or
+// an answer that never came leaves the upload to its folder.
 bool refuses_manifest(const EngineFailure& failure) {
   const auto code = http_error_detail(failure);
   return code == "dcp_too_large_for_kind" || code == "invalid_manifest";
@@ -82,12 +82,24 @@ bool refuses_manifest(const EngineFailure& failure) {
 
 Result<ReceiverDelivery> post_manifest(const UploadRoutine& run, const SourceSelection& selection) {
   const std::string body = manifest_json(run, selection.upload_list);
-  auto answer = run.call_receiver<ReceiverDelivery>("POST", run.base + "/manifest", body);
-  if (!answer && http_error_detail(answer.error()) == "dcp_too_large_for_kind") {
+  return run.call_receiver<ReceiverDelivery>("POST", run.base + "/manifest", body);
+}
+
+// The failure that ends a run whose manifest got no delivery back. A refused
+// manifest frees the folder when this run bound it, and does so before the
+// refusal is told: a program ended in between must not keep a folder bound
+// to an upload that the receiver never took. A folder bound by an earlier
+// run stays with what the receiver holds of it, whatever it says now.
+EngineFailure manifest_failed(const UploadRoutine& run, bool bound_by_this_run,
+                              EngineFailure failure) {
+  if (bound_by_this_run && refuses_manifest(failure)) {
+    if (auto freed = run.state->free_folder(); !freed) return std::move(freed.error());
+  }
+  if (http_error_detail(failure) == "dcp_too_large_for_kind") {
     run.emit(
         TransferEvent::ValidationFailed{.detail = "dcp_too_large_for_kind", .at_arrival = false});
   }
-  return answer;
+  return failure;
 }
 
 Result<SignedPart> request_part_url(const UploadRoutine& run, const FileJob& job,
@@ -344,17 +356,12 @@ Result<SendEnd> send_delivery(const UploadRoutine& run, const SourceSelection& s
   if (auto p = run.pause_check(); !p) return fail(std::move(p.error()));
   // The receiver may hold the upload's files from the moment the manifest
   // goes out, even when its answer never comes back: no other folder may take
-  // this one's place unless the answer refuses the manifest.
-  if (auto bound = run.state->bind_folder(folder_binding(run.folder)); !bound) {
-    return fail(std::move(bound.error()));
-  }
+  // this one's place unless the answer refuses the manifest this run bound
+  // the folder for.
+  auto bound = run.state->bind_folder(folder_binding(run.folder));
+  if (!bound) return fail(std::move(bound.error()));
   auto delivery = post_manifest(run, selection);
-  if (!delivery) {
-    if (refuses_manifest(delivery.error())) {
-      if (auto freed = run.state->free_folder(); !freed) return fail(std::move(freed.error()));
-    }
-    return fail(std::move(delivery.error()));
-  }
+  if (!delivery) return fail(manifest_failed(run, *bound, std::move(delivery.error())));
   std::map<std::string_view, const ManifestEntry*> local;
   Progress progress;
   for (const auto& entry : selection.upload_list) {

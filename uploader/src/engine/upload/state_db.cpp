@@ -157,7 +157,7 @@ Result<UploadState> UploadState::open(const fs::path& path, std::string_view rec
 }
 
 Result<std::optional<std::string>> UploadState::refusing_folder(const fs::path& path,
-                                                               const fs::path& folder) {
+                                                                const fs::path& folder) {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(path, error);
   if (status.type() == fs::file_type::not_found) return std::optional<std::string>();
@@ -233,8 +233,13 @@ Result<void> UploadState::record_scanned_folder(std::string_view folder) {
                  folder);
 }
 
-Result<void> UploadState::bind_folder(std::string_view folder) {
-  return db_.run("INSERT OR IGNORE INTO config (key, value) VALUES ('folder', ?1)", folder);
+Result<bool> UploadState::bind_folder(std::string_view folder) {
+  if (auto bound =
+          db_.run("INSERT OR IGNORE INTO config (key, value) VALUES ('folder', ?1)", folder);
+      !bound) {
+    return fail(std::move(bound.error()));
+  }
+  return db_.changes() == 1;
 }
 
 Result<void> UploadState::free_folder() {

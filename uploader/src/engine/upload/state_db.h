@@ -5,9 +5,11 @@
 // whose hashes were verified.
 //
 // The source folder is bound only as the manifest goes out, and freed again
-// when the receiver's answer refuses it: until the receiver may hold
-// something of the upload, the scan kept here is only a record of the folder
-// it was read from, which a run from another folder drops.
+// when the receiver's answer refuses the manifest of the run that bound it (a
+// folder bound by an earlier run stays: the receiver may hold what that run
+// sent): until the receiver may hold something of the upload, the scan kept
+// here is only a record of the folder it was read from, which a run from
+// another folder drops.
 //
 // Every statement is prepared with bound values. A connection belongs to one
 // run and is used on that run's thread only; the engine takes no lock of its
@@ -101,10 +103,11 @@ class UploadState {
   // from (no binding: see open).
   base::Result<void> record_scanned_folder(std::string_view folder);
   // Binds the source folder when none is bound yet; a run does so before its
-  // manifest goes out.
-  base::Result<void> bind_folder(std::string_view folder);
-  // Unbinds the source folder; a run does so when the receiver's answer
-  // refused the manifest.
+  // manifest goes out. True when this call bound it, false when a folder was
+  // bound already (by an earlier run).
+  base::Result<bool> bind_folder(std::string_view folder);
+  // Unbinds the source folder, durably once it returns; a run does so when the
+  // receiver's answer refused the manifest that the run bound the folder for.
   base::Result<void> free_folder();
 
   base::Result<void> forget_parts(std::string_view file_id);

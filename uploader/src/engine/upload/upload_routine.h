@@ -100,8 +100,9 @@ enum class SendEnd : std::uint8_t {
 };
 
 // The manifest, the parts and the file completions. The source folder is
-// bound to the state before the manifest goes out, and freed again when the
-// receiver's answer refuses the manifest.
+// bound to the state before the manifest goes out; when it was not bound
+// before and the receiver's answer refuses the manifest, it is freed again
+// before the refusal is reported.
 base::Result<SendEnd> send_delivery(const UploadRoutine& run, const SourceSelection& selection);
 // The delivery's completion, then the arrival check.
 base::Result<void> complete_delivery(const UploadRoutine& run);
