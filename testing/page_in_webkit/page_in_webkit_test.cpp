@@ -608,6 +608,31 @@ TEST_F(WebKitPage, ANewArtworkDrawsAgainOnlyTheRowWhoseThumbnailChanged) {
       << *drawn;
 }
 
+// While the view of a choice is on its way the tab bar still draws the tab
+// before: each tab chosen from the keyboard meanwhile is sent, the last one
+// last, and only the tab drawn while the page asked for no other sends
+// nothing.
+TEST_F(WebKitPage, TabsChosenBeforeTheirViewArrivesAreEachSent) {
+  const nlohmann::json& views = test_views();
+  ASSERT_FALSE(views.contains("error")) << views["error"].get<std::string>();
+  ASSERT_TRUE(window_->open_shell().has_value());
+  auto shown = window_->show(views["demoViews"]["dcps"].dump());
+  ASSERT_TRUE(shown) << shown.error();
+  for (const char* label : {"DCP conservés", "Envois", "DCP conservés", "DCP conservés"}) {
+    SCOPED_TRACE(label);
+    auto focused = window_->run("const label = " + nlohmann::json(label).dump() + ";\n" + R"JS(
+      const tab = [...document.querySelectorAll('[role=tab]')]
+        .find((t) => t.textContent.startsWith(label));
+      tab.focus();
+      return document.activeElement === tab;
+    )JS");
+    ASSERT_EQ(answer(focused), "true");
+    ASSERT_TRUE(window_->press(GDK_KEY_Return).has_value());
+  }
+  EXPECT_EQ(answer(window_->run("return window.__sent;")),
+            R"([["set_tab",{"tab":"uploads"}],["set_tab",{"tab":"dcps"}]])");
+}
+
 // A file partly in reads the same whether its download runs or stands
 // still, and the panel shows no state badge of its own.
 TEST_F(WebKitPage, ADownloadsPartlyReceivedFileReadsTheSameRunningOrPaused) {

@@ -43,14 +43,21 @@ constexpr const char* kRecorder = R"JS((() => {
 
 // With "?shell" in the address, stands in for the shell's bridge before the
 // page's own script runs: `window.__show(view, artwork)` sends the two as
-// the shell's events; every command is answered at once with nothing, the
-// view and the artwork by the events alone.
+// the shell's events; every command is answered at once with nothing and
+// kept in `window.__sent` as [name, args], the view and the artwork are
+// answered by the events alone.
 constexpr const char* kShell = R"JS((() => {
   if (!new URLSearchParams(location.search).has('shell')) return;
   const handlers = { view: new Set(), artwork: new Set() };
+  const sent = [];
+  Object.defineProperty(window, '__sent', { value: sent });
   Object.defineProperty(window, 'orvantaBridge', {
     value: Object.freeze({
-      invoke: (command) => (command === 'view' || command === 'artwork' ? new Promise(() => {}) : Promise.resolve(null)),
+      invoke(command, args) {
+        if (command === 'view' || command === 'artwork') return new Promise(() => {});
+        sent.push([command, args]);
+        return Promise.resolve(null);
+      },
       listen(event, handler) {
         handlers[event]?.add(handler);
         return Promise.resolve(() => handlers[event]?.delete(handler));

@@ -44,7 +44,8 @@ class PageWindow {
   std::expected<void, std::string> open(const std::string& query);
 
   // Loads the page inside a stand-in for the shell, which answers every
-  // command at once and does nothing; it shows nothing until `show`.
+  // command at once and does nothing but keep it in `window.__sent` as
+  // [name, args]; it shows nothing until `show`.
   std::expected<void, std::string> open_shell();
 
   // Shows `shown` ({ "view": ..., "images": ... }, JSON text) as the shell

@@ -1,6 +1,7 @@
 // Prints the page tests' own views (ui/test/views.mjs) as one JSON text, for
 // the tests in the window's engine:
 //   { "fixtures": [the demo views' names], "views": { name: shown },
+//     "demoViews": { name: shown } (those the tests push through the shell),
 //     "longTitles": { long name: { fixture: shown } },
 //     "longTitlePasses": [{ size, locale, fixture, name }] }
 // where a shown is { "view": ..., "images": ... }.
@@ -8,9 +9,11 @@
 import { loadFixtures } from '../../ui/test/harness.mjs';
 import { longTitlePasses, longTitleViews, ownViews } from '../../ui/test/views.mjs';
 
+const { FIXTURE_NAMES, fixtureShown } = await loadFixtures();
 const printed = {
-  fixtures: (await loadFixtures()).FIXTURE_NAMES,
+  fixtures: FIXTURE_NAMES,
   views: await ownViews(),
+  demoViews: { dcps: fixtureShown('dcps') },
   longTitles: await longTitleViews(),
   longTitlePasses: await longTitlePasses(),
 };

@@ -237,10 +237,21 @@ function UploadList(props: {
 }
 
 // Tabs with one stop in the tab order: the arrow keys move between them,
-// Enter or Space chooses.
+// Enter or Space chooses. While the view of a choice is on its way the bar
+// still draws the tab before, so the tab taken as chosen is the one the page
+// last asked for (the native side changes the tab only when asked), or the
+// drawn one when the bar no longer holds that. A click on any other tab is
+// sent: the last click wins.
 function TabBar(props: { tabs: TabEntry[]; selected: Tab }) {
   const t = useText();
   const bar = useRef<HTMLDivElement>(null);
+  const asked = useRef<Tab | null>(null);
+  if (!props.tabs.some((tab) => tab.id === asked.current)) asked.current = null;
+  const choose = (tab: Tab) => {
+    if (tab === (asked.current ?? props.selected)) return;
+    asked.current = tab;
+    commands.setTab(tab);
+  };
   const onKeyDown = (event: KeyboardEvent) => {
     const keys: Record<string, number> = { ArrowRight: 1, ArrowLeft: -1 };
     const tabs = Array.from(bar.current?.querySelectorAll<HTMLElement>('[role="tab"]') ?? []);
@@ -267,9 +278,7 @@ function TabBar(props: { tabs: TabEntry[]; selected: Tab }) {
             class="tab"
             aria-selected={selected}
             tabIndex={selected ? 0 : -1}
-            onClick={() => {
-              if (!selected) commands.setTab(tab.id);
-            }}
+            onClick={() => choose(tab.id)}
           >
             {t('ui.tabs.item', { label: tab.label, count: tab.count })}
           </button>

@@ -14,6 +14,7 @@ after(() => env.close());
 
 const uid = (c) => `${c.repeat(8)}-${c.repeat(4)}-4${c.repeat(3)}-8${c.repeat(3)}-${c.repeat(12)}`;
 const button = (page, name, exact = true) => page.getByRole('button', { name, exact });
+const tab = (page, label) => page.getByRole('tab', { name: new RegExp('^' + label) });
 
 // [what, fixture or view maker, action, commands expected]
 const CASES = [
@@ -106,12 +107,41 @@ const CASES = [
   ['an upload row shares its stored DCP', 'shareableUpload',
     async (p) => { await button(p, 'Partager ce DCP').click(); },
     [['open_share', { dcpId: 'dcp-oiseaux' }]]],
-  ['tabs: another tab is chosen, the selected one sends nothing', 'dcps',
+  // While a view is on its way the bar still draws the tab before: a choice
+  // of that tab is the person's last one and is asked for too.
+  ['tabs: the drawn tab sends nothing; two choices before a view are both sent, the last last', 'dcps',
     async (p) => {
-      await p.getByRole('tab', { name: /^DCP conservés/ }).click();
-      await p.getByRole('tab', { name: /^Envois/ }).click();
+      await tab(p, 'DCP conservés').click();
+      await tab(p, 'Envois').click();
+      await tab(p, 'DCP conservés').click();
+      await tab(p, 'DCP conservés').click();
     },
-    [['set_tab', { tab: 'uploads' }]]],
+    [['set_tab', { tab: 'uploads' }], ['set_tab', { tab: 'dcps' }]]],
+  // Views of earlier choices arrive after later ones were made: a choice of
+  // the tab such a view draws is still sent; the view of the last choice
+  // settles the bar.
+  ['tabs: a view of an earlier choice leaves the last one standing', 'dcps',
+    async (p) => {
+      const view = await fixtureView('dcps');
+      for (const label of ['Réceptions', 'DCP conservés', 'Réceptions']) await tab(p, label).click();
+      await pushView(p, { ...view, tab: 'downloads' });
+      await pushView(p, view);
+      await tab(p, 'DCP conservés').click();
+      await pushView(p, { ...view, tab: 'downloads' });
+      await pushView(p, view);
+      await tab(p, 'DCP conservés').click();
+    },
+    [['set_tab', { tab: 'downloads' }], ['set_tab', { tab: 'dcps' }],
+      ['set_tab', { tab: 'downloads' }], ['set_tab', { tab: 'dcps' }]]],
+  // The view shows the uploads when the tab it holds has left the bar.
+  ['tabs: a tab asked for that leaves the bar no longer counts as chosen', 'dcps',
+    async (p) => {
+      const view = await fixtureView('dcps');
+      await tab(p, 'Réceptions').click();
+      await pushView(p, { ...view, tabs: view.tabs.filter((entry) => entry.id !== 'downloads'), tab: 'uploads' });
+      await tab(p, 'Envois').click();
+    },
+    [['set_tab', { tab: 'downloads' }]]],
   ['stored DCPs: share, delete, revoke', 'dcps',
     async (p) => {
       await button(p, 'Partager').first().click();

@@ -53,8 +53,8 @@ test('list: tabs move with the arrows, sections fold and rows open from the keyb
     await page.keyboard.press('End');
     await page.keyboard.press(' ');
     await settle(page);
-    // The last tab is the selected one: choosing it again sends nothing.
-    assert.deepEqual(await sentCommands(page), [['set_tab', { tab: 'downloads' }]]);
+    // The last tab is the drawn one, but the page asked for another since.
+    assert.deepEqual(await sentCommands(page), [['set_tab', { tab: 'downloads' }], ['set_tab', { tab: 'dcps' }]]);
   }).then(() =>
     withScreen('listAuthorizations', async (page) => {
       await tabTo(page, '.fold-toggle[aria-expanded=true]');
