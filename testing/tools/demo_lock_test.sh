@@ -11,7 +11,8 @@
 # stand-ins that only note their call and fail, except for the first demo,
 # whose first tool leaves a process behind (in a session of its own, as a
 # daemon does), which says that the demo has gone past the guard, and then
-# waits, so that the demo holds the lock as a running demo does.
+# waits, so that the demo holds the lock as a running demo does. A third
+# checkout goes all the way to a window that leaves a process behind.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d)
@@ -157,6 +158,70 @@ for round in "${!shells[@]}"; do
   stop_left
   rm -rf "$scratch/two/build"
 done
+
+# A demo that goes all the way to its window, in a third checkout whose
+# tools and built programs are stand-ins that succeed: its window leaves a
+# process behind (as a headless run's keyring may) and closes when told.
+# The demo ends with its window, the lock is free, and the next demo goes
+# on, while that process still runs.
+full="$scratch/three"
+mkdir -p "$full/scripts" "$full/ui" "$full/bin" "$full/build/demo/desktop/app" \
+  "$full/build/demo/testing"
+cp "$scratch/one/scripts/demo" "$root/scripts/demo-folders.sh" "$full/scripts/"
+echo "<p>page</p>" >"$full/ui/index.html"
+: >"$full/build/demo/build.ninja"
+stand_in() { # <path> <body>
+  printf '#!/bin/sh\n%s\n' "$2" >"$1"
+  chmod +x "$1"
+}
+stand_in "$full/scripts/install-deps" 'exit 0'
+stand_in "$full/bin/node" 'echo v20.19.0'
+stand_in "$full/bin/npm" 'while [ "$1" != --outDir ]; do shift; done
+mkdir -p "$2" && echo "<p>page</p>" >"$2/index.html"'
+stand_in "$full/bin/cmake" 'exit 0'
+stand_in "$full/bin/ninja" 'echo "ninja: no work to do."'
+stand_in "$full/build/demo/desktop/app/orvanta-demo-sign-out" 'exit 0'
+stand_in "$full/build/demo/testing/orvanta-demo-dcp" 'mkdir -p "$1"'
+# The service answers that it runs, then runs until its input closes.
+stand_in "$full/build/demo/testing/orvanta-reference-service" 'echo "{}"; cat >/dev/null'
+window="$full/build/demo/desktop/app/orvanta-desktop"
+cat >"$window" <<'WINDOW'
+#!/bin/sh
+setsid sh -c 'echo $$ >"$1"; exec sleep infinity' sh "$DEMO_TEST_FIRST" </dev/null >/dev/null 2>&1 &
+read -r _ <"$DEMO_TEST_CLOSE"
+WINDOW
+chmod +x "$window"
+mkfifo "$scratch/close"
+free_port=$(python3 -c 'import socket
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])')
+where="a demo whose window leaves a process behind"
+shell_settings "${shells[0]}"
+"${demo_env[@]}" "${settings[@]}" PATH="$full/bin:$scratch/bin:$PATH" ORVANTA_DEMO_PORT="$free_port" \
+  DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent DEMO_TEST_FIRST="$scratch/past" \
+  DEMO_TEST_CLOSE="$scratch/close" setsid "$full/scripts/demo" >/dev/null 2>"$scratch/full.err" &
+first=$!
+if ! read -r -t 60 -u "$past" left; then
+  fail "its window did not open: \"$(cat "$scratch/full.err")\""
+else
+  echo close >"$scratch/close"
+  if ! flock -w 60 "$lock" true; then
+    fail "it still holds its lock after its window closed"
+  else
+    status=0
+    wait "$first" || status=$?
+    first=""
+    [ "$status" -eq 0 ] || fail "it ended with status $status: \"$(cat "$scratch/full.err")\""
+  fi
+  kill -0 "$left" || fail "the process its window left behind is gone"
+  demo two 47814 "${shells[1]}"
+  where="a demo after one whose window left a process behind"
+  [ -n "$calls" ] || fail "it stopped before its tools: \"$out\""
+  case $out in *"already runs"*) fail "it was refused: \"$out\"" ;; esac
+fi
+stop_first
+stop_left
 
 # A lock folder that is not the user's alone is not used: the demo says so
 # and ends.
