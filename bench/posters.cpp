@@ -22,6 +22,9 @@
 //   arrival_s=<from the first poster to the last>
 //   page_peak_mb=<peak resident memory of the web process>
 //   page_end_mb=<its resident memory at the end>
+//   program_before_mb=<resident memory of this process (the window's own)
+//                      before the first poster>
+//   program_after_mb=<the same once every row shows its image>
 // and writes what the window shows halfway through the arrival to SHOT.
 //
 //   orvanta_bench_posters VIEW_JSON SHOT_PNG [POSTERS_PER_SECOND]
@@ -121,6 +124,8 @@ struct Run {
   pid_t web_process = 0;
   std::uint64_t peak_kb = 0;
   std::uint64_t end_kb = 0;
+  std::uint64_t program_before_kb = 0;
+  std::uint64_t program_after_kb = 0;
 };
 Run* g_run = nullptr;
 
@@ -203,6 +208,7 @@ void take_shot() {
 void finish() {
   g_run->done = true;
   sample_memory();
+  g_run->program_after_kb = orvanta::bench::status_kb(getpid(), "VmRSS");
   if (GtkWindow* window = g_run->shell->window()) gtk_window_close(window);
 }
 
@@ -213,6 +219,7 @@ void on_note(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointe
   g_free(raw);
   if (text == "ready") {
     // The posters arrive from now on, as the list's fetches would bring them.
+    g_run->program_before_kb = orvanta::bench::status_kb(getpid(), "VmRSS");
     auto* start = static_cast<std::function<void()>*>(wake_data);
     (*start)();
     g_timeout_add(kClickEveryMs, click, nullptr);
@@ -228,8 +235,7 @@ void on_note(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointe
     std::cerr << text << "\n";
   } else if (text.starts_with("shown ")) {
     g_run->worst_frame_ms = std::stod(text.substr(6));
-    g_run->last_shown_s =
-        std::chrono::duration<double>(Clock::now() - g_run->first_poster).count();
+    g_run->last_shown_s = std::chrono::duration<double>(Clock::now() - g_run->first_poster).count();
     finish();
   }
 }
@@ -273,11 +279,13 @@ int main(int argc, char** argv) {
     item += ",\"image\":\"data:image/jpeg;base64," + orvanta::base::base64_encode(jpeg) + "\"}";
     items.push_back(std::move(item));
   }
-  const std::string head = "{\"generation\":" + generation +
-                           ",\"logo\":null,\"poster\":null,\"distributorLogo\":null,\"thumbnails\":[";
+  const std::string head =
+      "{\"generation\":" + generation +
+      ",\"logo\":null,\"poster\":null,\"distributorLogo\":null,\"thumbnails\":[";
   const std::string tail = "]}";
   run.document_size.push_back(head.size() + tail.size());
-  for (const std::string& item : items) run.document_size.push_back(run.document_size.back() + item.size());
+  for (const std::string& item : items)
+    run.document_size.push_back(run.document_size.back() + item.size());
 
   char data_template[] = "/tmp/orvanta-bench-posters.XXXXXX";
   const fs::path data = mkdtemp(data_template);
@@ -362,7 +370,8 @@ int main(int argc, char** argv) {
   if (status != 0) return status;
 
   std::size_t emitted = 0;
-  for (const std::string& call : run.workspace ? run.workspace->calls() : std::vector<std::string>{}) {
+  for (const std::string& call :
+       run.workspace ? run.workspace->calls() : std::vector<std::string>{}) {
     if (call == "take_artwork()") ++emitted;
   }
   double bytes = 0;
@@ -378,5 +387,7 @@ int main(int argc, char** argv) {
               std::chrono::duration<double>(run.last_poster - run.first_poster).count());
   std::printf("page_peak_mb=%.0f\npage_end_mb=%.0f\n", double(run.peak_kb) / 1024,
               double(run.end_kb) / 1024);
+  std::printf("program_before_mb=%.0f\nprogram_after_mb=%.0f\n",
+              double(run.program_before_kb) / 1024, double(run.program_after_kb) / 1024);
   return run.last_shown_s < 0 ? 1 : 0;
 }

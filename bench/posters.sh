@@ -6,10 +6,13 @@
 # waking the publisher as the list's poster fetches do. Prints the artwork
 # events the publisher sent and those the page was handed with their bytes,
 # the longest frame and the clicks' delays while the posters arrive, the
-# time until every row shows its poster, and the page's peak memory beside
-# that of the same list with every poster there at once; writes
+# time until every row shows its poster, the page's peak memory beside that
+# of the same list with every poster there at once, and the window process's
+# own memory before the first poster and after the last in both runs; writes
 # what the window shows halfway through to posters.png in the benchmark
-# build. The last line is posters_click_worst_ms=<the slowest click's delay>.
+# build. The last two lines are posters_click_worst_ms=<the slowest click's
+# delay> and posters_program_growth_mib=<the window process's growth while
+# the posters arrive>.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -52,5 +55,11 @@ echo "while the posters arrive: longest frame $(field worst_frame_ms) ms; $(fiel
 echo "every row shows its poster $(field last_shown_s) s after the first arrived (arrival took $(field arrival_s) s)"
 echo "page memory: peak $(field page_peak_mb) MiB, $(field page_end_mb) MiB at the end;" \
   "the finished list alone (every poster at once): peak $(field page_peak_mb "$work/all.txt") MiB"
+growth() { echo $(($(field program_after_mb "$1") - $(field program_before_mb "$1"))); }
+echo "window process memory: $(field program_before_mb) MiB before the first poster," \
+  "$(field program_after_mb) MiB after the last (growth $(growth "$work/out.txt") MiB);" \
+  "every poster at once: $(field program_before_mb "$work/all.txt") MiB before," \
+  "$(field program_after_mb "$work/all.txt") MiB after (growth $(growth "$work/all.txt") MiB)"
 echo "screenshot halfway: $shot"
 echo "posters_click_worst_ms=$(field click_worst_ms)"
+echo "posters_program_growth_mib=$(growth "$work/out.txt")"

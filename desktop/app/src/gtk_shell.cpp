@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/src/json.h"
-#include "desktop/app/src/bridge_message.h"
 #include "desktop/app/src/app_icons.h"
+#include "desktop/app/src/bridge_message.h"
 #include "desktop/app/src/closing.h"
 #include "desktop/app/src/page_files.h"
 #include "desktop/app/src/startup.h"
@@ -28,9 +28,9 @@ constexpr const char* kMessageHandler = "orvanta";
 // `{payload}`; a listener that throws does not keep the others from the
 // event. The function's promise is settled once the page has drawn the
 // frame after the event, or after DRAWN_WITHIN ms if no frame comes (a page
-// not shown draws none): the shell hands over the next event only then. Every call carries the token that only this script holds (it
-// stands for TOKEN below); frames reach the message handler too, but
-// without it.
+// not shown draws none): the shell hands over the next event only then.
+// Every call carries the token that only this script holds (it stands for
+// TOKEN below); frames reach the message handler too, but without it.
 constexpr std::string_view kBridgeScript = R"JS((() => {
   const token = TOKEN;
   const listeners = new Map();
@@ -118,8 +118,8 @@ void set_brand_icon(GtkWindow* window) {
   for (std::string_view png : embedded_icons()) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
     if (!loader) continue;
-    const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()),
-                                                 png.size(), nullptr);
+    const bool written = gdk_pixbuf_loader_write(
+        loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
     if (gdk_pixbuf_loader_close(loader, nullptr) && written) {
       if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) {
         pixbufs = g_list_append(pixbufs, g_object_ref(pixbuf));
@@ -166,9 +166,9 @@ GtkShell::GtkShell(GtkApplication* application, PageEvents events)
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserScript* script =
-      webkit_user_script_new(bridge_script(bridge_token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(
+      bridge_script(bridge_token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   g_signal_connect(content, "script-message-with-reply-received::orvanta",
@@ -327,8 +327,7 @@ void GtkShell::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermina
 }
 
 void GtkShell::page_event(PageLifecycle::Event event) {
-  const PageLifecycle::Time now =
-      events_.now ? events_.now() : std::chrono::steady_clock::now();
+  const PageLifecycle::Time now = events_.now ? events_.now() : std::chrono::steady_clock::now();
   // The view's own signals call this: what reloads the page or may destroy
   // the window runs later, from the main loop, once the web view has
   // finished handling its signal.
@@ -439,16 +438,21 @@ void GtkShell::hand_events() {
     GVariantDict arguments;
     g_variant_dict_init(&arguments, nullptr);
     g_variant_dict_insert(&arguments, "event", "s", event->name.c_str());
-    g_variant_dict_insert_value(
-        &arguments, "payload",
-        g_variant_new_take_string(g_strndup(event->payload_json.data(), event->payload_json.size())));
+    g_variant_dict_insert_value(&arguments, "payload",
+                                g_variant_new_take_string(g_strndup(event->payload_json.data(),
+                                                                    event->payload_json.size())));
+    // The engine does not take the arguments over: their floating
+    // reference is sunk here and dropped once the call is made, or every
+    // event handed over would stay in memory.
+    GVariant* call_arguments = g_variant_ref_sink(g_variant_dict_end(&arguments));
     // The engine answers once the page has drawn the event (or failed to
     // run it): only then is the next event handed over, so that events the
     // page had no time for are replaced while they wait here instead of
     // piling up in the page.
-    webkit_web_view_call_async_javascript_function(
-        view_, kEmitCall, -1, g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
-        &GtkShell::on_event_taken, new EventNote{this, event->serial});
+    webkit_web_view_call_async_javascript_function(view_, kEmitCall, -1, call_arguments, nullptr,
+                                                   nullptr, nullptr, &GtkShell::on_event_taken,
+                                                   new EventNote{this, event->serial});
+    g_variant_unref(call_arguments);
     return;
   }
 }
@@ -456,8 +460,8 @@ void GtkShell::hand_events() {
 void GtkShell::on_event_taken(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<EventNote> note(static_cast<EventNote*>(data));
   // A script that failed was taken all the same; its failure is the page's.
-  if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-          WEBKIT_WEB_VIEW(view), result, nullptr)) {
+  if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                              result, nullptr)) {
     g_object_unref(value);
   }
   {

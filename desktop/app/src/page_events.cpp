@@ -6,7 +6,15 @@
 namespace orvanta::app {
 
 void PageEventQueue::offer(std::string name, std::string payload_json) {
-  std::erase_if(waiting_, [&](const PageEvent& event) { return event.name == name; });
+  // At most one of each name waits.
+  const auto older = std::ranges::find(waiting_, name, &PageEvent::name);
+  if (older != waiting_.end()) {
+    if (name == kArtworkEvent) {
+      older->payload_json = std::move(payload_json);
+      return;
+    }
+    waiting_.erase(older);
+  }
   waiting_.push_back(PageEvent{std::move(name), std::move(payload_json), 0});
 }
 

@@ -7,10 +7,15 @@
 // one of the same name is offered. However fast events come and however slow
 // the page is, at most one of each name waits and one is in the page's hands.
 //
-// Order: the newer event goes behind every event offered before it, so an
-// event offered before another reaches the page before it, or is replaced by
-// one offered later still. The publisher's "artwork" therefore always reaches
-// the page before the "view" emitted after it.
+// Order: the publisher emits its "artwork" before the "view" that shows it,
+// and every view reaches the page after every artwork emitted before it (or
+// after one that replaced it). A newer artwork takes the place of the waiting
+// one it replaces, so it stays ahead of a view emitted after the one it
+// replaces; any other event, and an artwork with none of its name waiting,
+// goes behind every event waiting. A view thus never gets ahead of an artwork
+// emitted before it. An artwork may reach the page before an older view that
+// still waits: the page shows that view with the newer artwork until the view
+// emitted after that artwork arrives, which it always does.
 //
 // Not thread-safe: the shell keeps it under its own lock.
 #pragma once
@@ -19,8 +24,12 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orvanta::app {
+
+// The event that the views emitted after it show.
+inline constexpr std::string_view kArtworkEvent = "artwork";
 
 struct PageEvent {
   std::string name;
@@ -34,7 +43,8 @@ struct PageEvent {
 
 class PageEventQueue {
  public:
-  // Queues an event, dropping a waiting one of the same name.
+  // Queues an event in place of a waiting one of the same name (see Order
+  // above for where it goes).
   void offer(std::string name, std::string payload_json);
 
   // The next event to hand to the page, now counted as in its hands; none

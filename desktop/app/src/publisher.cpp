@@ -1,6 +1,7 @@
 #include "desktop/app/src/publisher.h"
 
 #include "desktop/app/src/closing.h"
+#include "desktop/app/src/page_events.h"
 
 namespace orvanta::app {
 
@@ -62,7 +63,7 @@ void Publisher::publish() {
                      });
   }
   // The documents are written here, after the lock is released.
-  if (snapshot.artwork) shell_.emit("artwork", (*snapshot.artwork)());
+  if (snapshot.artwork) shell_.emit(std::string(kArtworkEvent), (*snapshot.artwork)());
   shell_.emit("view", snapshot.view.write_json());
 }
 

@@ -55,6 +55,12 @@ TEST(PageEventQueueTest, HandsOverOneEventAtATimeAndOnlyTheNewestOfEachName) {
       {"a newer view goes behind an artwork offered before it",
        {"+view:0", "hand", "+view:1", "+artwork:2", "+view:2", "taken", "hand", "taken", "hand"},
        {"view:0", "artwork:2", "view:2"}},
+      // The view waiting was emitted after the artwork that the newer one
+      // replaces: it shows that artwork, so it must not reach the page first.
+      {"a newer artwork takes the place of the one it replaces, ahead of a waiting view",
+       {"+view:0", "hand", "+artwork:1", "+view:1", "+artwork:2", "taken", "hand", "taken", "hand",
+        "taken", "hand"},
+       {"view:0", "artwork:2", "view:1", "-"}},
       {"a word about an earlier event does not free the page",
        {"+view:1", "hand", "taken", "+view:2", "hand", "+view:3", "late", "hand", "taken", "hand"},
        {"view:1", "view:2", "-", "view:3"}},

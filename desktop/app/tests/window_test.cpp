@@ -6,9 +6,11 @@
 
 #include <cairo.h>
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "base/src/json.h"
@@ -16,6 +18,11 @@
 #include "desktop/app/tests/recording_workspace.h"
 #include "testing/src/dcp_fixture.h"
 #include "testing/src/temp_dir.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' allocator reports this (the compiler ships no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace orvanta::app {
 namespace {
@@ -104,8 +111,8 @@ TEST(WindowStartupTest, TheStartLinkLeavesTheVisibleCommandLine) {
   char* argv[] = {program.data(), link.data(), nullptr};
   char** envp = g_environ_setenv(g_get_environ(), "XDG_DATA_HOME", dir.path().c_str(), TRUE);
   GPid pid = 0;
-  ASSERT_TRUE(g_spawn_async(nullptr, argv, envp, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
-                            &pid, nullptr));
+  ASSERT_TRUE(g_spawn_async(nullptr, argv, envp, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
+                            nullptr));
   g_strfreev(envp);
   const std::string proc = "/proc/" + std::to_string(pid) + "/cmdline";
   // Waits until the program has taken its arguments (it is then running).
@@ -325,9 +332,10 @@ void run_bridge_checks(GtkShell& shell) {
                         orvanta::testing::read_file(ORVANTA_GOLDEN_VIEW).c_str());
   g_variant_dict_insert(&arguments, "expectedArtwork", "s",
                         orvanta::testing::read_file(ORVANTA_GOLDEN_ARTWORK).c_str());
+  // The engine does not take the arguments over.
+  GVariant* call_arguments = g_variant_ref_sink(g_variant_dict_end(&arguments));
   webkit_web_view_call_async_javascript_function(
-      shell.web_view(), kBridgeChecks, -1, g_variant_dict_end(&arguments), nullptr, nullptr,
-      nullptr,
+      shell.web_view(), kBridgeChecks, -1, call_arguments, nullptr, nullptr, nullptr,
       [](GObject* view, GAsyncResult* result, gpointer) {
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
@@ -344,6 +352,7 @@ void run_bridge_checks(GtkShell& shell) {
         try_to_leave();
       },
       nullptr);
+  g_variant_unref(call_arguments);
 }
 
 TEST(WindowTest, ThePageRunsInTheWindowAndTalksThroughTheBridge) {
@@ -544,7 +553,8 @@ TEST(WindowTest, APageBusyWithAnEventIsHandedOnlyTheNewestOfEachKindSentMeanwhil
     webkit_web_view_evaluate_javascript(
         shell.web_view(),
         "window.__seen = [];"
-        "window.orvantaBridge.listen('artwork', (e) => __seen.push('artwork ' + e.payload.generation));"
+        "window.orvantaBridge.listen('artwork', (e) => __seen.push('artwork ' + "
+        "e.payload.generation));"
         "window.orvantaBridge.listen('view', () => __seen.push('view'));",
         -1, nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer) {
@@ -552,8 +562,8 @@ TEST(WindowTest, APageBusyWithAnEventIsHandedOnlyTheNewestOfEachKindSentMeanwhil
                                                                            result, nullptr)) {
             g_object_unref(value);
           }
-          webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), "alert('busy');", -1,
-                                              nullptr, nullptr, nullptr, nullptr, nullptr);
+          webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), "alert('busy');", -1, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr);
         },
         nullptr);
   };
@@ -589,6 +599,101 @@ TEST(WindowTest, APageBusyWithAnEventIsHandedOnlyTheNewestOfEachKindSentMeanwhil
   EXPECT_LE(burst.size(), 5u) << run.seen;
 }
 
+// The bytes of the blocks that the process's allocator holds for live
+// objects. Freed blocks count no more, those that a sanitizer holds back
+// after their release to catch late uses included (resident memory would
+// count them).
+std::size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+// Events of a mebibyte each, handed to the page one after another: the
+// window's process keeps none of them once they are handed over.
+struct LargeEventsRun {
+  GtkShell* shell = nullptr;
+  int seen = 0;
+  std::size_t heap_before = 0;
+  std::size_t heap_after = 0;
+  bool timed_out = false;
+};
+
+LargeEventsRun* g_large = nullptr;
+// The first events warm the engine's own buffers up; the growth is measured
+// over those after them.
+constexpr int kWarmUpEvents = 5;
+constexpr int kMeasuredEvents = 100;
+constexpr std::size_t kLargePayload = std::size_t{1} << 20;
+
+void emit_large(int n) {
+  g_large->shell->emit("large", "\"" + std::string(kLargePayload, char('a' + n % 26)) + "\"");
+}
+
+// The page's listener has run for one more event: the next is offered.
+void on_large_seen(WebKitUserContentManager*, gpointer, gpointer) {
+  ++g_large->seen;
+  if (g_large->seen == kWarmUpEvents) g_large->heap_before = heap_in_use();
+  if (g_large->seen < kWarmUpEvents + kMeasuredEvents) {
+    emit_large(g_large->seen);
+    return;
+  }
+  g_large->heap_after = heap_in_use();
+  finish(*g_large->shell);
+}
+
+TEST(WindowTest, TheWindowKeepsNoEventItHandedToThePage) {
+  REQUIRE_DISPLAY();
+  orvanta::testing::TempDir dir;
+  setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  LargeEventsRun run;
+  g_large = &run;
+  AppHooks hooks;
+  hooks.open_data_folder = [&]() -> base::Result<std::filesystem::path> { return dir.path(); };
+  hooks.make_workspace = [&](const std::filesystem::path&, const CoreConfig&,
+                             WakeCallback) -> base::Result<std::unique_ptr<WorkspacePort>> {
+    return std::make_unique<RecordingWorkspace>();
+  };
+  hooks.on_page_loaded = [&](GtkShell& shell, Host&) {
+    run.shell = &shell;
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(shell.web_view());
+    g_signal_connect(content, "script-message-received::largeSeen", G_CALLBACK(on_large_seen),
+                     nullptr);
+    webkit_user_content_manager_register_script_message_handler(content, "largeSeen");
+    webkit_web_view_evaluate_javascript(
+        shell.web_view(),
+        "window.orvantaBridge.listen('large', (e) =>"
+        " window.webkit.messageHandlers.largeSeen.postMessage(e.payload.length));",
+        -1, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer) {
+          if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view),
+                                                                           result, nullptr)) {
+            g_object_unref(value);
+          }
+          emit_large(0);
+        },
+        nullptr);
+  };
+  g_timeout_add_seconds(
+      120,
+      [](gpointer) -> gboolean {
+        g_large->timed_out = true;
+        if (g_large->shell) finish(*g_large->shell);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+  char program[] = "orvanta-desktop";
+  char* argv[] = {program, nullptr};
+  EXPECT_EQ(run_desktop(1, argv, std::move(hooks)), 0);
+  ASSERT_FALSE(run.timed_out) << run.seen << " events seen";
+  // 100 MiB were handed over meanwhile; none of it stays.
+  const double growth_mib = (double(run.heap_after) - double(run.heap_before)) / double(1 << 20);
+  EXPECT_LT(growth_mib, 25.0);
+}
+
 // A web process that dies after the page has loaded is replaced: the page
 // loads again and talks to the workspace as before.
 struct ReloadRun {
@@ -600,8 +705,8 @@ struct ReloadRun {
 void on_reloaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   webkit_web_view_call_async_javascript_function(
-      view, "return await window.orvantaBridge.invoke('view', {});", -1, nullptr, nullptr,
-      nullptr, nullptr,
+      view, "return await window.orvantaBridge.invoke('view', {});", -1, nullptr, nullptr, nullptr,
+      nullptr,
       [](GObject* source, GAsyncResult* result, gpointer run_data) {
         auto& run = *static_cast<ReloadRun*>(run_data);
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
