@@ -5,20 +5,29 @@
 //   serve           writes sound JPEG posters of 3 to 4 MiB (big pictures
 //                   within the image limits), serves them from a loopback
 //                   HTTP server as BASE<n>.jpg, a small poster that it
-//                   answers only after five seconds as ROOT/slow/<n>.jpg, a
-//                   small image whose body trickles (its first bytes at once,
-//                   the rest after ten seconds) as ROOT/trickle/<n>.jpg and a
-//                   small logo at once as ROOT/logo.jpg (BASE is
-//                   ROOT/posters/); it also accepts connections on a port of
-//                   their own and never answers them. Prints BASE, then the
-//                   address of the port that never answers, and runs until
-//                   standard input closes.
-//   fetch BASE N [S]
-//                   asks for BASE0.jpg to BASE<N-1>.jpg all at once through
-//                   the list's poster fetch and waits until every one has
+//                   answers only after five seconds as ROOT/slow/<n>.jpg,
+//                   one that it answers after 200 ms as ROOT/wait/<n>.jpg,
+//                   one that it never answers as ROOT/never/<n>.jpg, a
+//                   small image whose body trickles (its first bytes at
+//                   once, the rest after ten seconds) as
+//                   ROOT/trickle/<n>.jpg and a small logo at once as
+//                   ROOT/logo.jpg (BASE is ROOT/posters/); it also accepts
+//                   connections on a port of their own and never answers
+//                   them, and serves the posters and the waiting poster
+//                   from three more ports, as three more hosts. Prints BASE,
+//                   the address of the port that never answers, and the
+//                   ROOTs of the three more hosts on one line, and runs
+//                   until standard input closes.
+//   fetch BASES N [S [NEVER]]
+//                   asks for N posters all at once through the list's poster
+//                   fetch, the n-th as <the (n mod k)-th of the k
+//                   comma-separated BASES>n.jpg, or as ROOT/never/n.jpg
+//                   when n is one of the comma-separated NEVER (ROOT: that
+//                   of the first base), and waits until every one has
 //                   ended, or for S seconds at most; prints the posters
-//                   asked for, those that arrived with a thumbnail, those
-//                   that ended, the seconds taken, and the peaks of the
+//                   asked for, those that never answer, those that arrived
+//                   with a thumbnail, those that ended, the seconds taken,
+//                   the most fetches that ran at once, and the peaks of the
 //                   process's resident memory, open descriptors and threads
 //                   (with their counts before the posters were asked for),
 //                   and how many times a file could not be opened meanwhile
@@ -69,6 +78,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,12 +98,16 @@ constexpr int kPictures = 4;
 // the runs before included.
 constexpr int kServed = 600;
 constexpr auto kSlowAnswer = std::chrono::seconds(5);
+constexpr auto kWaitedAnswer = std::chrono::milliseconds(200);
+// The hosts of the posters spread over several: the first and three more.
+constexpr int kMoreHosts = 3;
 constexpr auto kTrickle = std::chrono::seconds(10);
 constexpr std::size_t kFirstBytes = 512;
 constexpr std::uint64_t kSmallest = 3ull << 20;
 
 int usage() {
-  std::cerr << "usage: orvanta_bench_artwork serve | fetch BASE N [SECONDS] | logo ROOT N H |"
+  std::cerr << "usage: orvanta_bench_artwork serve | fetch BASES N [SECONDS [NEVER]] |"
+               " logo ROOT N H |"
                " behind BASE SILENT N S | signout BASE SILENT N S | switch ROOT SILENT\n";
   return 2;
 }
@@ -112,7 +126,6 @@ class Asking {
       std::function<void()> begins = [] {}) {
     service::ArtworkQueue::Job job;
     job.host = service::artwork_host(address);
-    job.give_up = [done] { done(false); };
     job.wanted = std::move(wanted);
     job.run = [address = std::move(address), done = std::move(done), begins = std::move(begins)] {
       begins();
@@ -244,17 +257,35 @@ int serve() {
   small.height = 480;
   small.pixels.assign(std::size_t{small.width} * small.height * 3, '\x60');
   const std::string small_jpeg = service::encode_jpeg(small, 80).value_or("");
+  // The never answered posters wait until the server stops.
+  std::mutex stopping_mutex;
+  std::condition_variable stopping_changed;
+  bool stopping = false;
+  // The posters and the poster answered after 200 ms, as every host serves
+  // them.
+  const auto serve_posters = [&](httplib::Server& server) {
+    server.Get(R"(/posters/(\d+)\.jpg)", [&](const httplib::Request& request,
+                                             httplib::Response& response) {
+      const int n = std::stoi(request.matches[1]);
+      response.set_content(pictures[static_cast<std::size_t>(n % kPictures)], "image/jpeg");
+    });
+    server.Get(R"(/wait/\d+\.jpg)", [&](const httplib::Request&, httplib::Response& response) {
+      std::this_thread::sleep_for(kWaitedAnswer);
+      response.set_content(small_jpeg, "image/jpeg");
+    });
+  };
   httplib::Server server;
   // Every poster asked for at once is answered at once.
   server.new_task_queue = [] { return new httplib::ThreadPool(kServed); };
-  server.Get(
-      R"(/posters/(\d+)\.jpg)", [&](const httplib::Request& request, httplib::Response& response) {
-        const int n = std::stoi(request.matches[1]);
-        response.set_content(pictures[static_cast<std::size_t>(n % kPictures)], "image/jpeg");
-      });
+  serve_posters(server);
   server.Get(R"(/slow/\d+\.jpg)", [&](const httplib::Request&, httplib::Response& response) {
     std::this_thread::sleep_for(kSlowAnswer);
     response.set_content(small_jpeg, "image/jpeg");
+  });
+  server.Get(R"(/never/\d+\.jpg)", [&](const httplib::Request&, httplib::Response& response) {
+    std::unique_lock lock(stopping_mutex);
+    stopping_changed.wait(lock, [&] { return stopping; });
+    response.status = 503;
   });
   server.Get(R"(/trickle/\d+\.jpg)", [&](const httplib::Request&, httplib::Response& response) {
     response.set_content_provider(small_jpeg.size(), "image/jpeg",
@@ -270,47 +301,98 @@ int serve() {
     response.set_content(small_jpeg, "image/jpeg");
   });
   const int port = server.bind_to_any_port("127.0.0.1");
+  std::vector<std::unique_ptr<httplib::Server>> more(kMoreHosts);
+  std::vector<int> more_ports;
+  for (auto& host : more) {
+    host = std::make_unique<httplib::Server>();
+    host->new_task_queue = [] { return new httplib::ThreadPool(kServed / 4); };
+    serve_posters(*host);
+    more_ports.push_back(host->bind_to_any_port("127.0.0.1"));
+  }
   SilentHost silent;
-  if (port <= 0 || silent.port() <= 0) {
+  if (port <= 0 || silent.port() <= 0 ||
+      std::ranges::any_of(more_ports, [](int p) { return p <= 0; })) {
     std::cerr << "no port to listen on\n";
     return 1;
   }
   std::cout << "http://127.0.0.1:" << port << "/posters/\n"
-            << "http://127.0.0.1:" << silent.port() << "/posters/" << std::endl;
-  std::thread listener([&] { server.listen_after_bind(); });
+            << "http://127.0.0.1:" << silent.port() << "/posters/\n";
+  for (const int more_port : more_ports) std::cout << "http://127.0.0.1:" << more_port << "/ ";
+  std::cout << std::endl;
+  std::vector<std::thread> listeners;
+  listeners.emplace_back([&] { server.listen_after_bind(); });
+  for (auto& host : more) listeners.emplace_back([&host] { host->listen_after_bind(); });
   // Runs until the script closes standard input.
   std::string line;
   while (std::getline(std::cin, line)) {
   }
+  {
+    std::lock_guard lock(stopping_mutex);
+    stopping = true;
+  }
+  stopping_changed.notify_all();
   server.stop();
-  listener.join();
+  for (auto& host : more) host->stop();
+  for (auto& listener : listeners) listener.join();
   return 0;
 }
 
-int fetch(const std::string& base, int count, int seconds_at_most) {
-  if (count <= 0 || seconds_at_most <= 0) return usage();
+// The comma-separated parts of `text`.
+std::vector<std::string> parts(const std::string& text) {
+  std::vector<std::string> found;
+  std::size_t at = 0;
+  while (at <= text.size() && !text.empty()) {
+    const std::size_t end = std::min(text.find(',', at), text.size());
+    found.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return found;
+}
+
+int fetch(const std::string& bases_text, int count, int seconds_at_most,
+          const std::string& never_text) {
+  const std::vector<std::string> bases = parts(bases_text);
+  std::set<int> never;
+  for (const std::string& n : parts(never_text)) never.insert(std::atoi(n.c_str()));
+  if (count <= 0 || seconds_at_most <= 0 || bases.empty()) return usage();
+  // ROOT/never/ of the first base, ROOT/<folder>/.
+  const std::string& first = bases.front();
+  const std::string never_base =
+      first.substr(0, first.find_last_of('/', first.size() - 2) + 1) + "never/";
   testing::CountPeaks peaks;
   Asking asking;
   std::mutex mutex;
   std::condition_variable arrived;
   int done = 0;
   int with_thumbnail = 0;
+  int running = 0;
+  int most_running = 0;
   const auto start = std::chrono::steady_clock::now();
   for (int n = 0; n < count; ++n) {
-    asking.list_poster(base + std::to_string(n) + ".jpg", [&](bool thumbnail) {
-      std::lock_guard lock(mutex);
-      ++done;
-      with_thumbnail += thumbnail ? 1 : 0;
-      arrived.notify_all();
-    });
+    const std::string& base =
+        never.contains(n) ? never_base : bases[static_cast<std::size_t>(n) % bases.size()];
+    asking.list_poster(
+        base + std::to_string(n) + ".jpg",
+        [&](bool thumbnail) {
+          std::lock_guard lock(mutex);
+          ++done;
+          --running;
+          with_thumbnail += thumbnail ? 1 : 0;
+          arrived.notify_all();
+        },
+        {},
+        [&] {
+          std::lock_guard lock(mutex);
+          most_running = std::max(most_running, ++running);
+        });
   }
   std::unique_lock lock(mutex);
   arrived.wait_until(lock, start + std::chrono::seconds(seconds_at_most),
                      [&] { return done == count; });
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("posters=%d\nthumbnails=%d\nended=%d\nseconds=%.2f\n", count, with_thumbnail, done,
-              seconds);
+  std::printf("posters=%d\nnever=%zu\nthumbnails=%d\nended=%d\nseconds=%.2f\nmost_at_once=%d\n",
+              count, never.size(), with_thumbnail, done, seconds, most_running);
   lock.unlock();
   peaks.stop();
   rusage usage{};
@@ -477,8 +559,9 @@ int switch_screen(const std::string& root, const std::string& silent) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "serve" && argc == 2) return serve();
-  if (mode == "fetch" && (argc == 4 || argc == 5)) {
-    return fetch(argv[2], std::atoi(argv[3]), argc == 5 ? std::atoi(argv[4]) : 3600);
+  if (mode == "fetch" && argc >= 4 && argc <= 6) {
+    return fetch(argv[2], std::atoi(argv[3]), argc >= 5 ? std::atoi(argv[4]) : 3600,
+                 argc == 6 ? argv[5] : "");
   }
   if (mode == "logo" && argc == 5) return logo(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   if (mode == "behind" && argc == 6) {

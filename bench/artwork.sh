@@ -12,12 +12,19 @@
 #     the posters that arrived, and the peaks of resident memory, open
 #     descriptors and threads (with their counts before the posters were
 #     asked for) and how many tries to open a file failed meanwhile;
+#   - the 1,000 sound posters of one host beside the same over four hosts
+#     (which have every background worker whatever one host's share), and
+#     200 small posters answered after 200 ms each, of one host and over
+#     four: the time, the posters a second and the most fetches at once;
+#   - 1,000 sound posters of one host whose first address, 500th address,
+#     or one address in 50 never answers (each ends at its 15 s time-out):
+#     how many of the sound posters arrived with image, and when all ended;
 #   - 150 and 1,000 posters asked for from a host that accepts and never
 #     answers (each ends at its 15 s time-out): the same figures over the
 #     first 20 seconds, with the posters ended by then;
 #   - 20 sound posters asked for two seconds after 1,000 at a host that never
-#     answers: how many arrived and when the last did, and when the 1,000
-#     had all ended (within 60 s of the first);
+#     answers: how many arrived and when the last did, and how many of the
+#     1,000 had ended and when (within 60 s of the first);
 #   - a sign-out two seconds after 1,000 posters were asked for from a host
 #     that never answers, then the next sign-in's 20 sound posters: how many
 #     arrived and when the last did, and how many of the ended sign-in's
@@ -36,10 +43,18 @@ bench=$(build_bench orvanta_bench_artwork)
 
 make_work artwork
 start_server "$work/base" "$bench" serve
-for _ in $(seq 600); do [ "$(wc -l <"$work/base")" -ge 2 ] && break; sleep 0.1; done
+for _ in $(seq 600); do [ "$(wc -l <"$work/base")" -ge 3 ] && break; sleep 0.1; done
 base=$(sed -n 1p "$work/base")
 silent=$(sed -n 2p "$work/base")
 root_url=${base%posters/}
+# The same posters and the waiting poster over four hosts: the first and
+# three more.
+spread_posters=$base
+spread_wait=${root_url}wait/
+for more in $(sed -n 3p "$work/base"); do
+  spread_posters+=",${more}posters/"
+  spread_wait+=",${more}wait/"
+done
 
 # A run of the benchmark program under the desktop's usual descriptor limit.
 run() { (ulimit -n 1024 && "$bench" "$@") >"$work/run.txt"; }
@@ -97,6 +112,37 @@ for count in 20 100 150 1000; do
   [ "$(median "${arrived[@]}")" = "$count" ] || short+=" $count"
   peak[$count]=$(median "${peaks[@]}")
   report sound "$count"
+done
+one_host="$(field seconds) $(field most_at_once)"
+
+# The figures of the last run of fetch: seconds, posters a second, the most
+# fetches at once.
+rate() { printf '%.2f s (%.1f a second), at most %d fetches at once' "$(field seconds)" \
+  "$(echo "$(field thumbnails) / $(field seconds)" | bc -l)" "$(field most_at_once)"; }
+# One host alone, and the same posters over four hosts, which have every
+# background worker whatever the share of one host.
+read -r seconds most <<<"$one_host"
+run fetch "$spread_posters" 1000
+[ "$(field thumbnails)" = 1000 ] || short+=" 1000-over-four-hosts"
+printf '1000 sound posters of one host: %.2f s (%.1f a second), at most %d fetches at once; over four hosts (every background worker): %s\n' \
+  "$seconds" "$(echo "1000 / $seconds" | bc -l)" "$most" "$(rate)"
+run fetch "${root_url}wait/" 200
+[ "$(field thumbnails)" = 200 ] || short+=" 200-answered-after-200-ms"
+waited_one=$(rate)
+run fetch "$spread_wait" 200
+[ "$(field thumbnails)" = 200 ] || short+=" 200-answered-after-200-ms-over-four-hosts"
+printf '200 small posters answered after 200 ms, of one host: %s; over four hosts (every background worker): %s\n' \
+  "$waited_one" "$(rate)"
+
+# One host that never answers one address, or one in 50, of 1,000 sound
+# posters; that address ends at its 15 s time-out.
+for row in "0:the first address" "499:the 500th address" "$(seq -s, 0 50 999):one address in 50"; do
+  never=${row%%:*}
+  run fetch "$base" 1000 600 "$never"
+  sound=$((1000 - $(field never)))
+  [ "$(field thumbnails)" = "$sound" ] || short+=" 1000-with-${row#*:}-never-answering"
+  printf '1000 posters of one host, %s never answering: %d of %d sound posters arrived with image, %d ended in %.2f s\n' \
+    "${row#*:}" "$(field thumbnails)" "$sound" "$(field ended)" "$(field seconds)"
 done
 
 for count in 150 1000; do

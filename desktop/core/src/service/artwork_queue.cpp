@@ -9,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -33,18 +34,22 @@ struct ArtworkQueue::State {
     Kind kind;
     Shown shown;
   };
+  // What the workers know of a host while it has jobs waiting or running.
+  struct Host {
+    std::size_t background = 0;  // background workers running its jobs
+    bool silent = false;         // its last fetch to end had no answer
+  };
 
-  explicit State(Workers workers)
-      : most(workers), per_host(std::max<std::size_t>(workers.background / 2, 1)) {}
+  explicit State(Workers workers) : most(workers) {}
 
   std::size_t& alive_of(Kind kind) {
     return kind == Kind::screen ? alive.screen : alive.background;
   }
 
-  // The background workers running a job of `host`.
-  std::size_t background_of(const std::string& host) const {
-    const auto found = background_running.find(host);
-    return found == background_running.end() ? 0 : found->second;
+  const Host& host_of(const std::string& host) const {
+    static const Host none;
+    const auto found = known.find(host);
+    return found == known.end() ? none : found->second;
   }
 
   // The screen workers alive but for those whose job is no longer the shown
@@ -67,6 +72,21 @@ struct ArtworkQueue::State {
     }
   }
 
+  // Forgets the lines left empty, and the hosts with nothing waiting and
+  // nothing running.
+  void tidy() {
+    std::erase_if(hosts, [](const auto& entry) { return entry.second.empty(); });
+    std::erase_if(known, [&](const auto& entry) {
+      return entry.second.background == 0 && !hosts.contains(entry.first);
+    });
+  }
+
+  // Drops the unwanted jobs of every line into `dropped`.
+  void sort_out_all(std::vector<Job>& dropped) {
+    for (auto& [host, line] : hosts) sort_out(line, dropped);
+    tidy();
+  }
+
   // The first of the shown screen's jobs to arrive, of any host.
   std::pair<Line*, Line::iterator> first_shown() {
     std::pair<Line*, Line::iterator> first{nullptr, {}};
@@ -80,77 +100,65 @@ struct ArtworkQueue::State {
     return first;
   }
 
+  // The line a free background worker serves next: that of the host with
+  // the fewest jobs running on background workers, the one whose first job
+  // came first among equals; a silent host that runs one already goes after
+  // every other host.
+  Line* next_line() {
+    Line* next = nullptr;
+    std::tuple<bool, std::size_t, std::uint64_t> best;
+    for (auto& [name, line] : hosts) {
+      const Host& host = host_of(name);
+      const std::tuple key{host.silent && host.background > 0, host.background, line.front().order};
+      if (next == nullptr || key < best) {
+        next = &line;
+        best = key;
+      }
+    }
+    return next;
+  }
+
   // Takes the next job for a worker of `kind` off the queue, dropping into
   // `dropped` the unwanted ones it meets: the first of the shown screen's,
-  // else, for a background worker, the first of the next host in turn that
-  // runs fewer than `per_host` of them. Empty `run` when there is none.
+  // else, for a background worker, the first of the next line (see
+  // next_line). Empty `run` when there is none.
   Job take(Kind kind, std::vector<Job>& dropped) {
-    for (auto& [host, line] : hosts) sort_out(line, dropped);
-    std::erase_if(hosts, [](const auto& entry) { return entry.second.empty(); });
+    sort_out_all(dropped);
     if (kind == Kind::screen && screen_in_use() > most.screen) return {};
     auto [line, it] = first_shown();
     if (line == nullptr) {
       if (kind == Kind::screen) return {};
-      // The next host after the one served last, round the hosts.
-      auto next = hosts.upper_bound(last_host);
-      for (std::size_t tried = 0; tried < hosts.size() && line == nullptr; ++tried) {
-        if (next == hosts.end()) next = hosts.begin();
-        if (background_of(next->first) < per_host) {
-          line = &next->second;
-        } else {
-          ++next;
-        }
-      }
+      line = next_line();
       if (line == nullptr) return {};
-      last_host = next->first;
       it = line->begin();
     }
     Job job = std::move(it->job);
     line->erase(it);
-    std::erase_if(hosts, [](const auto& entry) { return entry.second.empty(); });
+    tidy();
     return job;
-  }
-
-  // Ends, unrun, the waiting jobs of `host`: those still wanted into
-  // `given_up`, the others into `dropped`.
-  void give_up_host(const std::string& host, std::vector<Job>& given_up,
-                    std::vector<Job>& dropped) {
-    const auto found = hosts.find(host);
-    if (found == hosts.end()) return;
-    for (Waiting& waiting : found->second) {
-      (wanted_now(waiting.job) ? given_up : dropped).push_back(std::move(waiting.job));
-    }
-    hosts.erase(found);
   }
 
   // A worker's life: jobs until none is left for it.
   static void serve(const std::shared_ptr<State>& state, Kind kind) {
     std::unique_lock lock(state->mutex);
     std::vector<Job> dropped;
-    std::vector<Job> given_up;
     while (true) {
       Job job = state->take(kind, dropped);
       if (!job.run) break;
       const auto running = state->running.insert(state->running.end(), {kind, job.shown});
-      if (kind == Kind::background) ++state->background_running[job.host];
+      if (kind == Kind::background) ++state->known[job.host].background;
       // What the dropped jobs hold goes without the lock.
       lock.unlock();
       dropped.clear();
       const HostAnswer answer = job.run();
       lock.lock();
       state->running.erase(running);
-      if (kind == Kind::background && --state->background_running[job.host] == 0) {
-        state->background_running.erase(job.host);
-      }
-      // A thread per fetch would have ended them by now (or earlier).
-      if (answer == HostAnswer::unanswered) state->give_up_host(job.host, given_up, dropped);
+      Host& host = state->known[job.host];
+      if (kind == Kind::background) --host.background;
+      host.silent = answer == HostAnswer::unanswered;
+      state->tidy();
       lock.unlock();
       job = {};
-      for (Job& gone : given_up) {
-        if (gone.give_up) gone.give_up();
-      }
-      given_up.clear();
-      dropped.clear();
       lock.lock();
     }
     --state->alive_of(kind);
@@ -158,8 +166,7 @@ struct ArtworkQueue::State {
   }
 
   // Starts the workers that the waiting jobs may have: screen workers for
-  // the shown jobs, then background workers for those and for the rest
-  // that their hosts' limits let start.
+  // the shown jobs, then background workers for those and for the rest.
   static void start_workers(const std::shared_ptr<State>& state) {
     std::vector<Kind> starting;
     {
@@ -170,9 +177,7 @@ struct ArtworkQueue::State {
         const auto own = static_cast<std::size_t>(
             std::ranges::count_if(line, [](const Waiting& w) { return shown_now(w.job.shown); }));
         shown += own;
-        const std::size_t room =
-            state->per_host - std::min(state->per_host, state->background_of(host));
-        others += std::min(line.size() - own, room);
+        others += line.size() - own;
       }
       const std::size_t in_use = std::min(state->screen_in_use(), state->most.screen);
       const std::size_t screen = std::min(
@@ -195,13 +200,12 @@ struct ArtworkQueue::State {
   }
 
   const Workers most;
-  const std::size_t per_host;
   std::mutex mutex;
   // The jobs that wait, by host; no line is empty.
   std::map<std::string, Line> hosts;
+  // The hosts with jobs waiting or running on background workers.
+  std::map<std::string, Host> known;
   std::uint64_t next_order = 0;
-  std::string last_host;
-  std::map<std::string, std::size_t> background_running;  // by host
   std::list<Running> running;
   Workers alive;
 };
@@ -231,8 +235,7 @@ void ArtworkQueue::reconsider() { State::start_workers(state_); }
 void ArtworkQueue::drop_unwanted() {
   std::vector<Job> dropped;
   std::lock_guard lock(state_->mutex);
-  for (auto& [host, line] : state_->hosts) State::sort_out(line, dropped);
-  std::erase_if(state_->hosts, [](const auto& entry) { return entry.second.empty(); });
+  state_->sort_out_all(dropped);
 }
 
 std::size_t ArtworkQueue::waiting() const {

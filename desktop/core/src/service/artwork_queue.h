@@ -3,14 +3,22 @@
 // posters, the images of every upload kept here), the threads, connections
 // and descriptors that they hold at once are those of a few fetches. A job
 // that waits holds nothing but its own closure: no thread, no client, no
-// socket.
+// socket. Every job queued is run once, unless it is dropped (see below):
+// a fetch that fails tells nothing about the other addresses of its host,
+// so each is asked all the same.
 //
 // Workers of two kinds serve it:
 //   - at most `background` of them take the jobs of the shown screen first,
-//     then the others, one host after the other in turn, in order of
-//     arrival within a host; at most half of them (at least one) run jobs
-//     of one host at once, so that a host that does not answer never holds
-//     them all;
+//     then the others. A background worker that comes free takes the first
+//     job (in order of arrival) of the host that runs the fewest jobs on
+//     background workers, the host whose first job came first among equals.
+//     A host alone thus has all of them; while other hosts' jobs wait, each
+//     comes free for them in turn, so that the hosts share them. A host
+//     whose last fetch to end got no answer (HostAnswer::unanswered: its
+//     connect failed, or a whole time-out passed) runs one job at a time
+//     while another host's jobs wait, until a fetch of it answers again: a
+//     host that does not answer keeps another host's jobs waiting one fetch
+//     time-out at most, then leaves them every worker but one;
 //   - at most `screen` more take only the shown screen's jobs, so that these
 //     never wait behind the others, however long those take. A screen
 //     worker whose job is no longer the shown screen's leaves its place to
@@ -21,11 +29,18 @@
 // `reconsider` then starts the workers it may need.
 //
 // A job whose result is no longer wanted (see Job::wanted) is dropped unrun
-// when a worker comes to it. When a fetch ends without an answer from its
-// host (see HostAnswer), the jobs of that host that wait give up unrun (see
-// Job::give_up): had each run on a thread of its own from the moment it was
-// queued, it would have ended the same way by then, or at most one time-out
-// later.
+// when a worker looks for a job, and by drop_unwanted.
+//
+// Threads and locks: `run` is called on a worker, without any lock of the
+// queue's; it may take its own locks and call the queue. `wanted` is called
+// under the queue's lock, on a worker or on the thread that calls
+// drop_unwanted, once or more for each job while it waits: it must be
+// quick, must not call the queue and must take no lock that is held while
+// the queue is called. The shown flag is read under the same lock. A job's
+// closures are destroyed without the queue's lock, on a worker (after it
+// ran, or once dropped) or on the thread that calls drop_unwanted or
+// destroys the queue; what they capture may take locks of its own as it
+// goes, but must not call the queue.
 //
 // A worker is a detached thread that ends as soon as nothing is left for
 // it: none idles and none is joined. Destroying the queue drops the jobs
@@ -55,15 +70,14 @@ class ArtworkQueue {
   // Whether a job is the shown screen's now; null: never.
   using Shown = std::shared_ptr<const std::atomic<bool>>;
   struct Job {
-    // The fetch, which tells whether its host answered.
+    // The fetch, which tells whether its host answered; it tells the
+    // fetch's outcome itself (the queue reads only the answer).
     std::function<HostAnswer()> run;
     // The host it asks (see artwork_host).
     std::string host;
     Shown shown;
     // Whether its result would still be taken; empty: always.
     std::function<bool()> wanted;
-    // What a failed fetch of it would tell; empty: nothing.
-    std::function<void()> give_up;
   };
 
   explicit ArtworkQueue(Workers most);

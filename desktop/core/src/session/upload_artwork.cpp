@@ -58,14 +58,13 @@ void UploadSession::request_artwork() {
       return current && current->load() == mine;
     };
     env_.artwork_queue->submit({
-        .run = [request = std::move(request),
-                fetch = env_.fetch_artwork]() mutable {
-          return run_session_artwork_job(std::move(request), fetch);
-        },
+        .run =
+            [request = std::move(request), fetch = env_.fetch_artwork]() mutable {
+              return run_session_artwork_job(std::move(request), fetch);
+            },
         .host = std::move(host),
         .shown = shown_,
         .wanted = std::move(wanted),
-        .give_up = {},
     });
   }
 }
@@ -79,7 +78,9 @@ void UploadSession::apply_artwork(ArtworkResult& result) {
   if (result.generation != fields_.request_generation || !session_) return;
   ++fields_.artwork_generation;
   switch (result.kind) {
-    case ArtworkKind::logo: fields_.logo = std::move(result.data_url); break;
+    case ArtworkKind::logo:
+      fields_.logo = std::move(result.data_url);
+      break;
     case ArtworkKind::poster:
       fields_.poster = std::move(result.data_url);
       fields_.poster_thumbnail = std::move(result.thumbnail);

@@ -111,13 +111,9 @@ void Workspace::fetch_artwork() {
     // However long the list, only the queue's few workers fetch at once; an
     // address that waits holds no thread and no connection.
     std::string host = service::artwork_host(address);
-    const JobHandles handles = job_handles();
-    auto give_up = [handles, address] {
-      send_worker_message(handles, ArtworkFetched{address, std::nullopt});
-    };
     artwork_queue_->submit({
         .run =
-            [handles, allow_http = core_config_.allow_http,
+            [handles = job_handles(), allow_http = core_config_.allow_http,
              times = session_environment_.artwork_times, address = std::move(address)] {
               service::HostAnswer answer = service::HostAnswer::answered;
               auto thumbnail = service::fetch_thumbnail(address, allow_http, times, &answer);
@@ -128,7 +124,6 @@ void Workspace::fetch_artwork() {
         .shown = nullptr,
         .wanted = [asked = artwork_sign_in_,
                    mine = sign_in_generation_] { return asked->load() == mine; },
-        .give_up = std::move(give_up),
     });
   }
 }

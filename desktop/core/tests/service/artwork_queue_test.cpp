@@ -6,10 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,11 +41,6 @@ class HeldJobs {
     };
     job.host = std::move(host);
     job.shown = std::move(shown);
-    job.give_up = [record = record_, name] {
-      std::lock_guard lock(record->mutex);
-      record->given_up.push_back(name);
-      record->changed.notify_all();
-    };
     return job;
   }
   void let_through(int name) {
@@ -64,14 +61,6 @@ class HeldJobs {
                               [&] { return record_->started.size() >= count; });
     return record_->started;
   }
-  // The jobs given up, in order, once there are `count` of them; what there
-  // is when they are still fewer after ten seconds.
-  std::vector<int> given_up(std::size_t count) const {
-    std::unique_lock lock(record_->mutex);
-    record_->changed.wait_for(lock, std::chrono::seconds(10),
-                              [&] { return record_->given_up.size() >= count; });
-    return record_->given_up;
-  }
   // Whether `count` jobs have ended within ten seconds.
   bool ended(std::size_t count) const {
     std::unique_lock lock(record_->mutex);
@@ -84,7 +73,6 @@ class HeldJobs {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<int> started;
-    std::vector<int> given_up;
     std::set<int> through;
     bool all_through = false;
     std::size_t ended = 0;
@@ -100,6 +88,20 @@ std::shared_ptr<std::atomic<bool>> flag(bool shown) {
 std::vector<int> in_order(std::vector<int> names) {
   std::ranges::sort(names);
   return names;
+}
+
+// Lets through the jobs of `steps` one after the other, once the job let
+// through before has been replaced: each (job let through, job expected to
+// start in its place), `started` having started before.
+void expect_started_as_freed(HeldJobs& jobs, std::span<const std::pair<int, int>> steps,
+                             std::size_t started) {
+  for (const auto& [freed, next] : steps) {
+    SCOPED_TRACE("job " + std::to_string(freed) + " ended");
+    jobs.let_through(freed);
+    const std::vector<int> all = jobs.started(++started);
+    ASSERT_EQ(all.size(), started);
+    EXPECT_EQ(all.back(), next);
+  }
 }
 
 // True once the queue has no job waiting and no worker, within ten seconds.
@@ -204,65 +206,173 @@ TEST(ArtworkQueueTest, ClosingDropsTheWaitingJobsUnrunAndLetsTheRunningOneEnd) {
   EXPECT_EQ(jobs.started(1), (std::vector<int>{0}));
 }
 
-// Six jobs of one host and two of another: the first host takes two of the
-// four workers, the other host's jobs start at once on the rest.
-TEST(ArtworkQueueTest, OneHostTakesAtMostHalfTheBackgroundWorkers) {
+// Six jobs of one host take every background worker while no other host's
+// job waits. Two jobs of another host then wait, and each worker that comes
+// free takes the host that runs the fewest: the other host's two first,
+// then the first host's again.
+TEST(ArtworkQueueTest, AHostAloneTakesEveryBackgroundWorkerAndSharesThemWhenOthersWait) {
   ArtworkQueue queue({.background = 4, .screen = 1});
   HeldJobs jobs;
-  for (int n = 0; n < 6; ++n) queue.submit(jobs.job(n, nullptr, "https://slow"));
-  for (int n = 10; n < 12; ++n) queue.submit(jobs.job(n, nullptr, "https://other"));
-  EXPECT_EQ(in_order(jobs.started(4)), (std::vector<int>{0, 1, 10, 11}));
+  for (int n = 0; n < 6; ++n) queue.submit(jobs.job(n, nullptr, "https://one"));
+  EXPECT_EQ(in_order(jobs.started(4)), (std::vector<int>{0, 1, 2, 3}));
   EXPECT_EQ(queue.workers(), 4u);
+  for (int n = 10; n < 12; ++n) queue.submit(jobs.job(n, nullptr, "https://other"));
   EXPECT_EQ(queue.waiting(), 4u);
+  const std::pair<int, int> freed_then_started[] = {{0, 10}, {1, 11}, {2, 4}, {10, 5}};
+  expect_started_as_freed(jobs, freed_then_started, 4);
   jobs.let_all_through();
   EXPECT_TRUE(jobs.ended(8));
   EXPECT_TRUE(drained(queue));
 }
 
-// Jobs 1 and 2 wait for the silent host while two other hosts hold both
-// workers; job 0 of the silent host then begins, and job 3 is queued while
-// it runs (with nothing to tell when it gives up), then job 4 of another
-// host. When job 0 ends without answer, 1, 2 and 3 give up unrun, and job 4
-// still runs; when it ends answered, all run.
-TEST(ArtworkQueueTest, AHostThatDidNotAnswerEndsItsWaitingJobs) {
-  struct Case {
-    HostAnswer answer;
-    std::vector<int> given_up;
-    std::vector<int> started_after;
+// Host S fills the four workers with jobs 0 to 3, which end without answer;
+// host O's jobs 10 to 15 wait. While O's jobs wait, S runs one job at a time
+// once it is known silent, though it runs fewer than O; once job 4 of S
+// answers, S takes its share again. No job of S is left unrun.
+TEST(ArtworkQueueTest, AHostThatDidNotAnswerRunsOneJobAtATimeWhileOthersWait) {
+  ArtworkQueue queue({.background = 4, .screen = 1});
+  HeldJobs jobs;
+  const std::string silent = "https://silent";
+  for (int n = 0; n < 4; ++n) {
+    queue.submit(jobs.job(n, nullptr, silent, HostAnswer::unanswered));
+  }
+  for (int n = 4; n < 8; ++n) queue.submit(jobs.job(n, nullptr, silent));
+  ASSERT_EQ(in_order(jobs.started(4)), (std::vector<int>{0, 1, 2, 3}));
+  for (int n = 10; n < 16; ++n) queue.submit(jobs.job(n, nullptr, "https://other"));
+  const std::pair<int, int> freed_then_started[] = {
+      {0, 10},   // S runs 3, O none
+      {1, 11},   // S runs 2, O 1
+      {2, 12},   // S runs 1 and is silent: O, though it runs 2
+      {3, 4},    // S runs none: one of its jobs
+      {10, 13},  // S runs 1 and is still silent: O, though it runs 2
+      {4, 5},    // S answered, runs none
+      {11, 6},   // S runs 1 and answers again: S, which runs fewer than O
   };
+  expect_started_as_freed(jobs, freed_then_started, 4);
+  jobs.let_all_through();
+  EXPECT_TRUE(jobs.ended(14));
+  EXPECT_EQ(jobs.started(14).size(), 14u);
+  EXPECT_TRUE(drained(queue));
+}
+
+// The fetches of one host that answers most addresses, played by jobs: a
+// prompt one ends at once, answered; a refused one ends at once without
+// answer; a hanging one ends without answer, and a late one answered, once
+// `until` jobs have ended, or as soon as every background worker runs a
+// hanging or late one (a time-out that passes while nothing else runs).
+// Their record is shared with the jobs, which may end after the test.
+class OneHostJobs {
+ public:
+  enum class Fate : std::uint8_t { prompt, refused, hangs, late };
+
+  explicit OneHostJobs(std::size_t workers) : record_(std::make_shared<Record>(workers)) {}
+
+  ArtworkQueue::Job job(std::size_t name, Fate fate, std::size_t until) {
+    {
+      std::lock_guard lock(record_->mutex);
+      if (record_->runs.size() <= name) record_->runs.resize(name + 1, 0);
+    }
+    ArtworkQueue::Job job;
+    job.host = "https://images";
+    job.run = [record = record_, name, fate, until] {
+      std::unique_lock lock(record->mutex);
+      ++record->runs[name];
+      if (fate == Fate::hangs || fate == Fate::late) {
+        const std::size_t round = record->time_outs;
+        if (++record->held == record->workers) ++record->time_outs;
+        record->changed.notify_all();
+        record->changed.wait(lock, [&] {
+          return record->ended >= until || record->time_outs > round || record->let_go;
+        });
+        --record->held;
+      }
+      ++record->ended;
+      record->changed.notify_all();
+      return fate == Fate::prompt || fate == Fate::late ? HostAnswer::answered
+                                                        : HostAnswer::unanswered;
+    };
+    return job;
+  }
+  // How many times each job ran, once `count` have ended or after ten
+  // seconds.
+  std::vector<int> runs(std::size_t count) const {
+    std::unique_lock lock(record_->mutex);
+    record_->changed.wait_for(lock, std::chrono::seconds(10),
+                              [&] { return record_->ended >= count; });
+    return record_->runs;
+  }
+  void let_go() {
+    std::lock_guard lock(record_->mutex);
+    record_->let_go = true;
+    record_->changed.notify_all();
+  }
+
+ private:
+  struct Record {
+    explicit Record(std::size_t most) : workers(most) {}
+    const std::size_t workers;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> runs;  // by job
+    std::size_t ended = 0;
+    std::size_t held = 0;  // hanging or late jobs that run
+    std::size_t time_outs = 0;
+    bool let_go = false;
+  };
+  std::shared_ptr<Record> record_;
+};
+
+// Two hundred fetches of one host, a few of which fail or answer late: each
+// is asked once, those that do not answer as well, so that every poster the
+// host answers arrives.
+TEST(ArtworkQueueTest, EveryFetchOfAHostThatAnswersMostAddressesIsAsked) {
+  using Fate = OneHostJobs::Fate;
+  constexpr std::size_t kJobs = 200;
+  constexpr std::size_t kWorkers = 4;
+  struct Odd {
+    std::size_t job;
+    Fate fate;
+    std::size_t until;  // jobs ended, for a hanging or late one
+  };
+  struct Case {
+    const char* name;
+    std::vector<Odd> odd;
+  };
+  constexpr std::size_t kTimeOut = SIZE_MAX;  // ends once every worker hangs
+  std::vector<Odd> slow_start;
+  for (std::size_t n = 0; n < 2 * kWorkers; ++n) slow_start.push_back({n, Fate::hangs, kTimeOut});
   const Case cases[] = {
-      {HostAnswer::unanswered, {1, 2}, {4}},
-      {HostAnswer::answered, {}, {4, 1, 2, 3}},  // the hosts in turn
+      {"the first address hangs", {{0, Fate::hangs, 100}}},
+      {"an address in the middle hangs", {{100, Fate::hangs, 150}}},
+      {"the first two hang", {{0, Fate::hangs, 100}, {1, Fate::hangs, 100}}},
+      {"one in fifty hangs",
+       {{0, Fate::hangs, 40},
+        {50, Fate::hangs, 90},
+        {100, Fate::hangs, 140},
+        {150, Fate::hangs, 190}}},
+      {"one answers late", {{0, Fate::late, 150}}},
+      {"a connection is refused once", {{10, Fate::refused, 0}}},
+      {"slow for its first fetches, then prompt", slow_start},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.answer == HostAnswer::answered ? "answered" : "unanswered");
-    ArtworkQueue queue({.background = 2, .screen = 1});
-    HeldJobs jobs;
-    const std::string silent = "https://silent";
-    queue.submit(jobs.job(10));
-    queue.submit(jobs.job(11));
-    ASSERT_EQ(in_order(jobs.started(2)), (std::vector<int>{10, 11}));
-    for (int n = 0; n < 3; ++n) queue.submit(jobs.job(n, nullptr, silent, c.answer));
-    jobs.let_through(10);
-    ASSERT_EQ(jobs.started(3).back(), 0);
-    auto untold = jobs.job(3, nullptr, silent, c.answer);
-    untold.give_up = {};  // as a session's image: a failure tells nothing
-    queue.submit(std::move(untold));
-    queue.submit(jobs.job(4, nullptr, "https://other"));
-    EXPECT_EQ(queue.waiting(), 4u);
-    for (int n = 0; n < 5; ++n) jobs.let_through(n);
-    const std::size_t started = 3 + c.started_after.size();
-    EXPECT_TRUE(jobs.ended(started - 1));
-    EXPECT_EQ(jobs.given_up(c.given_up.size()), c.given_up);
-    const std::vector<int> all = jobs.started(started);
-    EXPECT_EQ(std::vector<int>(all.begin() + 3, all.end()), c.started_after);
-    jobs.let_all_through();
+    SCOPED_TRACE(c.name);
+    ArtworkQueue queue({.background = kWorkers, .screen = 1});
+    OneHostJobs jobs(kWorkers);
+    for (std::size_t n = 0; n < kJobs; ++n) {
+      const auto odd = std::ranges::find(c.odd, n, &Odd::job);
+      queue.submit(odd == c.odd.end() ? jobs.job(n, Fate::prompt, 0)
+                                      : jobs.job(n, odd->fate, odd->until));
+    }
+    const std::vector<int> runs = jobs.runs(kJobs);
+    EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(runs, 1)), kJobs)
+        << "of the jobs ran once";
+    jobs.let_go();
     EXPECT_TRUE(drained(queue));
   }
 }
 
-// A job whose result would be dropped is not run when a worker comes to it,
-// nor given up; drop_unwanted lets go of such jobs at once.
+// A job whose result would be dropped is not run when a worker comes to it;
+// drop_unwanted lets go of such jobs at once.
 TEST(ArtworkQueueTest, AJobNoLongerWantedIsDroppedUnrun) {
   ArtworkQueue queue({.background = 1, .screen = 1});
   HeldJobs jobs;
@@ -288,7 +398,6 @@ TEST(ArtworkQueueTest, AJobNoLongerWantedIsDroppedUnrun) {
   EXPECT_TRUE(jobs.ended(2));
   EXPECT_TRUE(drained(queue));
   EXPECT_EQ(jobs.started(2), (std::vector<int>{0, 2}));
-  EXPECT_TRUE(jobs.given_up(0).empty());
 }
 
 // Job A runs on the only screen worker when another screen is shown: B,

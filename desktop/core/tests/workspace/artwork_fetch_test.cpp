@@ -12,11 +12,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/core/src/service/artwork_queue.h"
@@ -152,11 +155,9 @@ TEST(ArtworkFetchLanes, TheShownLogoComesWhileTheListsPostersAndHiddenUploadsIma
   ASSERT_TRUE(h.secrets->set("refresh_token", "t"));
   h.start();
   h.settle();
-  // As many as may run at once for one host.
-  ASSERT_TRUE(eventually([&] {
-    return trickling.held() >= service::kArtworkWorkers.background / 2;
-  })) << trickling.held()
-      << " held";
+  // Every background worker, the host being alone.
+  ASSERT_TRUE(eventually([&] { return trickling.held() == service::kArtworkWorkers.background; }))
+      << trickling.held() << " held";
 
   service::Delivery upload;
   upload.id = shown_id;
@@ -249,6 +250,30 @@ Recorded recorded(Workspace& w, const std::vector<std::string>& addresses) {
   return counts;
 }
 
+// Addresses of posters: how many, and the n-th.
+struct Addresses {
+  std::size_t count = 0;
+  std::function<std::string(std::size_t)> nth;
+};
+
+// Lists the posters of `first` and then those of `then` as the incoming
+// deliveries, and gives the addresses of each.
+std::pair<std::vector<std::string>, std::vector<std::string>> list_posters(WorkspaceHarness& h,
+                                                                           const Addresses& first,
+                                                                           const Addresses& then) {
+  std::vector<service::Delivery> incoming;
+  std::pair<std::vector<std::string>, std::vector<std::string>> listed;
+  for (const auto& [addresses, into] :
+       {std::pair{&first, &listed.first}, std::pair{&then, &listed.second}}) {
+    for (std::size_t n = 0; n < addresses->count; ++n) {
+      into->push_back(addresses->nth(n));
+      incoming.push_back(incoming_delivery(incoming.size(), into->back()));
+    }
+  }
+  h.state().incoming_deliveries() = std::move(incoming);
+  return listed;
+}
+
 HarnessOptions with_times(service::FetchTimes times) {
   HarnessOptions options{.system_language = text::Language::en};
   options.session_environment.artwork_times = times;
@@ -256,9 +281,10 @@ HarnessOptions with_times(service::FetchTimes times) {
 }
 
 // Forty posters at a host that does not answer, listed before twenty of a
-// sound host: the sound ones all arrive before the first of the forty ends
-// (by its time-out), and the forty all end, without image, about one
-// time-out later, each asked of the host or given up.
+// sound host: the sound ones all arrive within about one time-out of the
+// stuck host (the bound leaves room for a busy machine, and is a fraction of
+// what forty fetches four at a time take), and none of the forty comes with
+// an image.
 TEST(ArtworkFetchHosts, AHostThatDoesNotAnswerHoldsBackOnlyItsOwnPosters) {
   constexpr std::size_t kStuck = 40;
   constexpr std::size_t kSound = 20;
@@ -269,40 +295,25 @@ TEST(ArtworkFetchHosts, AHostThatDoesNotAnswerHoldsBackOnlyItsOwnPosters) {
     const char* name;
     service::FetchTimes times;
     std::function<std::string(std::size_t)> address;
-    // The time-out that ends a fetch of this host.
-    std::chrono::milliseconds ends;
   };
-  // The time-out leaves the twenty sound posters ample time to arrive on a
-  // slow, busy machine before the first stuck fetch ends.
-  constexpr std::chrono::seconds kEnds{8};
+  // The time-out that ends a fetch of the stuck host.
+  constexpr std::chrono::seconds kEnds{5};
+  constexpr std::chrono::seconds kBusyMachine{20};
   const Case cases[] = {
       {"accepts and never answers",
        {.connect = std::chrono::seconds(60), .whole = kEnds},
-       [&](std::size_t n) { return silent.address(n); },
-       kEnds},
+       [&](std::size_t n) { return silent.address(n); }},
       {"its connect hangs",
        {.connect = kEnds, .whole = std::chrono::seconds(60)},
-       [&](std::size_t n) { return hanging.address(n); },
-       kEnds},
+       [&](std::size_t n) { return hanging.address(n); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WorkspaceHarness h(with_times(c.times));
     h.start();
     h.settle();
-    std::vector<service::Delivery> incoming;
-    std::vector<std::string> stuck;
-    std::vector<std::string> sound_addresses;
-    for (std::size_t n = 0; n < kStuck; ++n) {
-      stuck.push_back(c.address(n));
-      incoming.push_back(incoming_delivery(n, stuck.back()));
-    }
-    for (std::size_t n = 0; n < kSound; ++n) {
-      sound_addresses.push_back(sound.quick(n));
-      incoming.push_back(incoming_delivery(kStuck + n, sound_addresses.back()));
-    }
-    const std::size_t asked_before = silent.asked();
-    h.state().incoming_deliveries() = std::move(incoming);
+    const auto [stuck, sound_addresses] = list_posters(
+        h, {kStuck, c.address}, {kSound, [&](std::size_t n) { return sound.quick(n); }});
     const auto began = std::chrono::steady_clock::now();
     h.act([](Workspace& w) { w.fetch_artwork(); });
     const auto tick = [&](const std::vector<std::string>& addresses) {
@@ -312,25 +323,48 @@ TEST(ArtworkFetchHosts, AHostThatDoesNotAnswerHoldsBackOnlyItsOwnPosters) {
       });
     };
 
-    ASSERT_TRUE(eventually([&] { return tick(sound_addresses).with_image == kSound; }));
-    EXPECT_EQ(tick(stuck).answered, 0u) << "a stuck poster ended before the sound ones came";
-    // A thread per fetch would have ended them all by one time-out; the
-    // bound leaves room for a busy machine, and is a fraction of what
-    // forty fetches four at a time take.
-    EXPECT_TRUE(eventually([&] { return tick(stuck).answered == kStuck; },
-                           std::chrono::duration_cast<std::chrono::seconds>(3 * c.ends)))
-        << tick(stuck).answered << " of " << kStuck << " ended after "
+    EXPECT_TRUE(eventually([&] { return tick(sound_addresses).with_image == kSound; },
+                           kEnds + kBusyMachine))
+        << tick(sound_addresses).with_image << " of " << kSound << " sound posters after "
         << std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() << " s";
     EXPECT_EQ(tick(stuck).with_image, 0u);
-    if (c.address(0) == silent.address(0)) {
-      // Only those begun before the first time-out asked the host.
-      EXPECT_LE(silent.asked() - asked_before, service::kArtworkWorkers.background / 2);
+  }
+}
+
+// Posters of one host that holds its answer to the first few addresses and
+// answers the twenty after them at once: the host, alone, runs a fetch on
+// every background worker; the twenty arrive while the first few are held,
+// as long as a worker is left for them, and the first few arrive once let
+// go.
+TEST(ArtworkFetchHosts, AHostThatHoldsSomeAddressesAnswersTheRest) {
+  constexpr std::size_t kQuick = 20;
+  constexpr std::size_t kWorkers = service::kArtworkWorkers.background;
+  for (const std::size_t held : {std::size_t{1}, std::size_t{2}, kWorkers - 1, kWorkers}) {
+    SCOPED_TRACE(std::to_string(held) + " held");
+    HeldImageHost host(poster_image(), HeldImageHost::Hold::answer);
+    WorkspaceHarness h(
+        with_times({.connect = std::chrono::seconds(60), .whole = std::chrono::seconds(60)}));
+    h.start();
+    h.settle();
+    const auto [late, quick] =
+        list_posters(h, {held, [&](std::size_t n) { return host.address(n); }},
+                     {kQuick, [&](std::size_t n) { return host.quick(n); }});
+    h.act([](Workspace& w) { w.fetch_artwork(); });
+    const auto with_image = [&](const std::vector<std::string>& addresses) {
+      return h.act([&](Workspace& w) {
+        w.tick();
+        return recorded(w, addresses).with_image;
+      });
+    };
+
+    EXPECT_TRUE(eventually([&] { return host.held() == held; })) << host.held() << " held";
+    if (held < kWorkers) {
+      EXPECT_TRUE(eventually([&] { return with_image(quick) == kQuick; }))
+          << with_image(quick) << " of " << kQuick << " quick posters";
     }
-    EXPECT_TRUE(eventually([&] {
-      h.act([](Workspace& w) { w.tick(); });
-      const auto& queue = *h.state().artwork_queue();
-      return queue.waiting() == 0;
-    }));
+    host.let_go();
+    EXPECT_TRUE(eventually([&] { return with_image(quick) + with_image(late) == kQuick + held; }))
+        << with_image(quick) << " quick and " << with_image(late) << " held posters";
   }
 }
 
@@ -353,7 +387,8 @@ TEST(ArtworkFetchHosts, ASignOutDropsTheEndedSignInsWaitingPosters) {
   }
   h.state().incoming_deliveries() = incoming;
   h.act([](Workspace& w) { w.fetch_artwork(); });
-  ASSERT_TRUE(eventually([&] { return silent.held() >= 2; }));
+  // The host alone: on every background worker.
+  ASSERT_TRUE(eventually([&] { return silent.held() == service::kArtworkWorkers.background; }));
   const std::size_t begun = silent.held();
 
   h.act([](Workspace& w) { w.sign_out(); });
