@@ -218,6 +218,29 @@ void finish(GtkShell& shell) {
   if (GtkWindow* window = shell.window()) gtk_window_close(window);
 }
 
+// Closes the window of `run` after `seconds`, noting that the run timed out:
+// a test that never reaches its end fails instead of hanging.
+template <typename Run>
+void end_after(guint seconds, Run& run) {
+  g_timeout_add_seconds(
+      seconds,
+      [](gpointer data) -> gboolean {
+        auto& r = *static_cast<Run*>(data);
+        r.timed_out = true;
+        if (r.shell) finish(*r.shell);
+        return G_SOURCE_REMOVE;
+      },
+      &run);
+}
+
+// Ends a script run for its effect only, dropping what it gave back.
+void drop_script_result(GObject* view, GAsyncResult* result) {
+  if (JSCValue* value =
+          webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr)) {
+    g_object_unref(value);
+  }
+}
+
 // The folder picker opened by the page: while it is open the window refuses
 // to close; cancelling it clears the flag and hands the workspace no folder.
 GtkWidget* shown_picker() {
@@ -390,14 +413,7 @@ TEST(WindowTest, ThePageRunsInTheWindowAndTalksThroughTheBridge) {
     g_list_free(icons);
     run_bridge_checks(shell);
   };
-  g_timeout_add_seconds(
-      60,
-      [](gpointer) -> gboolean {
-        g_run->timed_out = true;
-        if (g_run->shell) finish(*g_run->shell);
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
+  end_after(60, run);
 
   // Started with a link among its arguments.
   char program[] = "orvanta-desktop";
@@ -558,23 +574,13 @@ TEST(WindowTest, APageBusyWithAnEventIsHandedOnlyTheNewestOfEachKindSentMeanwhil
         "window.orvantaBridge.listen('view', () => __seen.push('view'));",
         -1, nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer) {
-          if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view),
-                                                                           result, nullptr)) {
-            g_object_unref(value);
-          }
+          drop_script_result(view, result);
           webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), "alert('busy');", -1, nullptr,
                                               nullptr, nullptr, nullptr, nullptr);
         },
         nullptr);
   };
-  g_timeout_add_seconds(
-      60,
-      [](gpointer) -> gboolean {
-        g_busy->timed_out = true;
-        if (g_busy->shell) finish(*g_busy->shell);
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
+  end_after(60, run);
   char program[] = "orvanta-desktop";
   char* argv[] = {program, nullptr};
   EXPECT_EQ(run_desktop(1, argv, std::move(hooks)), 0);
@@ -669,22 +675,12 @@ TEST(WindowTest, TheWindowKeepsNoEventItHandedToThePage) {
         " window.webkit.messageHandlers.largeSeen.postMessage(e.payload.length));",
         -1, nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer) {
-          if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view),
-                                                                           result, nullptr)) {
-            g_object_unref(value);
-          }
+          drop_script_result(view, result);
           emit_large(0);
         },
         nullptr);
   };
-  g_timeout_add_seconds(
-      120,
-      [](gpointer) -> gboolean {
-        g_large->timed_out = true;
-        if (g_large->shell) finish(*g_large->shell);
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
+  end_after(120, run);
   char program[] = "orvanta-desktop";
   char* argv[] = {program, nullptr};
   EXPECT_EQ(run_desktop(1, argv, std::move(hooks)), 0);
@@ -740,15 +736,7 @@ TEST(WindowTest, AWebProcessThatDiesIsReplacedAndThePageComesBack) {
     g_signal_connect(shell.web_view(), "load-changed", G_CALLBACK(on_reloaded), &run);
     webkit_web_view_terminate_web_process(shell.web_view());
   };
-  g_timeout_add_seconds(
-      60,
-      [](gpointer data) -> gboolean {
-        auto& r = *static_cast<ReloadRun*>(data);
-        r.timed_out = true;
-        if (r.shell) finish(*r.shell);
-        return G_SOURCE_REMOVE;
-      },
-      &run);
+  end_after(60, run);
   char program[] = "orvanta-desktop";
   char* argv[] = {program, nullptr};
   EXPECT_EQ(run_desktop(1, argv, std::move(hooks)), 0);
