@@ -1,23 +1,24 @@
 #!/usr/bin/env bash
 # The demo's clean-up of its temporary folders (scripts/demo-folders.sh):
-# the folder of a demo that was killed goes; that of a running demo, or of a
-# killed demo whose window still runs, stays, and so does everything that is
-# not a demo's folder.
+# the folder of a demo that was killed goes, whichever TMPDIR it was made in;
+# that of a running demo, or of a killed demo whose window still runs, stays,
+# and so does everything that is not a demo's folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d)
 holders=()
 trap 'for pid in "${holders[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$scratch"' EXIT
-export TMPDIR="$scratch/tmp"
-mkdir "$TMPDIR"
+export TMPDIR="$scratch/tmp" run_lock_folder="$scratch/run"
+other_tmp="$scratch/other tmp"
+mkdir -p "$TMPDIR" "$other_tmp" "$run_lock_folder/folders"
 
 # A demo: makes its folder and prints its path, then holds it until its
 # standard input closes (or it is killed). Its child, like the demo's
 # window, inherits the lock and holds it as long as it runs.
-start_demo() { # <name> [with-child]
+start_demo() { # <name> [with-child] [its TMPDIR]
   local input folder
   mkfifo "$scratch/$1.in" "$scratch/$1.out"
-  bash -c 'source "$1"; demo_folder_make
+  TMPDIR=${3:-$TMPDIR} bash -c 'source "$1"; demo_folder_make
            if [ "$2" = with-child ]; then sleep infinity & echo "$!" >"$3.child"; fi
            echo "$work"; read -r _ || true' sh "$root/scripts/demo-folders.sh" "${2:-}" "$scratch/$1" \
     <"$scratch/$1.in" >"$scratch/$1.out" &
@@ -43,6 +44,16 @@ start_demo window with-child
 kill_demo window
 child=$(cat "$scratch/window.child")
 holders+=("$child")
+# Demos of a shell with another TMPDIR.
+start_demo elsewhere_running "" "$other_tmp"
+start_demo elsewhere_killed "" "$other_tmp"
+kill_demo elsewhere_killed
+start_demo elsewhere_window with-child "$other_tmp"
+kill_demo elsewhere_window
+elsewhere_child=$(cat "$scratch/elsewhere_window.child")
+holders+=("$elsewhere_child")
+# A run killed before it named its folder.
+mktemp "$run_lock_folder/folders/note.XXXXXX" >"$scratch/empty.note"
 
 # Folders that are no demo's own, or not yet one whose lock can be told.
 mkdir "$TMPDIR/orvanta-demo.start1"                   # a run that has not locked yet
@@ -76,14 +87,26 @@ kept|$TMPDIR/elsewhere|a folder of another name
 kept|$TMPDIR/orvanta-demo.link01|a link of the pattern
 kept|$scratch/target/lock|a linked folder's content
 kept|$TMPDIR/orvanta-demo.file01|a file of the pattern
+removed|$(folder_of elsewhere_killed)|a killed demo's folder of another TMPDIR
+kept|$(folder_of elsewhere_running)|a running demo's folder of another TMPDIR
+kept|$(folder_of elsewhere_window)|a killed demo's folder of another TMPDIR, its window running
+removed|$(cat "$scratch/empty.note")|the note of a run killed before it named its folder
 CASES
+notes_naming() { grep -lxF -- "$1" "$run_lock_folder"/folders/note.* 2>/dev/null | wc -l; }
+[ "$(notes_naming "$(folder_of elsewhere_killed)")" -eq 0 ] ||
+  { echo "FAIL: a removed folder's note stays" >&2; failures=$((failures + 1)); }
+[ "$(notes_naming "$(folder_of elsewhere_running)")" -eq 1 ] ||
+  { echo "FAIL: a running demo's note is gone" >&2; failures=$((failures + 1)); }
 
-# Once the window has ended too, the folder goes.
-kill "$child"
-wait "$child" 2>/dev/null || true
-(source "$root/scripts/demo-folders.sh" && demo_folders_clean)
+# Once the windows have ended too, their folders go: also from a shell with
+# yet another TMPDIR.
+kill "$child" "$elsewhere_child"
+wait "$child" "$elsewhere_child" 2>/dev/null || true
+(TMPDIR="$scratch/third" && source "$root/scripts/demo-folders.sh" && demo_folders_clean)
 expect removed "$(folder_of window)" "a killed demo's folder once its window ended"
+expect removed "$(folder_of elsewhere_window)" "a killed demo's folder of another TMPDIR once its window ended"
 expect kept "$(folder_of running)" "a running demo's folder, at a second clean-up"
+expect kept "$(folder_of elsewhere_running)" "a running demo's folder of another TMPDIR, at a second clean-up"
 
 if [ "$failures" -ne 0 ]; then exit 1; fi
 echo "demo folders: all cases pass"
