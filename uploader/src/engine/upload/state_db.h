@@ -116,9 +116,9 @@ class UploadState {
   base::Result<void> free_folder();
 
   // Records, durably once it returns, that the upload has begun (see the
-  // top); a run calls it before each request that may leave data with the
-  // receiver. Once this connection knows the record is there, later calls
-  // write nothing.
+  // top); a run calls it, outside a transaction of begin(), before each
+  // request that may leave data with the receiver. Once this connection has
+  // written the record, later calls write nothing.
   base::Result<void> record_begun();
   // Whether the upload has begun, in this run or any earlier one.
   base::Result<bool> has_begun();
