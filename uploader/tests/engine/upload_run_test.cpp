@@ -12,15 +12,15 @@
 #include <optional>
 
 #include "base/src/json.h"
-#include "testing/src/dcp_fixture.h"
-#include "uploader/src/engine/errors.h"
-#include "uploader/src/engine/upload/session_resolution.h"
-#include "uploader/src/engine/upload/state_db.h"
 #include "base/src/sqlite.h"
 #include "platform/src/read_file.h"
+#include "testing/src/dcp_fixture.h"
 #include "testing/src/temp_dir.h"
+#include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/journal.h"
 #include "uploader/src/engine/state_files.h"
+#include "uploader/src/engine/upload/session_resolution.h"
+#include "uploader/src/engine/upload/state_db.h"
 #include "uploader/tests/engine/upload_harness.h"
 
 namespace orvanta::engine::test {
@@ -547,28 +547,32 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
     ASSERT_TRUE(state->bind_folder(folder));
   };
   // An earlier run ended with the folder bound and nothing of the upload
-  // sent; then the manifest sent again is refused by `fault`, or by the
-  // receiver's own size check when there is none. Nobody hears of the
-  // refusal while the folder is still bound.
-  const auto ended_then_refused = [](Step ended, std::optional<Fault> fault) {
-    return [ended, fault](UploadHarness& h) {
+  // sent; then the manifest sent again is refused as `code`: too large by the
+  // receiver's own size check, else by a fault. The refusal is reported as
+  // ever, and nobody hears of it while the folder is still bound.
+  const auto ended_then_refused = [](Step ended, std::string code) {
+    return [ended, code](UploadHarness& h) {
       ended(h);
       if (::testing::Test::HasFatalFailure()) return;
       ASSERT_EQ(first_value(h.state(), "SELECT value FROM config WHERE key = 'folder'"),
                 folder_binding(fs::canonical(h.folder())));
-      if (fault) h.service().add_fault(Endpoint::manifest, *fault);
+      const bool own_check = code == "dcp_too_large_for_kind";
+      if (!own_check) h.service().add_fault(Endpoint::manifest, Fault::answer(400, code));
       const std::size_t manifests = h.service().requests_to(Endpoint::manifest).size();
       std::optional<std::string> bound_when_told;
-      ASSERT_FALSE(h.run([&](const TransferEvent& event) {
+      auto refused = h.run([&](const TransferEvent& event) {
         if (event.get<TransferEvent::ValidationFailed>()) {
           bound_when_told = first_value(h.state(), "SELECT value FROM config WHERE key = 'folder'");
         }
-      }));
+      });
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(http_error_detail(refused.error()), code);
       EXPECT_EQ(h.service().requests_to(Endpoint::manifest).size(), manifests + 1);
-      const auto refused = events_of<TransferEvent::ValidationFailed>(h.events());
-      if (!fault) {
-        ASSERT_EQ(refused.size(), 1u);
-        EXPECT_EQ(refused[0].detail, "dcp_too_large_for_kind");
+      const auto told = events_of<TransferEvent::ValidationFailed>(h.events());
+      ASSERT_EQ(told.size(), own_check ? 1u : 0u);
+      if (own_check) {
+        EXPECT_EQ(told[0].detail, code);
+        EXPECT_FALSE(told[0].at_arrival);
         EXPECT_EQ(bound_when_told, "");
       }
     };
@@ -614,17 +618,17 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
        },
        false},
       {"a 500 at the manifest, then refused as too large", 2 * kMiB,
-       ended_then_refused(ended_with_500, std::nullopt), false},
+       ended_then_refused(ended_with_500, "dcp_too_large_for_kind"), false},
       {"a 500 at the manifest, then refused as no manifest", std::nullopt,
-       ended_then_refused(ended_with_500, no_manifest), false},
+       ended_then_refused(ended_with_500, "invalid_manifest"), false},
       {"no answer at the manifest and a pause, then refused as too large", 2 * kMiB,
-       ended_then_refused(ended_unanswered, std::nullopt), false},
+       ended_then_refused(ended_unanswered, "dcp_too_large_for_kind"), false},
       {"no answer at the manifest and a pause, then refused as no manifest", std::nullopt,
-       ended_then_refused(ended_unanswered, no_manifest), false},
+       ended_then_refused(ended_unanswered, "invalid_manifest"), false},
       {"bound, then killed, then refused as too large", 2 * kMiB,
-       ended_then_refused(bound_then_killed, std::nullopt), false},
+       ended_then_refused(bound_then_killed, "dcp_too_large_for_kind"), false},
       {"bound, then killed, then refused as no manifest", std::nullopt,
-       ended_then_refused(bound_then_killed, no_manifest), false},
+       ended_then_refused(bound_then_killed, "invalid_manifest"), false},
       {"parts stored, then the manifest refused as too large", std::nullopt,
        begun_then_refused(six_parts_stored, too_large), true},
       {"parts stored, then the manifest refused as no manifest", std::nullopt,
