@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <functional>
 
 #include "testing/src/temp_dir.h"
 #include "uploader/tests/engine/upload_harness.h"
@@ -30,9 +31,10 @@ TEST(UploadState, BindsReceiverDeliveryAndFolderOnce) {
   EXPECT_TRUE(UploadState::open(db, "https://r", "d1", "/any folder before binding"));
   {
     auto state = UploadState::open(db, "https://r", "d1", "/src");
-    EXPECT_EQ(state->bind_folder("/src"), true);
-    EXPECT_EQ(state->bind_folder("/other"), false);  // the first binding stays
-    EXPECT_EQ(state->bind_folder("/src"), false);
+    EXPECT_TRUE(state->bind_folder("/src"));
+    EXPECT_TRUE(state->bind_folder("/other"));
+    EXPECT_EQ(first_value(db, "SELECT value FROM config WHERE key = 'folder'"), "/src")
+        << "the first binding stays";
   }
   struct Case {
     const char* receiver;
@@ -72,8 +74,7 @@ TEST(UploadState, TellsTheBoundFolderThatWouldRefuseAFolder) {
   fs::create_directory_symlink(dir / "DCP", dir / "Link");
   const std::string bound = folder_binding(fs::canonical(dir / "DCP"));
   const fs::path db = dir / "state" / "x.sqlite";
-  EXPECT_EQ(UploadState::refusing_folder(db, dir / "Copy").value(), std::nullopt)
-      << "no state yet";
+  EXPECT_EQ(UploadState::refusing_folder(db, dir / "Copy").value(), std::nullopt) << "no state yet";
   EXPECT_FALSE(fs::exists(db)) << "asking makes none";
   {
     auto state = UploadState::open(db, "https://r", "d1", "");
@@ -104,8 +105,8 @@ TEST(UploadState, TellsTheBoundFolderThatWouldRefuseAFolder) {
     EXPECT_EQ(*refusing, c.refused ? std::optional<std::string>(bound) : std::nullopt);
     // The run's own check says the same.
     if (!c.refused) {
-      EXPECT_TRUE(UploadState::open(db, "https://r", "d1",
-                                    folder_binding(fs::canonical(c.folder))));
+      EXPECT_TRUE(
+          UploadState::open(db, "https://r", "d1", folder_binding(fs::canonical(c.folder))));
     }
   }
   // A damaged state is set aside, as a run would, and binds nothing.
@@ -175,6 +176,99 @@ TEST(UploadState, OnlyWhatTheReceiverTookBindsTheFolder) {
                 c.scan_kept ? std::optional<std::string>("fp") : std::nullopt);
     }
     EXPECT_EQ(first_value(db, "SELECT COUNT(*) FROM parts"), c.part_stored ? "1" : "0");
+  }
+}
+
+// Writes a state as the version before the begun record left it: the same
+// tables, with `sql` run on them.
+void write_older_state(const fs::path& db, const char* sql) {
+  fs::create_directories(db.parent_path());
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+  const std::string tables =
+      "CREATE TABLE config (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+      "CREATE TABLE files (path TEXT PRIMARY KEY, size INTEGER NOT NULL, modified TEXT NOT NULL);"
+      "CREATE TABLE parts (file_id TEXT NOT NULL, number INTEGER NOT NULL, etag TEXT NOT NULL, "
+      "PRIMARY KEY(file_id, number));"
+      "INSERT INTO config VALUES ('receiver', 'https://r'), ('delivery', 'd1');";
+  EXPECT_EQ(sqlite3_exec(raw, (tables + sql).c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+}
+
+// Whether the upload has begun is known across runs, and never forgotten:
+// not when the folder is bound again, not when a run forgets a file's parts
+// to read them back from the receiver. A state of the version before the
+// record existed has begun when storage accepted a part of it.
+TEST(UploadState, KnowsWhetherTheUploadHasBegunAcrossRuns) {
+  TempDir dir;
+  using Write = std::function<void(const fs::path& db)>;
+  const auto with_state = [](std::function<void(UploadState&)> change) -> Write {
+    return [change](const fs::path& db) {
+      auto state = UploadState::open(db, "https://r", "d1", "/src");
+      ASSERT_TRUE(state) << state.error().full_text();
+      change(*state);
+    };
+  };
+  const auto older = [](const char* sql) -> Write {
+    return [sql](const fs::path& db) { write_older_state(db, sql); };
+  };
+  struct Case {
+    const char* name;
+    Write write;  // what the earlier runs left
+    bool begun;
+  };
+  const Case cases[] = {
+      {"a new state", with_state([](UploadState&) {}), false},
+      {"a scan recorded, the folder bound", with_state([](UploadState& state) {
+         ASSERT_TRUE(state.insert_file("reel.mxf", {3, "2000000000"}));
+         ASSERT_TRUE(state.bind_folder("/src"));
+       }),
+       false},
+      {"recorded", with_state([](UploadState& state) { ASSERT_TRUE(state.record_begun()); }), true},
+      {"recorded, the folder freed and bound again", with_state([](UploadState& state) {
+         ASSERT_TRUE(state.bind_folder("/src"));
+         ASSERT_TRUE(state.record_begun());
+         ASSERT_TRUE(state.record_begun());
+         ASSERT_TRUE(state.free_folder());
+         ASSERT_TRUE(state.bind_folder("/src"));
+       }),
+       true},
+      {"recorded, then its parts forgotten", with_state([](UploadState& state) {
+         ASSERT_TRUE(state.record_begun());
+         ASSERT_TRUE(state.remember_part("file-1", 1, "etag"));
+         ASSERT_TRUE(state.forget_parts("file-1"));
+       }),
+       true},
+      {"older, the folder bound, no part",
+       older("INSERT INTO config VALUES ('folder', '/src');"
+             "INSERT INTO files VALUES ('reel.mxf', 3, '2000000000');"),
+       false},
+      {"older, a part stored",
+       older("INSERT INTO config VALUES ('folder', '/src');"
+             "INSERT INTO parts VALUES ('file-1', 1, 'etag');"),
+       true},
+      {"older, a part stored, then forgotten by the next run",
+       [older](const fs::path& db) {
+         older(
+             "INSERT INTO config VALUES ('folder', '/src');"
+             "INSERT INTO parts VALUES ('file-1', 1, 'etag');")(db);
+         auto state = UploadState::open(db, "https://r", "d1", "/src");
+         ASSERT_TRUE(state) << state.error().full_text();
+         ASSERT_TRUE(state->forget_parts("file-1"));
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path db = dir / "state" / (std::string(c.name) + ".sqlite");
+    c.write(db);
+    if (::testing::Test::HasFatalFailure()) return;
+    // Each open is a run of its own.
+    for (int run = 0; run < 2; ++run) {
+      auto state = UploadState::open(db, "https://r", "d1", "/src");
+      ASSERT_TRUE(state) << state.error().full_text();
+      EXPECT_EQ(state->has_begun().value(), c.begun);
+    }
   }
 }
 

@@ -12,15 +12,15 @@
 #include <optional>
 
 #include "base/src/json.h"
-#include "testing/src/dcp_fixture.h"
-#include "uploader/src/engine/errors.h"
-#include "uploader/src/engine/upload/session_resolution.h"
-#include "uploader/src/engine/upload/state_db.h"
 #include "base/src/sqlite.h"
 #include "platform/src/read_file.h"
+#include "testing/src/dcp_fixture.h"
 #include "testing/src/temp_dir.h"
+#include "uploader/src/engine/errors.h"
 #include "uploader/src/engine/journal.h"
 #include "uploader/src/engine/state_files.h"
+#include "uploader/src/engine/upload/session_resolution.h"
+#include "uploader/src/engine/upload/state_db.h"
 #include "uploader/tests/engine/upload_harness.h"
 
 namespace orvanta::engine::test {
@@ -493,16 +493,18 @@ TEST(UploadRun, TheSizeLimitLetsAnEqualTotalPass) {
 
 // The source folder is bound once the receiver may hold something of the
 // upload: from the moment its manifest goes out, unless the receiver's answer
-// refuses the manifest the run bound the folder for. Until then another
+// refuses the manifest before the upload has begun (before any run asked for
+// a part's address), whichever run bound the folder. Until then another
 // folder takes the first one's place, and is scanned, checked and sent from a
 // clean start; from then on another folder is refused, and the first one is
 // sent.
 TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
+  using Step = std::function<void(UploadHarness&)>;
   struct Case {
     const char* name;
     std::optional<std::uint64_t> receiver_limit;
-    // The first run, from the harness's folder.
-    std::function<void(UploadHarness&)> first_run;
+    // The runs before the one from another folder, from the harness's folder.
+    Step first_run;
     bool bound;
   };
   const auto refused_by_fault = [](Fault fault) {
@@ -512,19 +514,92 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
       EXPECT_EQ(h.service().requests_to(Endpoint::manifest).size(), 1u);
     };
   };
-  // Six of the eight parts stored, then the manifest sent again is refused:
-  // the receiver holds what the first run sent.
-  const auto begun_then_refused = [](Fault fault) {
-    return [fault](UploadHarness& h) {
-      h.options().pause_after_parts = 6;
-      ASSERT_TRUE(h.run());
-      EXPECT_EQ(h.stored_puts(), 6u);
+  const Step paused_after_scan = [](UploadHarness& h) {
+    ASSERT_TRUE(h.run([&](const TransferEvent& event) {
+      if (event.get<TransferEvent::SourceCheckPassed>()) h.pause() = true;
+    }));
+    EXPECT_EQ(kind_of(h.events().back()), "TransferPaused");
+    EXPECT_TRUE(h.service().requests_to(Endpoint::manifest).empty());
+    h.pause() = false;
+  };
+  // Pauses while the requests to `endpoint` get no answer.
+  const auto paused_unanswered = [](Endpoint endpoint) {
+    return [endpoint](UploadHarness& h) {
+      h.service().add_fault(endpoint, Fault::hang_up().times(100));
+      ASSERT_TRUE(h.run([&](const TransferEvent& event) {
+        if (event.get<TransferEvent::NetworkWaiting>()) h.pause() = true;
+      }));
+      EXPECT_EQ(kind_of(h.events().back()), "TransferPaused");
+      EXPECT_FALSE(h.service().requests_to(endpoint).empty());
+      h.service().clear_faults();
+      h.pause() = false;
+    };
+  };
+  // The state a program killed while its manifest was out (or after the
+  // refusal came, before the folder was freed) leaves: the scan recorded and
+  // the folder bound.
+  const Step bound_then_killed = [paused_after_scan](UploadHarness& h) {
+    paused_after_scan(h);
+    const std::string folder = folder_binding(fs::canonical(h.folder()));
+    auto state =
+        UploadState::open(h.state(), h.service().receiver_url(), h.delivery().delivery_id, folder);
+    ASSERT_TRUE(state) << state.error().full_text();
+    ASSERT_TRUE(state->bind_folder(folder));
+  };
+  // An earlier run ended with the folder bound and nothing of the upload
+  // sent; then the manifest sent again is refused as `code`: too large by the
+  // receiver's own size check, else by a fault. The refusal is reported as
+  // ever, and nobody hears of it while the folder is still bound.
+  const auto ended_then_refused = [](Step ended, std::string code) {
+    return [ended, code](UploadHarness& h) {
+      ended(h);
+      if (::testing::Test::HasFatalFailure()) return;
+      ASSERT_EQ(first_value(h.state(), "SELECT value FROM config WHERE key = 'folder'"),
+                folder_binding(fs::canonical(h.folder())));
+      const bool own_check = code == "dcp_too_large_for_kind";
+      if (!own_check) h.service().add_fault(Endpoint::manifest, Fault::answer(400, code));
+      const std::size_t manifests = h.service().requests_to(Endpoint::manifest).size();
+      std::optional<std::string> bound_when_told;
+      auto refused = h.run([&](const TransferEvent& event) {
+        if (event.get<TransferEvent::ValidationFailed>()) {
+          bound_when_told = first_value(h.state(), "SELECT value FROM config WHERE key = 'folder'");
+        }
+      });
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(http_error_detail(refused.error()), code);
+      EXPECT_EQ(h.service().requests_to(Endpoint::manifest).size(), manifests + 1);
+      const auto told = events_of<TransferEvent::ValidationFailed>(h.events());
+      ASSERT_EQ(told.size(), own_check ? 1u : 0u);
+      if (own_check) {
+        EXPECT_EQ(told[0].detail, code);
+        EXPECT_FALSE(told[0].at_arrival);
+        EXPECT_EQ(bound_when_told, "");
+      }
+    };
+  };
+  // The upload begun by `begin`, then the manifest sent again is refused: the
+  // receiver may hold what the earlier run sent.
+  const auto begun_then_refused = [](Step begin, Fault fault) {
+    return [begin, fault](UploadHarness& h) {
+      begin(h);
+      if (::testing::Test::HasFatalFailure()) return;
       h.service().add_fault(Endpoint::manifest, fault);
       h.options().pause_after_parts.reset();
       ASSERT_FALSE(h.run());
       EXPECT_EQ(h.service().requests_to(Endpoint::manifest).size(), 2u);
     };
   };
+  // Six of the eight parts stored.
+  const Step six_parts_stored = [](UploadHarness& h) {
+    h.options().pause_after_parts = 6;
+    ASSERT_TRUE(h.run());
+    EXPECT_EQ(h.stored_puts(), 6u);
+  };
+  const Step address_asked = paused_unanswered(Endpoint::sign_part);
+  const Step ended_with_500 = refused_by_fault(Fault::answer(500));
+  const Step ended_unanswered = paused_unanswered(Endpoint::manifest);
+  const Fault too_large = Fault::answer(422, "dcp_too_large_for_kind");
+  const Fault no_manifest = Fault::answer(400, "invalid_manifest");
   const Case cases[] = {
       {"manifest refused as too large", 2 * kMiB,
        [](UploadHarness& h) {
@@ -542,22 +617,29 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
          EXPECT_EQ(bound_when_told, "");
        },
        false},
-      {"begun, then the manifest refused as too large", std::nullopt,
-       begun_then_refused(Fault::answer(422, "dcp_too_large_for_kind")), true},
-      {"begun, then the manifest refused as no manifest", std::nullopt,
-       begun_then_refused(Fault::answer(400, "invalid_manifest")), true},
+      {"a 500 at the manifest, then refused as too large", 2 * kMiB,
+       ended_then_refused(ended_with_500, "dcp_too_large_for_kind"), false},
+      {"a 500 at the manifest, then refused as no manifest", std::nullopt,
+       ended_then_refused(ended_with_500, "invalid_manifest"), false},
+      {"no answer at the manifest and a pause, then refused as too large", 2 * kMiB,
+       ended_then_refused(ended_unanswered, "dcp_too_large_for_kind"), false},
+      {"no answer at the manifest and a pause, then refused as no manifest", std::nullopt,
+       ended_then_refused(ended_unanswered, "invalid_manifest"), false},
+      {"bound, then killed, then refused as too large", 2 * kMiB,
+       ended_then_refused(bound_then_killed, "dcp_too_large_for_kind"), false},
+      {"bound, then killed, then refused as no manifest", std::nullopt,
+       ended_then_refused(bound_then_killed, "invalid_manifest"), false},
+      {"parts stored, then the manifest refused as too large", std::nullopt,
+       begun_then_refused(six_parts_stored, too_large), true},
+      {"parts stored, then the manifest refused as no manifest", std::nullopt,
+       begun_then_refused(six_parts_stored, no_manifest), true},
+      {"a part's address asked, then the manifest refused as too large", std::nullopt,
+       begun_then_refused(address_asked, too_large), true},
+      {"a part's address asked, then the manifest refused as no manifest", std::nullopt,
+       begun_then_refused(address_asked, no_manifest), true},
       {"manifest refused as another one than the receiver holds", std::nullopt,
        refused_by_fault(Fault::answer(409, "manifest_mismatch")), true},
-      {"paused after the scan, before the manifest", std::nullopt,
-       [](UploadHarness& h) {
-         ASSERT_TRUE(h.run([&](const TransferEvent& event) {
-           if (event.get<TransferEvent::SourceCheckPassed>()) h.pause() = true;
-         }));
-         EXPECT_EQ(kind_of(h.events().back()), "TransferPaused");
-         EXPECT_TRUE(h.service().requests_to(Endpoint::manifest).empty());
-         h.pause() = false;
-       },
-       false},
+      {"paused after the scan, before the manifest", std::nullopt, paused_after_scan, false},
       {"manifest taken, its answer cut short", std::nullopt,
        [](UploadHarness& h) {
          h.service().add_fault(Endpoint::manifest, Fault::cut_answer(10));
@@ -566,20 +648,9 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
          EXPECT_TRUE(events_of<TransferEvent::InventoryReady>(h.events()).empty());
        },
        true},
-      {"manifest sent, no answer, paused while waiting for one", std::nullopt,
-       [](UploadHarness& h) {
-         h.service().add_fault(Endpoint::manifest, Fault::hang_up().times(100));
-         ASSERT_TRUE(h.run([&](const TransferEvent& event) {
-           if (event.get<TransferEvent::NetworkWaiting>()) h.pause() = true;
-         }));
-         EXPECT_EQ(kind_of(h.events().back()), "TransferPaused");
-         EXPECT_FALSE(h.service().requests_to(Endpoint::manifest).empty());
-         h.service().clear_faults();
-         h.pause() = false;
-       },
+      {"manifest sent, no answer, paused while waiting for one", std::nullopt, ended_unanswered,
        true},
-      {"the service failed on the manifest", std::nullopt, refused_by_fault(Fault::answer(500)),
-       true},
+      {"the service failed on the manifest", std::nullopt, ended_with_500, true},
       {"paused once the manifest was taken", std::nullopt,
        [](UploadHarness& h) {
          h.options().pause_after_parts = 0;

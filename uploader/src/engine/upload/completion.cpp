@@ -28,6 +28,7 @@ std::pair<std::uint64_t, std::uint64_t> check_figures(const ReceiverDelivery& de
 
 Result<void> complete_delivery(const UploadRoutine& run) {
   if (auto paused = run.pause_check(); !paused) return paused;
+  if (auto begun = run.state->record_begun(); !begun) return begun;
   auto completed = run.call_receiver<ReceiverDelivery>("POST", run.base + "/complete", "{}");
   if (!completed) return fail(std::move(completed.error()));
   return arrival_check(run);

@@ -86,14 +86,19 @@ Result<ReceiverDelivery> post_manifest(const UploadRoutine& run, const SourceSel
 }
 
 // The failure that ends a run whose manifest got no delivery back. A refused
-// manifest frees the folder when this run bound it, and does so before the
-// refusal is told: a program ended in between must not keep a folder bound
-// to an upload that the receiver never took. A folder bound by an earlier
-// run stays with what the receiver holds of it, whatever it says now.
-EngineFailure manifest_failed(const UploadRoutine& run, bool bound_by_this_run,
-                              EngineFailure failure) {
-  if (bound_by_this_run && refuses_manifest(failure)) {
-    if (auto freed = run.state->free_folder(); !freed) return std::move(freed.error());
+// manifest frees the folder unless the upload has begun, whichever run bound
+// it (a run that ended with its folder bound and nothing sent must not hold
+// the upload to that folder for good), and does so before the refusal is
+// told: a program ended in between must not keep a folder bound to an upload
+// that the receiver holds nothing of. A begun upload keeps its folder with
+// what the receiver holds of it, whatever it says now.
+EngineFailure manifest_failed(const UploadRoutine& run, EngineFailure failure) {
+  if (refuses_manifest(failure)) {
+    auto begun = run.state->has_begun();
+    if (!begun) return std::move(begun.error());
+    if (!*begun) {
+      if (auto freed = run.state->free_folder(); !freed) return std::move(freed.error());
+    }
   }
   if (http_error_detail(failure) == "dcp_too_large_for_kind") {
     run.emit(
@@ -175,6 +180,8 @@ class PartBuffer {
 
 Result<void> complete_file(const UploadRoutine& run, Progress& progress, FileJob& job) {
   if (auto same = ensure_unchanged(*job.location, job.entry->path, job.stamp); !same) return same;
+  // A file without parts (an empty one) is first held by its completion.
+  if (auto begun = run.state->record_begun(); !begun) return begun;
   const std::string url = file_address(run, job.remote->id) + "/complete";
   auto completed = run.call_receiver<base::JsonValue>("POST", url, "{}");
   if (!completed) return fail(std::move(completed.error()));
@@ -234,6 +241,8 @@ Result<SendEnd> send_parts(const UploadRoutine& run, Progress& progress, FileJob
     }
     const auto bytes = buffer.read(file, (n - 1) * part_size, length);
     if (!bytes) return fail(Failure::os(EIO).wrap("Cannot read " + path));
+    // Storage may hold the part once its address is signed, answer or not.
+    if (auto begun = run.state->record_begun(); !begun) return fail(std::move(begun.error()));
     auto etag = send_until_stored(run, job, n, *bytes);
     if (!etag) return fail(std::move(etag.error()));
     if (auto same = ensure_unchanged(*job.location, path, job.stamp); !same) {
@@ -269,6 +278,7 @@ Result<SendEnd> send_file(const UploadRoutine& run, const SourceSelection& selec
     return fail("Unsupported part size from receiver");
   }
   if (is_finalized(remote)) {
+    if (auto begun = run.state->record_begun(); !begun) return fail(std::move(begun.error()));
     run.print("Already finalized: " + remote.path + "\n");
     count_finalized(run, progress, job);
     return SendEnd::sent;
@@ -287,6 +297,9 @@ Result<SendEnd> send_file(const UploadRoutine& run, const SourceSelection& selec
   auto listing = run.call_receiver<Parts>("GET", url);
   if (!listing) return fail(std::move(listing.error()));
   if (listing->file.id != remote.id) return fail("Receiver returned parts for a different file");
+  if (is_finalized(listing->file) || !listing->parts.empty()) {
+    if (auto begun = run.state->record_begun(); !begun) return fail(std::move(begun.error()));
+  }
   if (is_finalized(listing->file)) {
     run.print("Recovered finalized file: " + remote.path + "\n");
     count_finalized(run, progress, job);
@@ -354,14 +367,14 @@ Result<StorageOutcome> put_part(base::HttpClient& client, const SignedPart& sign
 Result<SendEnd> send_delivery(const UploadRoutine& run, const SourceSelection& selection) {
   // A run paused before its manifest goes out leaves its folder unbound.
   if (auto p = run.pause_check(); !p) return fail(std::move(p.error()));
-  // The receiver may hold the upload's files from the moment the manifest
-  // goes out, even when its answer never comes back: no other folder may take
-  // this one's place unless the answer refuses the manifest this run bound
-  // the folder for.
-  auto bound = run.state->bind_folder(folder_binding(run.folder));
-  if (!bound) return fail(std::move(bound.error()));
+  // The receiver may take the manifest from the moment it goes out, even when
+  // its answer never comes back: no other folder may take this one's place
+  // unless an answer refuses the manifest before the upload has begun.
+  if (auto bound = run.state->bind_folder(folder_binding(run.folder)); !bound) {
+    return fail(std::move(bound.error()));
+  }
   auto delivery = post_manifest(run, selection);
-  if (!delivery) return fail(manifest_failed(run, *bound, std::move(delivery.error())));
+  if (!delivery) return fail(manifest_failed(run, std::move(delivery.error())));
   std::map<std::string_view, const ManifestEntry*> local;
   Progress progress;
   for (const auto& entry : selection.upload_list) {

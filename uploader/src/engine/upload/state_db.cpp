@@ -88,6 +88,16 @@ Result<void> drop_old_hash_column(Database& db) {
   return db.execute("ALTER TABLE files DROP COLUMN sha256;");
 }
 
+// A state of a version that kept no begun record: a part that storage
+// accepted is the evidence that the upload had begun. It is written down at
+// once, because the run forgets a file's stored parts while it reads them
+// back from the receiver.
+Result<void> record_begun_of_older_state(Database& db) {
+  return db.execute(
+      "INSERT OR IGNORE INTO config (key, value) SELECT 'begun', '1' "
+      "WHERE EXISTS(SELECT 1 FROM parts);");
+}
+
 // The first column of the first row of `sql` with `key` bound, or nothing.
 Result<std::optional<std::string>> first_text(Database& db, std::string_view sql,
                                               std::string_view key) {
@@ -132,6 +142,7 @@ Result<UploadState> UploadState::open(const fs::path& path, std::string_view rec
   if (!db) return fail(std::move(db.error()));
 
   if (auto dropped = drop_old_hash_column(*db); !dropped) return fail(std::move(dropped.error()));
+  if (auto begun = record_begun_of_older_state(*db); !begun) return fail(std::move(begun.error()));
 
   if (auto bound = bind_config(*db, "receiver", receiver,
                                "State belongs to a different receiver; use a separate state file");
@@ -233,17 +244,30 @@ Result<void> UploadState::record_scanned_folder(std::string_view folder) {
                  folder);
 }
 
-Result<bool> UploadState::bind_folder(std::string_view folder) {
-  if (auto bound =
-          db_.run("INSERT OR IGNORE INTO config (key, value) VALUES ('folder', ?1)", folder);
-      !bound) {
-    return fail(std::move(bound.error()));
-  }
-  return db_.changes() == 1;
+Result<void> UploadState::bind_folder(std::string_view folder) {
+  return db_.run("INSERT OR IGNORE INTO config (key, value) VALUES ('folder', ?1)", folder);
 }
 
 Result<void> UploadState::free_folder() {
   return db_.run("DELETE FROM config WHERE key = 'folder'");
+}
+
+Result<void> UploadState::record_begun() {
+  // Asked before every part: one write per upload, not one sync per part.
+  if (begun_) return {};
+  if (auto recorded =
+          db_.execute("INSERT OR IGNORE INTO config (key, value) VALUES ('begun', '1');");
+      !recorded) {
+    return recorded;
+  }
+  begun_ = true;
+  return {};
+}
+
+Result<bool> UploadState::has_begun() {
+  auto begun = config_value(db_, "begun");
+  if (!begun) return fail(std::move(begun.error()));
+  return begun->has_value();
 }
 
 Result<void> UploadState::forget_parts(std::string_view file_id) {

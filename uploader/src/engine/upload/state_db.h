@@ -5,11 +5,16 @@
 // whose hashes were verified.
 //
 // The source folder is bound only as the manifest goes out, and freed again
-// when the receiver's answer refuses the manifest of the run that bound it (a
-// folder bound by an earlier run stays: the receiver may hold what that run
-// sent): until the receiver may hold something of the upload, the scan kept
-// here is only a record of the folder it was read from, which a run from
-// another folder drops.
+// when the receiver's answer refuses the manifest while the upload has not
+// begun, whichever run bound it. The upload has begun once a run has asked
+// for anything that may leave data of it with the receiver (a part's storage
+// address, a file's or the delivery's completion) or heard from the receiver
+// that it holds some (a part stored, a file finalized); the record of it is
+// durable and never taken back, so that a begun upload keeps its folder. A
+// state written before the record existed counts as begun when it holds a
+// part that storage accepted. Until the folder is bound, the scan kept here
+// is only a record of the folder it was read from, which a run from another
+// folder drops.
 //
 // Every statement is prepared with bound values. A connection belongs to one
 // run and is used on that run's thread only; the engine takes no lock of its
@@ -58,9 +63,10 @@ bool binding_takes_folder(const std::optional<std::string>& bound, std::string_v
 
 class UploadState {
  public:
-  // Opens or creates the database at `path` (creating its
-  // missing parent folders 0700 and the file 0600), makes the tables, drops
-  // an old `files.sha256` column, binds `receiver` and `delivery` (insert if
+  // Opens or creates the database at `path` (creating its missing parent
+  // folders 0700 and the file 0600), makes the tables, drops an old
+  // `files.sha256` column, records as begun a state that holds a part but no
+  // begun record (see the top), binds `receiver` and `delivery` (insert if
   // absent, then compare) and compares a bound folder with `folder`. A
   // different value fails with "State belongs to a different {key}; use a
   // separate state file" and leaves the stored value as it was. With no
@@ -102,13 +108,20 @@ class UploadState {
   // Records `folder` as the one the scan's files and fingerprint were read
   // from (no binding: see open).
   base::Result<void> record_scanned_folder(std::string_view folder);
-  // Binds the source folder when none is bound yet; a run does so before its
-  // manifest goes out. True when this call bound it, false when a folder was
-  // bound already (by an earlier run).
-  base::Result<bool> bind_folder(std::string_view folder);
+  // Binds the source folder when none is bound yet (a bound one stays); a run
+  // does so before its manifest goes out.
+  base::Result<void> bind_folder(std::string_view folder);
   // Unbinds the source folder, durably once it returns; a run does so when the
-  // receiver's answer refused the manifest that the run bound the folder for.
+  // receiver's answer refused the manifest of an upload that has not begun.
   base::Result<void> free_folder();
+
+  // Records, durably once it returns, that the upload has begun (see the
+  // top); a run calls it, outside a transaction of begin(), before each
+  // request that may leave data with the receiver. Once this connection has
+  // written the record, later calls write nothing.
+  base::Result<void> record_begun();
+  // Whether the upload has begun, in this run or any earlier one.
+  base::Result<bool> has_begun();
 
   base::Result<void> forget_parts(std::string_view file_id);
   base::Result<void> remember_part(std::string_view file_id, std::uint64_t number,
@@ -127,6 +140,7 @@ class UploadState {
  private:
   explicit UploadState(base::Database db) : db_(std::move(db)) {}
   base::Database db_;
+  bool begun_ = false;  // the begun record is known to be stored
 };
 
 }  // namespace orvanta::engine

@@ -100,11 +100,15 @@ enum class SendEnd : std::uint8_t {
 };
 
 // The manifest, the parts and the file completions. The source folder is
-// bound to the state before the manifest goes out; when it was not bound
-// before and the receiver's answer refuses the manifest, it is freed again
-// before the refusal is reported.
+// bound to the state before the manifest goes out; when the receiver's answer
+// refuses the manifest ("dcp_too_large_for_kind", "invalid_manifest") and the
+// upload has not begun (UploadState), it is freed again before the refusal is
+// reported. The begun record is written before the first part's address is
+// asked, before a file's completion, and when the receiver reports a part
+// stored or a file finalized.
 base::Result<SendEnd> send_delivery(const UploadRoutine& run, const SourceSelection& selection);
-// The delivery's completion, then the arrival check.
+// The delivery's completion (the upload recorded as begun first), then the
+// arrival check.
 base::Result<void> complete_delivery(const UploadRoutine& run);
 // Polls the delivery until the receiver confirms it or refuses it.
 base::Result<void> arrival_check(const UploadRoutine& run);
