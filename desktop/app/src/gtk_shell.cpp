@@ -22,13 +22,15 @@ constexpr const char* kMessageHandler = "orvanta";
 
 // Injected before any script of the window's own document (never into a
 // frame inside it): the bridge object the page looks for, and the function
-// through which events reach its listeners. An event's payload arrives as
-// JSON text, read with JSON.parse (much cheaper for a large view than the
-// same value compiled as a script literal), and is handed over as
-// `{payload}`; a listener that throws does not keep the others from the
-// event. The function's promise is settled once the page has drawn the
-// frame after the event, or after DRAWN_WITHIN ms if no frame comes (a page
-// not shown draws none): the shell hands over the next event only then.
+// through which a hand-over of events reaches the listeners, event by event
+// in the order given. An event's payload arrives as JSON text, read with
+// JSON.parse (much cheaper for a large view than the same value compiled as
+// a script literal), and is handed over as `{payload}`; a listener that
+// throws, or a payload that does not parse, does not keep the others from
+// their events. The function's promise is settled once the page has drawn
+// the frame after the events, or after DRAWN_WITHIN ms if no frame comes (a
+// page not shown draws none): the shell hands over the next events only
+// then.
 // Every call carries the token that only this script holds (it stands for
 // TOKEN below); frames reach the message handler too, but without it.
 constexpr std::string_view kBridgeScript = R"JS((() => {
@@ -50,10 +52,13 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
       return Promise.resolve(() => { listeners.get(name).delete(entry); });
     },
   });
-  const emit = (event, text) => {
-    const payload = JSON.parse(text);
-    for (const entry of [...(listeners.get(event) ?? [])]) {
-      try { entry(payload); } catch (error) { console.error(error); }
+  const emit = (count, events, texts) => {
+    for (let i = 0; i < count; i++) {
+      let payload;
+      try { payload = JSON.parse(texts[i]); } catch (error) { console.error(error); continue; }
+      for (const entry of [...(listeners.get(events[i]) ?? [])]) {
+        try { entry(payload); } catch (error) { console.error(error); }
+      }
     }
     return new Promise((resolve) => {
       requestAnimationFrame(() => setTimeout(resolve, 0));
@@ -70,8 +75,47 @@ constexpr std::string_view kNotFound = "Not found";
 // event is handed over all the same.
 constexpr int kDrawnWithinMs = 100;
 
-// Runs in the page with the arguments `event` and `payload` (text).
-constexpr const char* kEmitCall = "return window.__orvantaEmit(event, payload);";
+// Runs in the page with the arguments `count` (of the events handed over),
+// `events` and `payloads` (their names and their texts, under the keys "0"
+// to count - 1, in the order of the hand-over): the engine takes numbers,
+// strings and dictionaries of them as arguments, not arrays.
+constexpr const char* kEmitCall = "return window.__orvantaEmit(count, events, payloads);";
+
+// The arguments of kEmitCall for `events`, with a reference of the caller's
+// own. The engine does not take the arguments over: their floating
+// reference is sunk here, to be dropped once the call is made, or every
+// event handed over would stay in memory.
+GVariant* emit_arguments(const std::vector<PageEvent>& events) {
+  GVariantDict names;
+  GVariantDict payloads;
+  g_variant_dict_init(&names, nullptr);
+  g_variant_dict_init(&payloads, nullptr);
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const std::string key = std::to_string(i);
+    g_variant_dict_insert(&names, key.c_str(), "s", events[i].name.c_str());
+    // The payload goes in as an argument, a string for the page to parse,
+    // not as a literal in a script that the engine would have to compile.
+    // An argument must be UTF-8; the output of our JSON writers is, and a
+    // payload that is not is repaired as a JSON string would be.
+    const std::string* payload = &events[i].payload_json;
+    std::string repaired;
+    if (!g_utf8_validate_len(payload->data(), payload->size(), nullptr)) {
+      base::append_json_string(repaired, *payload);
+      repaired = base::parse_json(repaired).value().text();
+      payload = &repaired;
+    }
+    g_variant_dict_insert_value(
+        &payloads, key.c_str(),
+        g_variant_new_take_string(g_strndup(payload->data(), payload->size())));
+  }
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "count", "u", guint32(events.size()));
+  // Each end clears its dictionary.
+  g_variant_dict_insert_value(&arguments, "events", g_variant_dict_end(&names));
+  g_variant_dict_insert_value(&arguments, "payloads", g_variant_dict_end(&payloads));
+  return g_variant_ref_sink(g_variant_dict_end(&arguments));
+}
 
 std::string bridge_script(const std::string& token) {
   std::string script(kBridgeScript);
@@ -414,44 +458,26 @@ void GtkShell::emit(std::string event, std::string payload_json) {
 
 void GtkShell::hand_events() {
   for (;;) {
-    std::optional<PageEvent> event;
+    std::optional<PageHandOver> handed;
     {
       std::lock_guard lock(events_mutex_);
-      event = outgoing_.hand_over();
+      handed = outgoing_.hand_over();
     }
-    if (!event) return;
+    if (!handed) return;
     if (!view_ || !shows_own_origin()) {
-      // No page of ours to take it: dropped.
+      // No page of ours to take them: dropped.
       std::lock_guard lock(events_mutex_);
-      outgoing_.taken(event->serial);
+      outgoing_.taken(handed->serial);
       continue;
     }
-    // The payload goes in as an argument, a string for the page to parse,
-    // not as a literal in a script that the engine would have to compile.
-    // An argument must be UTF-8; the output of our JSON writers is, and a
-    // payload that is not is repaired as a JSON string would be.
-    if (!g_utf8_validate_len(event->payload_json.data(), event->payload_json.size(), nullptr)) {
-      std::string literal;
-      base::append_json_string(literal, event->payload_json);
-      event->payload_json = base::parse_json(literal).value().text();
-    }
-    GVariantDict arguments;
-    g_variant_dict_init(&arguments, nullptr);
-    g_variant_dict_insert(&arguments, "event", "s", event->name.c_str());
-    g_variant_dict_insert_value(&arguments, "payload",
-                                g_variant_new_take_string(g_strndup(event->payload_json.data(),
-                                                                    event->payload_json.size())));
-    // The engine does not take the arguments over: their floating
-    // reference is sunk here and dropped once the call is made, or every
-    // event handed over would stay in memory.
-    GVariant* call_arguments = g_variant_ref_sink(g_variant_dict_end(&arguments));
-    // The engine answers once the page has drawn the event (or failed to
-    // run it): only then is the next event handed over, so that events the
+    GVariant* call_arguments = emit_arguments(handed->events);
+    // The engine answers once the page has drawn the events (or failed to
+    // run them): only then is the next hand-over made, so that events the
     // page had no time for are replaced while they wait here instead of
     // piling up in the page.
     webkit_web_view_call_async_javascript_function(view_, kEmitCall, -1, call_arguments, nullptr,
                                                    nullptr, nullptr, &GtkShell::on_event_taken,
-                                                   new EventNote{this, event->serial});
+                                                   new EventNote{this, handed->serial});
     g_variant_unref(call_arguments);
     return;
   }

@@ -11,9 +11,10 @@
 //
 // Every GTK and WebKit call happens on the main thread; the window
 // operations of ShellPort may be called from any thread and run there, in
-// the order of the calls, through one queue. Events reach the page one at a
-// time, each once the page has run the one before; of the events waiting
-// meanwhile only the newest of each name is kept (page_events.h).
+// the order of the calls, through one queue. Events reach the page in
+// hand-overs of every event waiting, each once the page has run the one
+// before; of the events waiting meanwhile only the newest of each name is
+// kept (page_events.h).
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -107,7 +108,8 @@ class GtkShell final : public ShellPort {
   void engine_failed(EngineFailure failure);
   // Runs `task` on the main thread after every task posted before it.
   void post(std::function<void()> task);
-  // Hands the page the next waiting event unless it holds one. Main thread.
+  // Hands the page every waiting event unless it holds a hand-over. Main
+  // thread.
   void hand_events();
 
   struct EventNote {

@@ -15,16 +15,16 @@ void PageEventQueue::offer(std::string name, std::string payload_json) {
     }
     waiting_.erase(older);
   }
-  waiting_.push_back(PageEvent{std::move(name), std::move(payload_json), 0});
+  waiting_.push_back(PageEvent{std::move(name), std::move(payload_json)});
 }
 
-std::optional<PageEvent> PageEventQueue::hand_over() {
+std::optional<PageHandOver> PageEventQueue::hand_over() {
   if (in_hand_ || waiting_.empty()) return std::nullopt;
-  PageEvent event = std::move(waiting_.front());
-  waiting_.pop_front();
-  event.serial = next_serial_++;
-  in_hand_ = event.serial;
-  return event;
+  // All at once: an event left waiting behind another could be passed over
+  // for as long as newer ones of that other name keep coming.
+  PageHandOver handed{next_serial_++, std::exchange(waiting_, {})};
+  in_hand_ = handed.serial;
+  return handed;
 }
 
 void PageEventQueue::taken(std::uint64_t serial) {

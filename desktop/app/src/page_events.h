@@ -1,30 +1,34 @@
-// The events on their way to the page, handed over one at a time.
+// The events on their way to the page, handed over together.
 //
 // Every event the program sends is a snapshot of state (the whole view, the
-// whole artwork): the page needs only the newest of each name. So the page
-// is handed one event, and nothing more until it has taken that one; what is
-// offered meanwhile waits, and an event still waiting is dropped when a newer
-// one of the same name is offered. However fast events come and however slow
-// the page is, at most one of each name waits and one is in the page's hands.
+// whole artwork): the page needs only the newest of each name. So an event
+// still waiting is dropped when a newer one of the same name is offered, and
+// the page is handed everything waiting in one hand-over, and nothing more
+// until it has taken that one; what is offered meanwhile waits for the next.
+// However fast events come and however slow the page is, at most one of each
+// name waits and one hand-over is in the page's hands, and an event offered
+// reaches the page (or a newer one of its name does) at the latest with the
+// hand-over after the one in its hands.
 //
 // Order: the publisher emits its "artwork" before the "view" that shows it,
 // and every view reaches the page after every artwork emitted before it (or
-// after one that replaced it). A newer artwork takes the place of the waiting
-// one it replaces, so it stays ahead of a view emitted after the one it
-// replaces; any other event, and an artwork with none of its name waiting,
-// goes behind every event waiting. A view thus never gets ahead of an artwork
-// emitted before it. An artwork may reach the page before an older view that
-// still waits: the page shows that view with the newer artwork until the view
-// emitted after that artwork arrives, which it always does.
+// after one that replaced it): in an earlier hand-over, or ahead of it in the
+// same one. A hand-over gives its events in the order they wait. A newer
+// artwork takes the place of the waiting one it replaces, so it stays ahead
+// of a view emitted after the one it replaces; any other event, and an
+// artwork with none of its name waiting, goes behind every event waiting. An
+// artwork may come ahead of an older view in the same hand-over: the page
+// shows that view with the newer artwork until the view emitted after that
+// artwork arrives, with the next hand-over at the latest.
 //
 // Not thread-safe: the shell keeps it under its own lock.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvanta::app {
 
@@ -34,11 +38,17 @@ inline constexpr std::string_view kArtworkEvent = "artwork";
 struct PageEvent {
   std::string name;
   std::string payload_json;
-  // Numbers the events handed over, so that a late word about an earlier
-  // one is told apart.
-  std::uint64_t serial = 0;
 
   friend bool operator==(const PageEvent&, const PageEvent&) = default;
+};
+
+// What the page is handed at once.
+struct PageHandOver {
+  // Numbers the hand-overs, so that a late word about an earlier one is
+  // told apart.
+  std::uint64_t serial = 0;
+  // At most one of each name, in the order the page is to take them.
+  std::vector<PageEvent> events;
 };
 
 class PageEventQueue {
@@ -47,20 +57,20 @@ class PageEventQueue {
   // above for where it goes).
   void offer(std::string name, std::string payload_json);
 
-  // The next event to hand to the page, now counted as in its hands; none
-  // while the page holds one or when nothing waits.
-  std::optional<PageEvent> hand_over();
+  // Every event waiting, now counted as in the page's hands; none while the
+  // page holds a hand-over or when nothing waits.
+  std::optional<PageHandOver> hand_over();
 
-  // The page has taken the event `serial` (or will never answer for it);
-  // a word about any other event changes nothing.
+  // The page has taken the hand-over `serial` (or will never answer for
+  // it); a word about any other hand-over changes nothing.
   void taken(std::uint64_t serial);
 
-  // Forgets the event in the page's hands: a new document has replaced the
-  // one it was handed to, and its answer may never come.
+  // Forgets the hand-over in the page's hands: a new document has replaced
+  // the one it was handed to, and its answer may never come.
   void page_replaced() { in_hand_.reset(); }
 
  private:
-  std::deque<PageEvent> waiting_;
+  std::vector<PageEvent> waiting_;
   std::optional<std::uint64_t> in_hand_;
   std::uint64_t next_serial_ = 1;
 };

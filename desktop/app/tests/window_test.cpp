@@ -605,6 +605,143 @@ TEST(WindowTest, APageBusyWithAnEventIsHandedOnlyTheNewestOfEachKindSentMeanwhil
   EXPECT_LE(burst.size(), 5u) << run.seen;
 }
 
+// A window whose page reports to the test: once the page has loaded,
+// `listeners` runs in it, with `note(text)` to send a text to `on_note`,
+// then `started`. The workspace is a recording one, in a data folder of its
+// own, set up by `setup` when given. Ends when the test closes the window,
+// or after `seconds`, noting that the run timed out.
+struct NotingRun {
+  GtkShell* shell = nullptr;
+  std::function<void(const std::string&)> on_note;
+  std::function<void()> started;
+  bool timed_out = false;
+};
+
+void run_noting_page(NotingRun& run, const std::string& listeners, guint seconds,
+                     const std::function<void(RecordingWorkspace::State&)>& setup = nullptr) {
+  orvanta::testing::TempDir dir;
+  setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  AppHooks hooks;
+  hooks.open_data_folder = [&]() -> base::Result<std::filesystem::path> { return dir.path(); };
+  hooks.make_workspace = [&](const std::filesystem::path&, const CoreConfig&,
+                             WakeCallback) -> base::Result<std::unique_ptr<WorkspacePort>> {
+    auto workspace = std::make_unique<RecordingWorkspace>();
+    if (setup) workspace->change(setup);
+    return workspace;
+  };
+  hooks.on_page_loaded = [&](GtkShell& shell, Host&) {
+    run.shell = &shell;
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(shell.web_view());
+    g_signal_connect(
+        content, "script-message-received::note",
+        G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data) {
+          char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
+          const std::string note = text;
+          g_free(text);
+          static_cast<NotingRun*>(data)->on_note(note);
+        }),
+        &run);
+    webkit_user_content_manager_register_script_message_handler(content, "note");
+    const std::string script =
+        "const note = (text) => window.webkit.messageHandlers.note.postMessage(text);" + listeners;
+    webkit_web_view_evaluate_javascript(
+        shell.web_view(), script.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+          drop_script_result(view, result);
+          static_cast<NotingRun*>(data)->started();
+        },
+        &run);
+  };
+  end_after(seconds, run);
+  char program[] = "orvanta-desktop";
+  char* argv[] = {program, nullptr};
+  EXPECT_EQ(run_desktop(1, argv, std::move(hooks)), 0);
+}
+
+// Artwork streaming in: each time the page's listener has an artwork, the
+// next artwork and a view are emitted, so that whenever the page answers for
+// a hand-over, a newer artwork and a newer view wait. Each view still reaches
+// the page in the hand-over after the one in its hands when it was emitted,
+// that is before the artwork emitted after it.
+TEST(WindowTest, AViewReachesThePageWhileArtworkStreamsIn) {
+  REQUIRE_DISPLAY();
+  constexpr int kStreamed = 30;
+  const std::string view = orvanta::testing::read_file(ORVANTA_GOLDEN_VIEW);
+  NotingRun run;
+  const auto emit_streamed = [&](int n) {
+    run.shell->emit("artwork", burst_artwork(n));
+    // The view numbered as its artwork; the page ignores the extra member.
+    run.shell->emit("view",
+                    "{\"streamed\":" + std::to_string(n) + "," + view.substr(view.find('{') + 1));
+  };
+  // "artwork <n>" and "view <n>", as the page's listeners had them, up to
+  // the last artwork.
+  std::vector<std::string> seen;
+  bool done = false;
+  run.on_note = [&](const std::string& text) {
+    if (done) return;
+    seen.push_back(text);
+    if (!text.starts_with("artwork ")) return;
+    const int n = std::stoi(text.substr(8));
+    if (n < kStreamed) {
+      emit_streamed(n + 1);
+    } else {
+      done = true;
+      finish(*run.shell);
+    }
+  };
+  run.started = [&] { emit_streamed(1); };
+  run_noting_page(run,
+                  "window.orvantaBridge.listen('artwork', (e) => {"
+                  "  if (e.payload.generation > 0) note('artwork ' + e.payload.generation); });"
+                  "window.orvantaBridge.listen('view', (e) => {"
+                  "  if (e.payload.streamed) note('view ' + e.payload.streamed); });",
+                  60, [&](RecordingWorkspace::State& s) {
+                    s.view = {"Orvanta", view};
+                    s.artwork = burst_artwork(0);
+                  });
+  ASSERT_FALSE(run.timed_out);
+
+  // Every artwork arrives, as each was emitted only once the one before it
+  // was with the page; each view comes after its artwork and before the
+  // next, that is with the hand-over after the one in the page's hands when
+  // it was emitted.
+  std::vector<std::string> expected;
+  for (int n = 1; n <= kStreamed; ++n) {
+    expected.push_back("artwork " + std::to_string(n));
+    if (n < kStreamed) expected.push_back("view " + std::to_string(n));
+  }
+  EXPECT_EQ(seen, expected);
+}
+
+// Events offered together reach the page in one hand-over, in order, each
+// to its listeners: a payload that is not UTF-8 is repaired, and neither a
+// payload that does not parse nor a listener that throws keeps the events
+// after it from the page.
+TEST(WindowTest, EventsHandedOverTogetherEachReachTheirListenersInOrder) {
+  REQUIRE_DISPLAY();
+  NotingRun run;
+  std::vector<std::string> seen;
+  run.on_note = [&](const std::string& text) {
+    seen.push_back(text);
+    if (text.starts_with("third")) finish(*run.shell);
+  };
+  run.started = [&] {
+    // Offered in one go: the shell hands them over from its next task.
+    run.shell->emit("first", "\"caf\xe9\"");
+    run.shell->emit("second", "not JSON");
+    run.shell->emit("third", R"({"n":3})");
+  };
+  run_noting_page(run,
+                  "window.orvantaBridge.listen('first', (e) => { note('first ' + e.payload);"
+                  "  throw new Error('a listener fault'); });"
+                  "window.orvantaBridge.listen('second', () => note('second'));"
+                  "window.orvantaBridge.listen('third', (e) => note('third ' + e.payload.n));",
+                  60);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(seen, (std::vector<std::string>{"first caf\uFFFD", "third 3"}));
+}
+
 // The bytes of the blocks that the process's allocator holds for live
 // objects. Freed blocks count no more, those that a sanitizer holds back
 // after their release to catch late uses included (resident memory would
@@ -620,73 +757,36 @@ std::size_t heap_in_use() {
 
 // Events of a mebibyte each, handed to the page one after another: the
 // window's process keeps none of them once they are handed over.
-struct LargeEventsRun {
-  GtkShell* shell = nullptr;
+TEST(WindowTest, TheWindowKeepsNoEventItHandedToThePage) {
+  REQUIRE_DISPLAY();
+  // The first events warm the engine's own buffers up; the growth is
+  // measured over those after them.
+  constexpr int kWarmUpEvents = 5;
+  constexpr int kMeasuredEvents = 100;
+  constexpr std::size_t kLargePayload = std::size_t{1} << 20;
+  NotingRun run;
   int seen = 0;
   std::size_t heap_before = 0;
   std::size_t heap_after = 0;
-  bool timed_out = false;
-};
-
-LargeEventsRun* g_large = nullptr;
-// The first events warm the engine's own buffers up; the growth is measured
-// over those after them.
-constexpr int kWarmUpEvents = 5;
-constexpr int kMeasuredEvents = 100;
-constexpr std::size_t kLargePayload = std::size_t{1} << 20;
-
-void emit_large(int n) {
-  g_large->shell->emit("large", "\"" + std::string(kLargePayload, char('a' + n % 26)) + "\"");
-}
-
-// The page's listener has run for one more event: the next is offered.
-void on_large_seen(WebKitUserContentManager*, gpointer, gpointer) {
-  ++g_large->seen;
-  if (g_large->seen == kWarmUpEvents) g_large->heap_before = heap_in_use();
-  if (g_large->seen < kWarmUpEvents + kMeasuredEvents) {
-    emit_large(g_large->seen);
-    return;
-  }
-  g_large->heap_after = heap_in_use();
-  finish(*g_large->shell);
-}
-
-TEST(WindowTest, TheWindowKeepsNoEventItHandedToThePage) {
-  REQUIRE_DISPLAY();
-  orvanta::testing::TempDir dir;
-  setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-  LargeEventsRun run;
-  g_large = &run;
-  AppHooks hooks;
-  hooks.open_data_folder = [&]() -> base::Result<std::filesystem::path> { return dir.path(); };
-  hooks.make_workspace = [&](const std::filesystem::path&, const CoreConfig&,
-                             WakeCallback) -> base::Result<std::unique_ptr<WorkspacePort>> {
-    return std::make_unique<RecordingWorkspace>();
+  const auto emit_large = [&](int n) {
+    run.shell->emit("large", "\"" + std::string(kLargePayload, char('a' + n % 26)) + "\"");
   };
-  hooks.on_page_loaded = [&](GtkShell& shell, Host&) {
-    run.shell = &shell;
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(shell.web_view());
-    g_signal_connect(content, "script-message-received::largeSeen", G_CALLBACK(on_large_seen),
-                     nullptr);
-    webkit_user_content_manager_register_script_message_handler(content, "largeSeen");
-    webkit_web_view_evaluate_javascript(
-        shell.web_view(),
-        "window.orvantaBridge.listen('large', (e) =>"
-        " window.webkit.messageHandlers.largeSeen.postMessage(e.payload.length));",
-        -1, nullptr, nullptr, nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer) {
-          drop_script_result(view, result);
-          emit_large(0);
-        },
-        nullptr);
+  // The page's listener has run for one more event: the next is offered.
+  run.on_note = [&](const std::string&) {
+    ++seen;
+    if (seen == kWarmUpEvents) heap_before = heap_in_use();
+    if (seen < kWarmUpEvents + kMeasuredEvents) {
+      emit_large(seen);
+      return;
+    }
+    heap_after = heap_in_use();
+    finish(*run.shell);
   };
-  end_after(120, run);
-  char program[] = "orvanta-desktop";
-  char* argv[] = {program, nullptr};
-  EXPECT_EQ(run_desktop(1, argv, std::move(hooks)), 0);
-  ASSERT_FALSE(run.timed_out) << run.seen << " events seen";
+  run.started = [&] { emit_large(0); };
+  run_noting_page(run, "window.orvantaBridge.listen('large', (e) => note(e.payload.length));", 120);
+  ASSERT_FALSE(run.timed_out) << seen << " events seen";
   // 100 MiB were handed over meanwhile; none of it stays.
-  const double growth_mib = (double(run.heap_after) - double(run.heap_before)) / double(1 << 20);
+  const double growth_mib = (double(heap_after) - double(heap_before)) / double(1 << 20);
   EXPECT_LT(growth_mib, 25.0);
 }
 
