@@ -465,9 +465,9 @@ void GtkShell::hand_events() {
     }
     if (!handed) return;
     if (!view_ || !shows_own_origin()) {
-      // No page of ours to take them: dropped.
+      // No page of ours to take them: dropped, and none counts as held.
       std::lock_guard lock(events_mutex_);
-      outgoing_.taken(handed->serial);
+      outgoing_.page_replaced();
       continue;
     }
     GVariant* call_arguments = emit_arguments(handed->events);

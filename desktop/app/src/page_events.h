@@ -8,7 +8,11 @@
 // However fast events come and however slow the page is, at most one of each
 // name waits and one hand-over is in the page's hands, and an event offered
 // reaches the page (or a newer one of its name does) at the latest with the
-// hand-over after the one in its hands.
+// hand-over after the one in its hands. An event the same as the last of its
+// name handed to the page's document is not handed again (the publisher
+// sends the view at every publish, changed or not): it only drops a waiting
+// one of its name, which it replaces. A new document asks for what it shows
+// on its own, and holds nothing handed before it.
 //
 // Order: the publisher emits its "artwork" before the "view" that shows it,
 // and every view reaches the page after every artwork emitted before it (or
@@ -65,12 +69,15 @@ class PageEventQueue {
   // it); a word about any other hand-over changes nothing.
   void taken(std::uint64_t serial);
 
-  // Forgets the hand-over in the page's hands: a new document has replaced
-  // the one it was handed to, and its answer may never come.
-  void page_replaced() { in_hand_.reset(); }
+  // Forgets the hand-over in the page's hands and what was handed to the
+  // page: a new document has replaced the one it was handed to, and its
+  // answer may never come (or there is no page of ours to take it).
+  void page_replaced();
 
  private:
   std::vector<PageEvent> waiting_;
+  // The last event of each name handed to the page's document.
+  std::vector<PageEvent> held_;
   std::optional<std::uint64_t> in_hand_;
   std::uint64_t next_serial_ = 1;
 };
