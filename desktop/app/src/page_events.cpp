@@ -8,8 +8,7 @@ namespace orvanta::app {
 void PageEventQueue::offer(std::string name, std::string payload_json) {
   // At most one of each name waits.
   const auto older = std::ranges::find(waiting_, name, &PageEvent::name);
-  const auto held = std::ranges::find(held_, name, &PageEvent::name);
-  if (held != held_.end() && held->payload_json == payload_json) {
+  if (name == kViewEvent && held_view_ == payload_json) {
     if (older != waiting_.end()) waiting_.erase(older);
     return;
   }
@@ -29,20 +28,14 @@ std::optional<PageHandOver> PageEventQueue::hand_over() {
   // for as long as newer ones of that other name keep coming.
   PageHandOver handed{next_serial_++, std::exchange(waiting_, {})};
   in_hand_ = handed.serial;
-  for (const PageEvent& event : handed.events) {
-    const auto held = std::ranges::find(held_, event.name, &PageEvent::name);
-    if (held == held_.end()) {
-      held_.push_back(event);
-    } else {
-      held->payload_json = event.payload_json;
-    }
-  }
+  const auto view = std::ranges::find(handed.events, kViewEvent, &PageEvent::name);
+  if (view != handed.events.end()) held_view_ = view->payload_json;
   return handed;
 }
 
 void PageEventQueue::page_replaced() {
   in_hand_.reset();
-  held_.clear();
+  held_view_.reset();
 }
 
 void PageEventQueue::taken(std::uint64_t serial) {

@@ -8,11 +8,12 @@
 // However fast events come and however slow the page is, at most one of each
 // name waits and one hand-over is in the page's hands, and an event offered
 // reaches the page (or a newer one of its name does) at the latest with the
-// hand-over after the one in its hands. An event the same as the last of its
-// name handed to the page's document is not handed again (the publisher
-// sends the view at every publish, changed or not): it only drops a waiting
-// one of its name, which it replaces. A new document asks for what it shows
-// on its own, and holds nothing handed before it.
+// hand-over after the one in its hands. A view the same as the last one
+// handed to the page's document is not handed again (the publisher sends the
+// view at every publish, changed or not): it only drops a waiting one, which
+// it replaces. A new document asks for what it shows on its own, and holds
+// nothing handed before it. The artwork is sent only when it changed, and is
+// large (every poster of a list): no copy of it is kept to compare.
 //
 // Order: the publisher emits its "artwork" before the "view" that shows it,
 // and every view reaches the page after every artwork emitted before it (or
@@ -38,6 +39,8 @@ namespace orvanta::app {
 
 // The event that the views emitted after it show.
 inline constexpr std::string_view kArtworkEvent = "artwork";
+// The whole view, sent at every publish.
+inline constexpr std::string_view kViewEvent = "view";
 
 struct PageEvent {
   std::string name;
@@ -76,8 +79,8 @@ class PageEventQueue {
 
  private:
   std::vector<PageEvent> waiting_;
-  // The last event of each name handed to the page's document.
-  std::vector<PageEvent> held_;
+  // The last view handed to the page's document.
+  std::optional<std::string> held_view_;
   std::optional<std::uint64_t> in_hand_;
   std::uint64_t next_serial_ = 1;
 };

@@ -64,7 +64,7 @@ void Publisher::publish() {
   }
   // The documents are written here, after the lock is released.
   if (snapshot.artwork) shell_.emit(std::string(kArtworkEvent), (*snapshot.artwork)());
-  shell_.emit("view", snapshot.view.write_json());
+  shell_.emit(std::string(kViewEvent), snapshot.view.write_json());
 }
 
 }  // namespace orvanta::app

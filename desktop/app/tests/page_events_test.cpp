@@ -78,14 +78,13 @@ TEST(PageEventQueueTest, HandsOverEverythingWaitingAtOnceAndOnlyTheNewestOfEachN
        {"view:1", "artwork:2"}},
       // The publisher sends the view at every publish: while posters
       // arrive, an unchanged view would cost the page a redraw each time.
-      {"an event the same as the one handed last is not handed again",
+      {"a view the same as the one handed last is not handed again",
        {"+view:1", "hand", "+view:1", "taken", "hand", "+artwork:2", "+view:1", "hand", "taken",
         "+view:2", "hand"},
        {"view:1", "-", "artwork:2", "view:2"}},
-      {"an event the same as the one the page holds drops a waiting one of its name",
-       {"+view:1", "+artwork:1", "hand", "+view:2", "+artwork:2", "+view:1", "+artwork:1",
-        "taken", "hand"},
-       {"view:1 artwork:1", "-"}},
+      {"a view the same as the one the page holds drops a waiting one",
+       {"+view:1", "+artwork:1", "hand", "+view:2", "+artwork:2", "+view:1", "taken", "hand"},
+       {"view:1 artwork:1", "artwork:2"}},
       {"a new document is handed again what the old one held",
        {"+view:1", "hand", "taken", "replaced", "+view:1", "hand"},
        {"view:1", "view:1"}},
