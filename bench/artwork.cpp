@@ -590,7 +590,8 @@ class RefusingHost {
     listener_.join();
     std::this_thread::sleep_for(gap_);
     server_ = make_server();
-    if (!server_->bind_to_port("127.0.0.1", port_)) std::cerr << "the port could not be had again\n";
+    if (!server_->bind_to_port("127.0.0.1", port_))
+      std::cerr << "the port could not be had again\n";
     lock.lock();
     listening_again_ = true;
     lock.unlock();
@@ -692,8 +693,7 @@ int main(int argc, char** argv) {
     return behind(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
   }
   if (mode == "refusing" && argc == 6) {
-    return refusing(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
-                    std::atoi(argv[5]));
+    return refusing(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
   }
   if (mode == "signout" && argc == 6) {
     return signout(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
