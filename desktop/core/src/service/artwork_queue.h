@@ -56,7 +56,7 @@
 // did not answer wait their turn among the silent hosts' without costing
 // another time-out to find it out again. Of a host that answers the queue
 // keeps nothing once no job of it waits or runs. What it keeps of a host is
-// a few bytes besides its name, one record a host that does not answer.
+// its name and a few numbers.
 //
 // A job whose result is no longer wanted (see Job::wanted) is dropped unrun
 // when a worker looks for a job, and by drop_unwanted, also while its host
