@@ -301,8 +301,8 @@ struct ArtworkQueue::State {
     }
   }
 
-  // How many background workers the jobs waiting now may have, but for
-  // the shown screen's (`shown`, of which `screen` go to screen workers).
+  // How many background workers the jobs waiting now, but the shown
+  // screen's, may have.
   std::size_t background_work() const {
     const auto [silent_running, others_wait] = silent_share();
     std::size_t others = 0;
