@@ -14,10 +14,12 @@
 //                   ROOT/logo.jpg (BASE is ROOT/posters/); it also accepts
 //                   connections on a port of their own and never answers
 //                   them, and serves the posters and the waiting poster
-//                   from three more ports, as three more hosts. Prints BASE,
-//                   the address of the port that never answers, and the
-//                   ROOTs of the three more hosts on one line, and runs
-//                   until standard input closes.
+//                   from three more ports, as three more hosts, and accepts
+//                   and never answers on three more ports again. Prints
+//                   BASE, the address of the port that never answers, the
+//                   ROOTs of the three more hosts on one line, and the
+//                   addresses of the four ports that never answer,
+//                   comma-separated, and runs until standard input closes.
 //   fetch BASES N [S [NEVER]]
 //                   asks for N posters all at once through the list's poster
 //                   fetch, the n-th as <the (n mod k)-th of the k
@@ -38,14 +40,24 @@
 //                   later, for ROOT/logo.jpg as the shown session's logo, and
 //                   prints the seconds the logo took, without waiting for the
 //                   rest
-//   behind BASE SILENT N S
-//                   asks for SILENT0.jpg to SILENT<N-1>.jpg (a host that
-//                   never answers) through the list's poster fetch, then, two
+//   behind BASE SILENTS N S
+//                   asks for N posters at hosts that never answer through
+//                   the list's poster fetch, the n-th as <the (n mod k)-th
+//                   of the k comma-separated SILENTS>n.jpg, then, two
 //                   seconds later, for BASE0.jpg to BASE19.jpg, and waits
 //                   until all have ended, or for S seconds at most; prints
 //                   how many of the 20 sound posters arrived and when the
 //                   last did, and how many of the N ended and when the last
 //                   did (S when they did not all end)
+//   refusing N K GAP S
+//                   serves small posters from a loopback host of its own
+//                   that, after its K-th request, refuses connections for
+//                   GAP milliseconds and then listens again on the same
+//                   port; asks for N of them at once through the list's
+//                   poster fetch and waits until all have ended, or for S
+//                   seconds at most; prints how many arrived with image,
+//                   how many ended and when the last did, and how many
+//                   requests the host got once it listened again
 //   signout BASE SILENT N S
 //                   asks for SILENT0.jpg to SILENT<N-1>.jpg as the posters
 //                   of one sign-in, signs out two seconds later (the
@@ -108,7 +120,8 @@ constexpr std::uint64_t kSmallest = 3ull << 20;
 int usage() {
   std::cerr << "usage: orvanta_bench_artwork serve | fetch BASES N [SECONDS [NEVER]] |"
                " logo ROOT N H |"
-               " behind BASE SILENT N S | signout BASE SILENT N S | switch ROOT SILENT\n";
+               " behind BASE SILENTS N S | refusing N K GAP S | signout BASE SILENT N S |"
+               " switch ROOT SILENT\n";
   return 2;
 }
 
@@ -232,6 +245,15 @@ class SilentHost {
   std::thread accepting_;
 };
 
+// A small picture of 320 x 480 pixels.
+std::string small_picture() {
+  service::RgbImage small;
+  small.width = 320;
+  small.height = 480;
+  small.pixels.assign(std::size_t{small.width} * small.height * 3, '\x60');
+  return service::encode_jpeg(small, 80).value_or("");
+}
+
 int serve() {
   // The server holds a connection for every request of the runs: as many
   // descriptors as it may have.
@@ -250,13 +272,8 @@ int serve() {
     }
     std::cerr << "poster " << i << ": " << pictures.back().size() << " bytes\n";
   }
-  // A small picture: the slow host's poster, the trickling image and the
-  // quick host's logo.
-  service::RgbImage small;
-  small.width = 320;
-  small.height = 480;
-  small.pixels.assign(std::size_t{small.width} * small.height * 3, '\x60');
-  const std::string small_jpeg = service::encode_jpeg(small, 80).value_or("");
+  // The slow host's poster, the trickling image and the quick host's logo.
+  const std::string small_jpeg = small_picture();
   // The never answered posters wait until the server stops.
   std::mutex stopping_mutex;
   std::condition_variable stopping_changed;
@@ -310,14 +327,21 @@ int serve() {
     more_ports.push_back(host->bind_to_any_port("127.0.0.1"));
   }
   SilentHost silent;
+  std::vector<std::unique_ptr<SilentHost>> more_silent;
+  for (int n = 0; n < kMoreHosts; ++n) more_silent.push_back(std::make_unique<SilentHost>());
   if (port <= 0 || silent.port() <= 0 ||
-      std::ranges::any_of(more_ports, [](int p) { return p <= 0; })) {
+      std::ranges::any_of(more_ports, [](int p) { return p <= 0; }) ||
+      std::ranges::any_of(more_silent, [](const auto& host) { return host->port() <= 0; })) {
     std::cerr << "no port to listen on\n";
     return 1;
   }
   std::cout << "http://127.0.0.1:" << port << "/posters/\n"
             << "http://127.0.0.1:" << silent.port() << "/posters/\n";
   for (const int more_port : more_ports) std::cout << "http://127.0.0.1:" << more_port << "/ ";
+  std::cout << "\nhttp://127.0.0.1:" << silent.port() << "/posters/";
+  for (const auto& host : more_silent) {
+    std::cout << ",http://127.0.0.1:" << host->port() << "/posters/";
+  }
   std::cout << std::endl;
   std::vector<std::thread> listeners;
   listeners.emplace_back([&] { server.listen_after_bind(); });
@@ -486,14 +510,18 @@ class Batch {
 
 constexpr int kSoundPosters = 20;
 
-int behind(const std::string& base, const std::string& silent, int count, int seconds_at_most) {
-  if (count <= 0 || seconds_at_most <= 0) return usage();
+int behind(const std::string& base, const std::string& silents_text, int count,
+           int seconds_at_most) {
+  const std::vector<std::string> silents = parts(silents_text);
+  if (count <= 0 || seconds_at_most <= 0 || silents.empty()) return usage();
   Asking asking;
   Batch stuck(count);
   Batch sound(kSoundPosters);
   const auto start = std::chrono::steady_clock::now();
-  for (int n = 0; n < count; ++n)
+  for (int n = 0; n < count; ++n) {
+    const std::string& silent = silents[static_cast<std::size_t>(n) % silents.size()];
     asking.list_poster(silent + std::to_string(n) + ".jpg", stuck.done());
+  }
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const auto asked = std::chrono::steady_clock::now();
   for (int n = 0; n < kSoundPosters; ++n) {
@@ -504,6 +532,103 @@ int behind(const std::string& base, const std::string& silent, int count, int se
   stuck.wait(until);
   sound.print("sound", asked, std::chrono::duration<double>(until - asked).count());
   stuck.print("stuck", start, seconds_at_most);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+// A host of small posters that, after its `after`-th request, stops
+// listening for `gap` (a connection to it is refused meanwhile) and then
+// listens again on the same port, as a host being restarted.
+class RefusingHost {
+ public:
+  RefusingHost(std::string image, int after, std::chrono::milliseconds gap)
+      : image_(std::move(image)), after_(after), gap_(gap) {
+    server_ = make_server();
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    listener_ = std::thread([this] { server_->listen_after_bind(); });
+    restarting_ = std::thread([this] { restart(); });
+  }
+  ~RefusingHost() {
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    changed_.notify_all();
+    restarting_.join();
+    server_->stop();
+    listener_.join();
+  }
+  RefusingHost(const RefusingHost&) = delete;
+  RefusingHost& operator=(const RefusingHost&) = delete;
+
+  int port() const { return port_; }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/posters/"; }
+  // The requests it got once it listened again.
+  int asked_after_gap() const { return asked_after_; }
+
+ private:
+  std::unique_ptr<httplib::Server> make_server() {
+    auto server = std::make_unique<httplib::Server>();
+    server->new_task_queue = [] { return new httplib::ThreadPool(64); };
+    server->set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+      std::lock_guard lock(mutex_);
+      if (++asked_ == after_) changed_.notify_all();
+      if (listening_again_) ++asked_after_;
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server->Get(R"(/posters/\d+\.jpg)", [this](const httplib::Request&, httplib::Response& answer) {
+      answer.set_content(image_, "image/jpeg");
+    });
+    return server;
+  }
+  void restart() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return closing_ || asked_ >= after_; });
+    if (closing_) return;
+    lock.unlock();
+    server_->stop();
+    listener_.join();
+    std::this_thread::sleep_for(gap_);
+    server_ = make_server();
+    if (!server_->bind_to_port("127.0.0.1", port_))
+      std::cerr << "the port could not be had again\n";
+    lock.lock();
+    listening_again_ = true;
+    lock.unlock();
+    listener_ = std::thread([this] { server_->listen_after_bind(); });
+  }
+
+  const std::string image_;
+  const int after_;
+  const std::chrono::milliseconds gap_;
+  std::unique_ptr<httplib::Server> server_;
+  int port_ = 0;
+  std::thread listener_;
+  std::thread restarting_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int asked_ = 0;
+  bool listening_again_ = false;
+  std::atomic<int> asked_after_ = 0;
+  bool closing_ = false;
+};
+
+int refusing(int count, int after, int gap_ms, int seconds_at_most) {
+  if (count <= 0 || after <= 0 || gap_ms < 0 || seconds_at_most <= 0) return usage();
+  RefusingHost host(small_picture(), after, std::chrono::milliseconds(gap_ms));
+  if (host.port() <= 0) {
+    std::cerr << "no port to listen on\n";
+    return 1;
+  }
+  Asking asking;
+  Batch posters(count);
+  const auto start = std::chrono::steady_clock::now();
+  for (int n = 0; n < count; ++n) {
+    asking.list_poster(host.base() + std::to_string(n) + ".jpg", posters.done());
+  }
+  posters.wait(start + std::chrono::seconds(seconds_at_most));
+  posters.print("posters", start, seconds_at_most);
+  std::printf("asked_after_gap=%d\n", host.asked_after_gap());
   std::fflush(stdout);
   std::_Exit(0);
 }
@@ -566,6 +691,9 @@ int main(int argc, char** argv) {
   if (mode == "logo" && argc == 5) return logo(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   if (mode == "behind" && argc == 6) {
     return behind(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+  }
+  if (mode == "refusing" && argc == 6) {
+    return refusing(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
   }
   if (mode == "signout" && argc == 6) {
     return signout(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));

@@ -23,8 +23,12 @@
 #     answers (each ends at its 15 s time-out): the same figures over the
 #     first 20 seconds, with the posters ended by then;
 #   - 20 sound posters asked for two seconds after 1,000 at a host that never
-#     answers: how many arrived and when the last did, and how many of the
-#     1,000 had ended and when (within 60 s of the first);
+#     answers, and after 1,000 over four hosts that never answer: how many
+#     arrived and when the last did, and how many of the 1,000 had ended and
+#     when (within 60 s of the first);
+#   - 1,000 small posters of a host that refuses connections for one second
+#     after its 100th request: how many arrived with image, when all had
+#     ended, and how many requests the host got once it listened again;
 #   - a sign-out two seconds after 1,000 posters were asked for from a host
 #     that never answers, then the next sign-in's 20 sound posters: how many
 #     arrived and when the last did, and how many of the ended sign-in's
@@ -43,9 +47,10 @@ bench=$(build_bench orvanta_bench_artwork)
 
 make_work artwork
 start_server "$work/base" "$bench" serve
-for _ in $(seq 600); do [ "$(wc -l <"$work/base")" -ge 3 ] && break; sleep 0.1; done
+for _ in $(seq 600); do [ "$(wc -l <"$work/base")" -ge 4 ] && break; sleep 0.1; done
 base=$(sed -n 1p "$work/base")
 silent=$(sed -n 2p "$work/base")
+four_silent=$(sed -n 4p "$work/base")
 root_url=${base%posters/}
 # The same posters and the waiting poster over four hosts: the first and
 # three more.
@@ -154,6 +159,15 @@ run behind "$base" "$silent" 1000 60
 [ "$(field sound_arrived)" = 20 ] || short+=" 20-behind-1000-never-answered"
 printf '20 sound posters asked 2 s after 1000 at a host that never answers: %d of 20 arrived within %.2f s; %d of the 1000 ended within %.2f s\n' \
   "$(field sound_arrived)" "$(field sound_seconds)" "$(field stuck_ended)" "$(field stuck_seconds)"
+
+run behind "$base" "$four_silent" 1000 60
+[ "$(field sound_arrived)" = 20 ] || short+=" 20-behind-1000-over-four-never-answering"
+printf '20 sound posters asked 2 s after 1000 over four hosts that never answer: %d of 20 arrived within %.2f s; %d of the 1000 ended within %.2f s\n' \
+  "$(field sound_arrived)" "$(field sound_seconds)" "$(field stuck_ended)" "$(field stuck_seconds)"
+
+run refusing 1000 100 1000 120
+printf '1000 small posters of a host that refuses connections for 1 s after its 100th request: %d of 1000 arrived with image, %d ended in %.2f s; %d requests once it listened again\n' \
+  "$(field posters_arrived)" "$(field posters_ended)" "$(field posters_seconds)" "$(field asked_after_gap)"
 
 run signout "$base" "$silent" 1000 60
 [ "$(field next_arrived)" = 20 ] || short+=" 20-after-sign-out"

@@ -17,14 +17,16 @@ class RealSleeper final : public Sleeper {
 
 }  // namespace
 
+// Never destroyed: detached threads (the artwork queue's workers and timer)
+// may still read the clock or sleep while the program exits.
 Clock& system_clock() {
-  static SystemClock clock;
-  return clock;
+  static SystemClock* const clock = new SystemClock;
+  return *clock;
 }
 
 Sleeper& real_sleeper() {
-  static RealSleeper sleeper;
-  return sleeper;
+  static RealSleeper* const sleeper = new RealSleeper;
+  return *sleeper;
 }
 
 std::uint64_t unix_millis(TimePoint t) {

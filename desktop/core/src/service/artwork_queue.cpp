@@ -1,15 +1,16 @@
 #include "desktop/core/src/service/artwork_queue.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <iterator>
 #include <list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -22,34 +23,70 @@ bool wanted_now(const ArtworkQueue::Job& job) { return !job.wanted || job.wanted
 
 }  // namespace
 
-// What the queue shares with its workers, which outlive it.
+// What the queue shares with its workers and its timer, which outlive it.
 struct ArtworkQueue::State {
+  using Milliseconds = std::chrono::milliseconds;
   enum class Kind : std::uint8_t { background, screen };
   struct Waiting {
     Job job;
     std::uint64_t order = 0;  // of arrival
   };
   using Line = std::deque<Waiting>;
+  using Lines = std::map<std::string, Line>;
   struct Running {
     Kind kind;
     Shown shown;
   };
-  // What the workers know of a host while it has jobs waiting or running.
+  // What the workers know of a host while it has jobs waiting or running,
+  // or does not answer.
   struct Host {
-    std::size_t background = 0;  // background workers running its jobs
+    std::size_t running = 0;     // its jobs that run, on workers of either kind
+    std::size_t background = 0;  // those of them on background workers
     bool silent = false;         // its last fetch to end had no answer
+    Milliseconds wait{0};        // its last wait before a next fetch; 0 once it answers
+    // While set, none of its jobs starts (but the shown screen's) until then.
+    std::optional<base::TimePoint> resumes;
+    // Waits ended so far: a fetch begun after the last one ended is the one
+    // that the wait was for.
+    std::uint64_t waits_ended = 0;
+  };
+  // A job taken off the queue, and the waits its host had ended when it was.
+  struct Taken {
+    Job job;
+    std::uint64_t waits_ended = 0;
   };
 
-  explicit State(Workers workers) : most(workers) {}
+  State(Workers workers, Waits host_waits, Time given)
+      : most(workers),
+        waits(checked(host_waits)),
+        clock(given.clock ? std::move(given.clock)
+                          : std::shared_ptr<const base::Clock>(std::shared_ptr<void>(),
+                                                               &base::system_clock())),
+        sleeper(given.sleeper ? std::move(given.sleeper)
+                              : std::shared_ptr<base::Sleeper>(std::shared_ptr<void>(),
+                                                               &base::real_sleeper())) {}
+
+  static Waits checked(Waits given) {
+    const Milliseconds least{1};
+    given.longest = std::max(given.longest, least);
+    given.first = std::clamp(given.first, least, given.longest);
+    return given;
+  }
 
   std::size_t& alive_of(Kind kind) {
     return kind == Kind::screen ? alive.screen : alive.background;
   }
 
-  const Host& host_of(const std::string& host) const {
+  const Host& host_of(const std::string& name) const {
     static const Host none;
-    const auto found = known.find(host);
-    return found == known.end() ? none : found->second;
+    const auto found = hosts.find(name);
+    return found == hosts.end() ? none : found->second;
+  }
+
+  // Whether some host that waits before its next fetch has jobs waiting.
+  bool waits_with_jobs() const {
+    return std::ranges::any_of(
+        lines, [&](const auto& entry) { return host_of(entry.first).resumes.has_value(); });
   }
 
   // The screen workers alive but for those whose job is no longer the shown
@@ -72,25 +109,53 @@ struct ArtworkQueue::State {
     }
   }
 
-  // Forgets the lines left empty, and the hosts with nothing waiting and
-  // nothing running.
+  // Forgets the lines left empty, and the hosts that answer with nothing
+  // waiting and nothing running.
   void tidy() {
-    std::erase_if(hosts, [](const auto& entry) { return entry.second.empty(); });
-    std::erase_if(known, [&](const auto& entry) {
-      return entry.second.background == 0 && !hosts.contains(entry.first);
+    std::erase_if(lines, [](const auto& entry) { return entry.second.empty(); });
+    std::erase_if(hosts, [&](const auto& entry) {
+      const Host& host = entry.second;
+      return !host.silent && host.running == 0 && !lines.contains(entry.first);
     });
   }
 
   // Drops the unwanted jobs of every line into `dropped`.
   void sort_out_all(std::vector<Job>& dropped) {
-    for (auto& [host, line] : hosts) sort_out(line, dropped);
+    for (auto& [host, line] : lines) sort_out(line, dropped);
     tidy();
+  }
+
+  // Ends the waits due by `now`; tells whether one ended. A wait that would
+  // end later than its length from now (the clock was set back) ends its
+  // length from now.
+  bool end_due_waits(base::TimePoint now) {
+    bool ended = false;
+    for (auto& [name, host] : hosts) {
+      if (!host.resumes) continue;
+      if (*host.resumes - now > host.wait) host.resumes = now + host.wait;
+      if (now < *host.resumes) continue;
+      host.resumes.reset();
+      ++host.waits_ended;
+      ended = true;
+    }
+    return ended;
+  }
+
+  // The earliest end of a wait of a host with jobs waiting; none when no
+  // such host waits.
+  std::optional<base::TimePoint> next_resume() const {
+    std::optional<base::TimePoint> next;
+    for (const auto& [name, line] : lines) {
+      const auto& resumes = host_of(name).resumes;
+      if (resumes && (!next || *resumes < *next)) next = resumes;
+    }
+    return next;
   }
 
   // The first of the shown screen's jobs to arrive, of any host.
   std::pair<Line*, Line::iterator> first_shown() {
     std::pair<Line*, Line::iterator> first{nullptr, {}};
-    for (auto& [host, line] : hosts) {
+    for (auto& [host, line] : lines) {
       const auto it =
           std::ranges::find_if(line, [](const Waiting& w) { return shown_now(w.job.shown); });
       if (it != line.end() && (first.first == nullptr || it->order < first.second->order)) {
@@ -100,16 +165,30 @@ struct ArtworkQueue::State {
     return first;
   }
 
+  // How many background workers the silent hosts run now, and whether a
+  // job of a host that is not silent waits.
+  std::pair<std::size_t, bool> silent_share() const {
+    std::size_t silent_running = 0;
+    for (const auto& [name, host] : hosts) silent_running += host.silent ? host.background : 0;
+    const bool others_wait =
+        std::ranges::any_of(lines, [&](const auto& entry) { return !host_of(entry.first).silent; });
+    return {silent_running, others_wait};
+  }
+
   // The line a free background worker serves next: that of the host with
   // the fewest jobs running on background workers, the one whose first job
-  // came first among equals; a silent host that runs one already goes after
-  // every other host.
+  // came first among equals, of the hosts that do not wait before their
+  // next fetch; a silent host only while the silent hosts run none, or
+  // while no other host's job waits.
   Line* next_line() {
+    const auto [silent_running, others_wait] = silent_share();
+    const bool silent_may = silent_running == 0 || !others_wait;
     Line* next = nullptr;
-    std::tuple<bool, std::size_t, std::uint64_t> best;
-    for (auto& [name, line] : hosts) {
+    std::pair<std::size_t, std::uint64_t> best;
+    for (auto& [name, line] : lines) {
       const Host& host = host_of(name);
-      const std::tuple key{host.silent && host.background > 0, host.background, line.front().order};
+      if (host.resumes || (host.silent && !silent_may)) continue;
+      const std::pair key{host.background, line.front().order};
       if (next == nullptr || key < best) {
         next = &line;
         best = key;
@@ -121,9 +200,10 @@ struct ArtworkQueue::State {
   // Takes the next job for a worker of `kind` off the queue, dropping into
   // `dropped` the unwanted ones it meets: the first of the shown screen's,
   // else, for a background worker, the first of the next line (see
-  // next_line). Empty `run` when there is none.
-  Job take(Kind kind, std::vector<Job>& dropped) {
+  // next_line), and counts it as running. Empty `run` when there is none.
+  Taken take(Kind kind, std::vector<Job>& dropped) {
     sort_out_all(dropped);
+    end_due_waits(clock->now());
     if (kind == Kind::screen && screen_in_use() > most.screen) return {};
     auto [line, it] = first_shown();
     if (line == nullptr) {
@@ -132,10 +212,45 @@ struct ArtworkQueue::State {
       if (line == nullptr) return {};
       it = line->begin();
     }
-    Job job = std::move(it->job);
+    Taken taken{std::move(it->job)};
     line->erase(it);
+    // Counted before the line is tidied away, so that what is known of the
+    // host stays while the job runs.
+    Host& host = hosts[taken.job.host];
+    ++host.running;
+    if (kind == Kind::background) ++host.background;
+    taken.waits_ended = host.waits_ended;
     tidy();
-    return job;
+    return taken;
+  }
+
+  // Counts the end of a job of `name` that ran on a worker of `kind`, taken
+  // when its host had ended `waits_ended` waits, and how the host answered
+  // it. Tells whether a wait of the host began or ended, so that workers
+  // or the timer may be wanted.
+  bool ended(const std::string& name, Kind kind, std::uint64_t waits_ended, HostAnswer answer) {
+    Host& host = hosts[name];
+    --host.running;
+    if (kind == Kind::background) --host.background;
+    if (answer == HostAnswer::answered) {
+      const bool waited = host.resumes.has_value();
+      host.silent = false;
+      host.wait = {};
+      host.resumes.reset();
+      return waited;
+    }
+    // Fetches that were running when the host was found silent end without
+    // answer too: they tell nothing new, and its wait goes on as it is.
+    if (host.resumes) return false;
+    if (!host.silent) {
+      host.wait = waits.first;
+    } else if (waits_ended == host.waits_ended) {
+      // Begun after the last wait ended: the host still does not answer.
+      host.wait = std::min(2 * host.wait, waits.longest);
+    }
+    host.silent = true;
+    host.resumes = clock->now() + host.wait;
+    return true;
   }
 
   // A worker's life: jobs until none is left for it.
@@ -143,51 +258,91 @@ struct ArtworkQueue::State {
     std::unique_lock lock(state->mutex);
     std::vector<Job> dropped;
     while (true) {
-      Job job = state->take(kind, dropped);
-      if (!job.run) break;
-      const auto running = state->running.insert(state->running.end(), {kind, job.shown});
-      if (kind == Kind::background) ++state->known[job.host].background;
+      Taken taken = state->take(kind, dropped);
+      if (!taken.job.run) break;
+      const auto running = state->running.insert(state->running.end(), {kind, taken.job.shown});
       // What the dropped jobs hold goes without the lock.
       lock.unlock();
       dropped.clear();
-      const HostAnswer answer = job.run();
+      const HostAnswer answer = taken.job.run();
       lock.lock();
       state->running.erase(running);
-      Host& host = state->known[job.host];
-      if (kind == Kind::background) --host.background;
-      host.silent = answer == HostAnswer::unanswered;
+      const bool wait_changed = state->ended(taken.job.host, kind, taken.waits_ended, answer);
       state->tidy();
       lock.unlock();
-      job = {};
+      taken = {};
+      // A wait that ended frees jobs for the workers that ended meanwhile;
+      // one that began wants the timer.
+      if (wait_changed) start_workers(state);
       lock.lock();
     }
     --state->alive_of(kind);
     lock.unlock();
   }
 
+  // The timer's life: sleeps until the next wait ends, then starts the
+  // workers its host's jobs may have, until no host that waits has jobs
+  // waiting. It sleeps at most the first wait at a time, so that a wait
+  // that begins while it sleeps, which is at least that long, never ends
+  // before it wakes.
+  static void keep_time(const std::shared_ptr<State>& state) {
+    std::unique_lock lock(state->mutex);
+    while (true) {
+      const base::TimePoint now = state->clock->now();
+      const bool ended = state->end_due_waits(now);
+      const std::optional<base::TimePoint> next = state->next_resume();
+      if (!next) state->timer = false;
+      lock.unlock();
+      if (ended) start_workers(state);
+      if (!next) return;
+      state->sleeper->sleep_for(
+          std::min(std::chrono::ceil<Milliseconds>(*next - now), state->waits.first));
+      lock.lock();
+    }
+  }
+
+  // How many background workers the jobs waiting now, but the shown
+  // screen's, may have.
+  std::size_t background_work() const {
+    const auto [silent_running, others_wait] = silent_share();
+    std::size_t others = 0;
+    std::size_t silent = 0;
+    for (const auto& [name, line] : lines) {
+      const Host& host = host_of(name);
+      if (host.resumes) continue;
+      const auto own = static_cast<std::size_t>(
+          std::ranges::count_if(line, [](const Waiting& w) { return !shown_now(w.job.shown); }));
+      (host.silent ? silent : others) += own;
+    }
+    if (others_wait) silent = silent_running == 0 ? std::min<std::size_t>(silent, 1) : 0;
+    return others + silent;
+  }
+
   // Starts the workers that the waiting jobs may have: screen workers for
-  // the shown jobs, then background workers for those and for the rest.
+  // the shown jobs, then background workers for those and for the rest,
+  // and the timer while a host that waits has jobs waiting.
   static void start_workers(const std::shared_ptr<State>& state) {
     std::vector<Kind> starting;
+    bool start_timer = false;
     {
       std::lock_guard lock(state->mutex);
+      state->end_due_waits(state->clock->now());
       std::size_t shown = 0;
-      std::size_t others = 0;
-      for (const auto& [host, line] : state->hosts) {
-        const auto own = static_cast<std::size_t>(
+      for (const auto& [host, line] : state->lines) {
+        shown += static_cast<std::size_t>(
             std::ranges::count_if(line, [](const Waiting& w) { return shown_now(w.job.shown); }));
-        shown += own;
-        others += line.size() - own;
       }
       const std::size_t in_use = std::min(state->screen_in_use(), state->most.screen);
       const std::size_t screen = std::min(
           {shown, state->most.screen - in_use, 2 * state->most.screen - state->alive.screen});
-      const std::size_t background =
-          std::min(shown - screen + others, state->most.background - state->alive.background);
+      const std::size_t background = std::min(shown - screen + state->background_work(),
+                                              state->most.background - state->alive.background);
       state->alive.screen += screen;
       state->alive.background += background;
       starting.assign(screen, Kind::screen);
       starting.insert(starting.end(), background, Kind::background);
+      start_timer = !state->timer && state->waits_with_jobs();
+      state->timer = state->timer || start_timer;
     }
     for (const Kind kind : starting) {
       try {
@@ -197,27 +352,43 @@ struct ArtworkQueue::State {
         --state->alive_of(kind);
       }
     }
+    if (start_timer) {
+      try {
+        std::thread([state] { keep_time(state); }).detach();
+      } catch (const std::system_error&) {
+        std::lock_guard lock(state->mutex);
+        state->timer = false;
+      }
+    }
   }
 
   const Workers most;
+  const Waits waits;
+  const std::shared_ptr<const base::Clock> clock;
+  const std::shared_ptr<base::Sleeper> sleeper;
   std::mutex mutex;
   // The jobs that wait, by host; no line is empty.
-  std::map<std::string, Line> hosts;
-  // The hosts with jobs waiting or running on background workers.
-  std::map<std::string, Host> known;
+  Lines lines;
+  // What is known of the hosts with jobs waiting or running, and of those
+  // that do not answer.
+  std::map<std::string, Host> hosts;
   std::uint64_t next_order = 0;
   std::list<Running> running;
   Workers alive;
+  bool timer = false;  // the timer is alive
 };
 
-ArtworkQueue::ArtworkQueue(Workers most) : state_(std::make_shared<State>(most)) {}
+ArtworkQueue::ArtworkQueue(Workers most) : ArtworkQueue(most, Waits{}) {}
+
+ArtworkQueue::ArtworkQueue(Workers most, Waits waits, Time time)
+    : state_(std::make_shared<State>(most, waits, std::move(time))) {}
 
 ArtworkQueue::~ArtworkQueue() {
   // Dropped after the lock is given back: a job's captures may take locks
   // of their own as they go.
-  std::map<std::string, State::Line> dropped;
+  State::Lines dropped;
   std::lock_guard lock(state_->mutex);
-  dropped.swap(state_->hosts);
+  dropped.swap(state_->lines);
 }
 
 void ArtworkQueue::submit(Job job) {
@@ -225,7 +396,7 @@ void ArtworkQueue::submit(Job job) {
     std::lock_guard lock(state_->mutex);
     const std::uint64_t order = state_->next_order++;
     std::string host = job.host;
-    state_->hosts[std::move(host)].push_back(State::Waiting{std::move(job), order});
+    state_->lines[std::move(host)].push_back(State::Waiting{std::move(job), order});
   }
   State::start_workers(state_);
 }
@@ -241,13 +412,17 @@ void ArtworkQueue::drop_unwanted() {
 std::size_t ArtworkQueue::waiting() const {
   std::lock_guard lock(state_->mutex);
   std::size_t count = 0;
-  for (const auto& [host, line] : state_->hosts) count += line.size();
+  for (const auto& [host, line] : state_->lines) count += line.size();
   return count;
 }
 
 std::size_t ArtworkQueue::workers() const {
   std::lock_guard lock(state_->mutex);
   return state_->alive.background + state_->alive.screen;
+}
+
+ArtworkQueue::Waits host_waits(const FetchTimes& times) {
+  return {.first = std::chrono::seconds(1), .longest = times.whole};
 }
 
 ArtworkLane lane_of(const ArtworkQueue::Shown& shown) {

@@ -38,7 +38,8 @@ void UploadSession::request_artwork() {
       session_->context.distributor_logo_url,
   };
   if (!env_.artwork_queue) {
-    env_.artwork_queue = std::make_shared<service::ArtworkQueue>(service::kArtworkWorkers);
+    env_.artwork_queue = std::make_shared<service::ArtworkQueue>(
+        service::kArtworkWorkers, service::host_waits(env_.artwork_times));
   }
   for (std::size_t kind = 0; kind < std::size(addresses); ++kind) {
     if (!addresses[kind]) continue;

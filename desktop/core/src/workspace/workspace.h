@@ -594,8 +594,8 @@ class Workspace {
   const base::Clock* clock_ = nullptr;
   FactsPoster post_facts_;
   // Where the lists' posters and the sessions' images wait for a worker.
-  std::shared_ptr<service::ArtworkQueue> artwork_queue_ =
-      std::make_shared<service::ArtworkQueue>(service::kArtworkWorkers);
+  // Made with the fetches' time-outs (see the constructor).
+  std::shared_ptr<service::ArtworkQueue> artwork_queue_;
   session::SessionEnvironment session_environment_;
 
   // ---- screen, messages and closing

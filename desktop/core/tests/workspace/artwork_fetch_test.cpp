@@ -190,45 +190,60 @@ TEST(ArtworkFetchLanes, TheShownLogoComesWhileTheListsPostersAndHiddenUploadsIma
   }));
 }
 
+// A loopback port that nothing accepts from: a connection to it lies in its
+// listener's queue, its request unread, until the fetch's time-out; once
+// `backlog` connections and one more lie there, a connect to it hangs.
+class UnansweringHost {
+ public:
+  explicit UnansweringHost(int backlog) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    at_.sin_family = AF_INET;
+    at_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at_;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&at_), size) == 0 &&
+        ::listen(listener_, backlog) == 0 &&
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at_), &size) == 0) {
+      port_ = ntohs(at_.sin_port);
+    }
+  }
+  ~UnansweringHost() { ::close(listener_); }
+  UnansweringHost(const UnansweringHost&) = delete;
+  UnansweringHost& operator=(const UnansweringHost&) = delete;
+
+  std::string address(std::size_t n) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/posters/" + std::to_string(n);
+  }
+
+ protected:
+  sockaddr_in at_{};
+  int port_ = 0;
+
+ private:
+  int listener_ = -1;
+};
+
 // A loopback port that never takes a connection: its listener's queue is
 // full, so that a connect to it hangs until the connect time-out.
-class HangingConnectHost {
+class HangingConnectHost : public UnansweringHost {
  public:
-  HangingConnectHost() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof at;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&at), size) != 0 ||
-        ::listen(listener_, 0) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
-      return;
-    }
-    port_ = ntohs(at.sin_port);
+  HangingConnectHost() : UnansweringHost(0) {
+    if (port_ == 0) return;
     // Connections the queue takes, until one that it no longer takes.
     for (int n = 0; n < 8; ++n) {
       const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
       fillers_.push_back(fd);
-      (void)::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
+      (void)::connect(fd, reinterpret_cast<sockaddr*>(&at_), sizeof at_);
       pollfd connected{fd, POLLOUT, 0};
       if (::poll(&connected, 1, 200) == 0) break;
     }
   }
   ~HangingConnectHost() {
     for (const int fd : fillers_) ::close(fd);
-    ::close(listener_);
   }
   HangingConnectHost(const HangingConnectHost&) = delete;
   HangingConnectHost& operator=(const HangingConnectHost&) = delete;
 
-  std::string address(std::size_t n) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/posters/" + std::to_string(n);
-  }
-
  private:
-  int listener_ = -1;
-  int port_ = 0;
   std::vector<int> fillers_;
 };
 
@@ -280,14 +295,39 @@ HarnessOptions with_times(service::FetchTimes times) {
   return options;
 }
 
+// Lists kStuck posters at `stuck` (hosts that do not answer) before kSound
+// quick ones of `sound`, fetches them within `times`, and expects the sound
+// ones all to arrive with image within `bound`, and none of the stuck ones.
+constexpr std::size_t kStuck = 40;
+constexpr std::size_t kSound = 20;
+void expect_sound_posters_within(const service::FetchTimes& times,
+                                 const std::function<std::string(std::size_t)>& stuck,
+                                 const HeldImageHost& sound, std::chrono::seconds bound) {
+  WorkspaceHarness h(with_times(times));
+  h.start();
+  h.settle();
+  const auto [stuck_addresses, sound_addresses] =
+      list_posters(h, {kStuck, stuck}, {kSound, [&](std::size_t n) { return sound.quick(n); }});
+  const auto began = std::chrono::steady_clock::now();
+  h.act([](Workspace& w) { w.fetch_artwork(); });
+  const auto tick = [&](const std::vector<std::string>& addresses) {
+    return h.act([&](Workspace& w) {
+      w.tick();
+      return recorded(w, addresses);
+    });
+  };
+  EXPECT_TRUE(eventually([&] { return tick(sound_addresses).with_image == kSound; }, bound))
+      << tick(sound_addresses).with_image << " of " << kSound << " sound posters after "
+      << std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() << " s";
+  EXPECT_EQ(tick(stuck_addresses).with_image, 0u);
+}
+
 // Forty posters at a host that does not answer, listed before twenty of a
 // sound host: the sound ones all arrive within about one time-out of the
 // stuck host (the bound leaves room for a busy machine, and is a fraction of
 // what forty fetches four at a time take), and none of the forty comes with
 // an image.
 TEST(ArtworkFetchHosts, AHostThatDoesNotAnswerHoldsBackOnlyItsOwnPosters) {
-  constexpr std::size_t kStuck = 40;
-  constexpr std::size_t kSound = 20;
   HeldImageHost sound(poster_image(), HeldImageHost::Hold::answer);
   HeldImageHost silent(poster_image(), HeldImageHost::Hold::answer);
   HangingConnectHost hanging;
@@ -309,25 +349,31 @@ TEST(ArtworkFetchHosts, AHostThatDoesNotAnswerHoldsBackOnlyItsOwnPosters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WorkspaceHarness h(with_times(c.times));
-    h.start();
-    h.settle();
-    const auto [stuck, sound_addresses] = list_posters(
-        h, {kStuck, c.address}, {kSound, [&](std::size_t n) { return sound.quick(n); }});
-    const auto began = std::chrono::steady_clock::now();
-    h.act([](Workspace& w) { w.fetch_artwork(); });
-    const auto tick = [&](const std::vector<std::string>& addresses) {
-      return h.act([&](Workspace& w) {
-        w.tick();
-        return recorded(w, addresses);
-      });
-    };
+    expect_sound_posters_within(c.times, c.address, sound, kEnds + kBusyMachine);
+  }
+}
 
-    EXPECT_TRUE(eventually([&] { return tick(sound_addresses).with_image == kSound; },
-                           kEnds + kBusyMachine))
-        << tick(sound_addresses).with_image << " of " << kSound << " sound posters after "
-        << std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() << " s";
-    EXPECT_EQ(tick(stuck).with_image, 0u);
+// Forty posters over four or eight hosts that never answer, listed before
+// twenty of a sound host, with a time-out of one second: the sound ones all
+// arrive within about one time-out for every four hosts that do not answer
+// (each of which takes a worker once, while not yet known), not once most
+// of the forty have ended (ten time-outs, four at a time). The bound adds
+// room for a busy machine.
+TEST(ArtworkFetchHosts, HostsThatDoNotAnswerHoldBackAnotherHostsPostersAboutATimeOutForEveryFour) {
+  HeldImageHost sound(poster_image(), HeldImageHost::Hold::answer);
+  constexpr std::chrono::seconds kTimeOut{1};
+  constexpr std::chrono::seconds kBusyMachine{4};
+  for (const std::size_t count : {std::size_t{4}, std::size_t{8}}) {
+    SCOPED_TRACE(std::to_string(count) + " hosts that do not answer");
+    std::vector<std::unique_ptr<UnansweringHost>> silent;
+    for (std::size_t n = 0; n < count; ++n)
+      silent.push_back(std::make_unique<UnansweringHost>(128));
+    const auto found_out = static_cast<std::chrono::seconds::rep>(
+        (count + service::kArtworkWorkers.background - 1) / service::kArtworkWorkers.background);
+    expect_sound_posters_within(
+        {.connect = std::chrono::seconds(60), .whole = kTimeOut},
+        [&](std::size_t n) { return silent[n % count]->address(n); }, sound,
+        kTimeOut * (found_out + 1) + kBusyMachine);
   }
 }
 
