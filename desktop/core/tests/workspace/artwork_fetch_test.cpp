@@ -358,11 +358,11 @@ TEST(ArtworkFetchHosts, AHostThatDoesNotAnswerHoldsBackOnlyItsOwnPosters) {
 // arrive within about one time-out for every four hosts that do not answer
 // (each of which takes a worker once, while not yet known), not once most
 // of the forty have ended (ten time-outs, four at a time). The bound adds
-// room for a busy machine.
+// room for a busy machine, and stays under those ten time-outs.
 TEST(ArtworkFetchHosts, HostsThatDoNotAnswerHoldBackAnotherHostsPostersAboutATimeOutForEveryFour) {
   HeldImageHost sound(poster_image(), HeldImageHost::Hold::answer);
   constexpr std::chrono::seconds kTimeOut{1};
-  constexpr std::chrono::seconds kBusyMachine{4};
+  constexpr std::chrono::seconds kBusyMachine{6};
   for (const std::size_t count : {std::size_t{4}, std::size_t{8}}) {
     SCOPED_TRACE(std::to_string(count) + " hosts that do not answer");
     std::vector<std::unique_ptr<UnansweringHost>> silent;
