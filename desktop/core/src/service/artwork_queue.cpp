@@ -83,12 +83,6 @@ struct ArtworkQueue::State {
     return found == hosts.end() ? none : found->second;
   }
 
-  // Whether some host that waits before its next fetch has jobs waiting.
-  bool waits_with_jobs() const {
-    return std::ranges::any_of(
-        lines, [&](const auto& entry) { return host_of(entry.first).resumes.has_value(); });
-  }
-
   // The screen workers alive but for those whose job is no longer the shown
   // screen's.
   std::size_t screen_in_use() const {
@@ -341,7 +335,7 @@ struct ArtworkQueue::State {
       state->alive.background += background;
       starting.assign(screen, Kind::screen);
       starting.insert(starting.end(), background, Kind::background);
-      start_timer = !state->timer && state->waits_with_jobs();
+      start_timer = !state->timer && state->next_resume().has_value();
       state->timer = state->timer || start_timer;
     }
     for (const Kind kind : starting) {
@@ -421,8 +415,10 @@ std::size_t ArtworkQueue::workers() const {
   return state_->alive.background + state_->alive.screen;
 }
 
-ArtworkQueue::Waits host_waits(const FetchTimes& times) {
-  return {.first = std::chrono::seconds(1), .longest = times.whole};
+std::shared_ptr<ArtworkQueue> make_artwork_queue(const FetchTimes& times) {
+  return std::make_shared<ArtworkQueue>(
+      kArtworkWorkers,
+      ArtworkQueue::Waits{.first = std::chrono::seconds(1), .longest = times.whole});
 }
 
 ArtworkLane lane_of(const ArtworkQueue::Shown& shown) {

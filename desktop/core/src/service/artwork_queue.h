@@ -168,11 +168,11 @@ class ArtworkQueue {
 inline constexpr ArtworkQueue::Workers kArtworkWorkers{.background = 4, .screen = kScreenBodies};
 static_assert(kArtworkWorkers.background <= kBodiesAtOnce - kScreenBodies);
 
-// The program's waits before a next fetch of a host that does not answer,
-// for fetches within `times`: one second at first, growing to the whole
-// fetch time-out, so that a host that goes on not answering is asked about
-// once a time-out.
-ArtworkQueue::Waits host_waits(const FetchTimes& times);
+// The program's queue, with kArtworkWorkers, for fetches within `times`: a
+// host that does not answer waits one second at first before its next
+// fetch, growing to the whole fetch time-out, so that a host that goes on
+// not answering is asked about once a time-out.
+std::shared_ptr<ArtworkQueue> make_artwork_queue(const FetchTimes& times);
 
 // The lane of a job's turns: the screen's while its flag says it is shown,
 // the list's otherwise.

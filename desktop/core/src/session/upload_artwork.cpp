@@ -38,8 +38,7 @@ void UploadSession::request_artwork() {
       session_->context.distributor_logo_url,
   };
   if (!env_.artwork_queue) {
-    env_.artwork_queue = std::make_shared<service::ArtworkQueue>(
-        service::kArtworkWorkers, service::host_waits(env_.artwork_times));
+    env_.artwork_queue = service::make_artwork_queue(env_.artwork_times);
   }
   for (std::size_t kind = 0; kind < std::size(addresses); ++kind) {
     if (!addresses[kind]) continue;

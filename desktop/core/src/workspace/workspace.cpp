@@ -51,8 +51,7 @@ Workspace::Workspace(WorkspaceSetup& setup)
       post_facts_(setup.post_facts ? std::move(setup.post_facts)
                                    : FactsPoster(service::send_facts)),
       session_environment_(std::move(setup.session_environment)) {
-  artwork_queue_ = std::make_shared<service::ArtworkQueue>(
-      service::kArtworkWorkers, service::host_waits(session_environment_.artwork_times));
+  artwork_queue_ = service::make_artwork_queue(session_environment_.artwork_times);
   session_environment_.artwork_queue = artwork_queue_;
   busy_ = std::make_shared<state::BusyGuard>();
   if (setup.make_update_checker) update_checker_ = setup.make_update_checker(busy_);
