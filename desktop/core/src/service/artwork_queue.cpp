@@ -50,10 +50,13 @@ struct ArtworkQueue::State {
     // that the wait was for.
     std::uint64_t waits_ended = 0;
   };
-  // A job taken off the queue, and the waits its host had ended when it was.
+  // A job taken off the queue (none when `run` is empty), the waits its host
+  // had ended when it was, and whether taking it ended a host's wait, which
+  // frees jobs for more workers than the one that took it.
   struct Taken {
     Job job;
     std::uint64_t waits_ended = 0;
+    bool freed = false;
   };
 
   State(Workers workers, Waits host_waits, Time given)
@@ -195,18 +198,21 @@ struct ArtworkQueue::State {
   // `dropped` the unwanted ones it meets: the first of the shown screen's,
   // else, for a background worker, the first of the next line (see
   // next_line), and counts it as running. Empty `run` when there is none.
+  // `freed`, with or without a job, tells that it ended a host's wait, whose
+  // jobs may then have more workers than the one that calls.
   Taken take(Kind kind, std::vector<Job>& dropped) {
     sort_out_all(dropped);
-    end_due_waits(clock->now());
-    if (kind == Kind::screen && screen_in_use() > most.screen) return {};
+    Taken taken;
+    taken.freed = end_due_waits(clock->now());
+    if (kind == Kind::screen && screen_in_use() > most.screen) return taken;
     auto [line, it] = first_shown();
     if (line == nullptr) {
-      if (kind == Kind::screen) return {};
+      if (kind == Kind::screen) return taken;
       line = next_line();
-      if (line == nullptr) return {};
+      if (line == nullptr) return taken;
       it = line->begin();
     }
-    Taken taken{std::move(it->job)};
+    taken.job = std::move(it->job);
     line->erase(it);
     // Counted before the line is tidied away, so that what is known of the
     // host stays while the job runs.
@@ -247,17 +253,23 @@ struct ArtworkQueue::State {
     return true;
   }
 
-  // A worker's life: jobs until none is left for it.
+  // A worker's life: jobs until none is left for it. A wait that it ends
+  // while it looks for a job frees that host's jobs for other workers too
+  // (this one may take none of them, or only one): it starts them, as the
+  // timer does for the waits it ends.
   static void serve(const std::shared_ptr<State>& state, Kind kind) {
     std::unique_lock lock(state->mutex);
     std::vector<Job> dropped;
+    bool freed = false;
     while (true) {
       Taken taken = state->take(kind, dropped);
+      freed = taken.freed;
       if (!taken.job.run) break;
       const auto running = state->running.insert(state->running.end(), {kind, taken.job.shown});
       // What the dropped jobs hold goes without the lock.
       lock.unlock();
       dropped.clear();
+      if (freed) start_workers(state);
       const HostAnswer answer = taken.job.run();
       lock.lock();
       state->running.erase(running);
@@ -272,6 +284,7 @@ struct ArtworkQueue::State {
     }
     --state->alive_of(kind);
     lock.unlock();
+    if (freed) start_workers(state);
   }
 
   // The timer's life: sleeps until the next wait ends, then starts the

@@ -69,6 +69,43 @@ class TestTime final : public base::Clock, public base::Sleeper {
   bool free_ = false;
 };
 
+// A sleeper whose sleeps end only when the test wakes them, whatever the
+// clock reads, or once it lets them all go. Thread-safe.
+class HeldSleeper final : public base::Sleeper {
+ public:
+  void sleep_for(base::Milliseconds /*duration*/) override {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t round = wakings_;
+    ++asleep_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return free_ || wakings_ != round; });
+    --asleep_;
+    changed_.notify_all();
+  }
+  // True once something sleeps; false when nothing does after ten seconds.
+  bool asleep() const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, seconds(10), [&] { return asleep_ > 0; });
+  }
+  void wake() {
+    std::lock_guard lock(mutex_);
+    ++wakings_;
+    changed_.notify_all();
+  }
+  void let_go() {
+    std::lock_guard lock(mutex_);
+    free_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::size_t asleep_ = 0;
+  std::uint64_t wakings_ = 0;
+  bool free_ = false;
+};
+
 // A queue's time, held still until the test moves it, or running freely.
 // The queue's timer may outlive the test: the time runs freely once the
 // test is done with it, so that the timer ends.
@@ -422,7 +459,8 @@ TEST(ArtworkQueueTest, AHostThatDoesNotAnswerWaitsLongerBeforeEachNextFetchUntil
       time.time->advance(wait - milliseconds(1));
       ASSERT_TRUE(time.time->all_asleep());
       EXPECT_EQ(jobs.started_now().size(), started) << "started before its host's wait passed";
-      EXPECT_EQ(queue.workers(), 0u) << "a worker waits for the host";
+      EXPECT_TRUE(drained(queue, static_cast<std::size_t>(last - n)))
+          << "a worker waits for the host";
       time.time->advance(milliseconds(1));
     }
     const std::vector<int> all = jobs.started(started + 1);
@@ -463,6 +501,53 @@ TEST(ArtworkQueueTest, AHostThatWaitsHoldsBackNeitherOtherHostsNorTheShownScreen
   EXPECT_TRUE(drained(queue));
 }
 
+// Host H's wait falls due while another host's job runs and the queue's
+// timer sleeps on: the worker of that job ends the wait when it looks for
+// its next job, and H's jobs start four at once, before the timer wakes and
+// without a call of the queue, whether that worker serves only the shown
+// screen (it takes none of them) or is a background worker (it takes one).
+TEST(ArtworkQueueTest, AWaitThatAWorkerEndsFreesItsHostsJobsForEveryWorker) {
+  struct Case {
+    const char* name;
+    bool shown;
+  };
+  const Case cases[] = {{"a screen worker", true}, {"a background worker", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QueueTime time;
+    const auto sleeper = std::make_shared<HeldSleeper>();
+    const struct LetGo {
+      ~LetGo() { sleeper->let_go(); }
+      std::shared_ptr<HeldSleeper> sleeper;
+    } let_go{sleeper};
+    ArtworkQueue queue({.background = 4, .screen = 1}, kWaits, {time.time, sleeper});
+    HeldJobs jobs;
+    const std::string host = "https://host";
+    queue.submit(jobs.job(0, nullptr, host, HostAnswer::unanswered));
+    ASSERT_EQ(jobs.started(1), (std::vector<int>{0}));
+    jobs.let_through(0);
+    ASSERT_TRUE(drained(queue));
+    for (int n = 1; n <= 8; ++n) queue.submit(jobs.job(n, nullptr, host));
+    ASSERT_TRUE(sleeper->asleep()) << "the timer";
+    ASSERT_TRUE(drained(queue, 8));
+    queue.submit(jobs.job(100, c.shown ? flag(true) : nullptr));
+    ASSERT_EQ(jobs.started(2).back(), 100);
+    ASSERT_EQ(queue.waiting(), 8u);
+
+    time.time->advance(kWaits.first);
+    jobs.let_through(100);
+    const std::vector<int> started = jobs.started(6);
+    ASSERT_EQ(started.size(), 6u);
+    EXPECT_EQ(in_order({started.begin() + 2, started.end()}), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(queue.waiting(), 4u);
+
+    sleeper->wake();
+    jobs.let_all_through();
+    EXPECT_TRUE(jobs.ended(10));
+    EXPECT_TRUE(drained(queue));
+  }
+}
+
 // The jobs of a host that waits are dropped unrun once no longer wanted,
 // and when the queue is destroyed, which does not wait for the host.
 TEST(ArtworkQueueTest, TheJobsOfAHostThatWaitsAreDroppedWhenNoLongerWantedAndWithTheQueue) {
@@ -490,6 +575,8 @@ TEST(ArtworkQueueTest, TheJobsOfAHostThatWaitsAreDroppedWhenNoLongerWantedAndWit
     queue.submit(held(2, kept_by_waiting));
     jobs.let_through(0);
     ASSERT_TRUE(time.time->all_asleep());
+    // The worker of job 0 has left: none of the jobs is in its hands.
+    ASSERT_TRUE(drained(queue, 2));
 
     *wanted = false;
     queue.drop_unwanted();
