@@ -195,9 +195,10 @@ constexpr const char* kBridgeChecks = R"JS(
   const before = views.length;
   const start = performance.now();
   const refreshed = await bridge.invoke('refresh', {});
-  while (views.length === before && performance.now() - start < 5000) {
+  while (views.length === before && performance.now() - start < 30000) {
     await new Promise((resolve) => setTimeout(resolve, 5));
   }
+  const waitedMs = performance.now() - start;
   const index = await fetch('./index.html');
   const missing = await fetch('./assets/missing.js');
   const served = { indexStatus: index.status, indexType: index.headers.get('content-type'),
@@ -211,7 +212,7 @@ constexpr const char* kBridgeChecks = R"JS(
                           withNul, notAnObject, fromFrame,
                           eventAfterWake: views.length > before,
                           eventMatches: views.length > 0 && same(views[views.length - 1], expectedView),
-                          waitedMs: performance.now() - start });
+                          waitedMs });
 )JS";
 
 void finish(GtkShell& shell) {

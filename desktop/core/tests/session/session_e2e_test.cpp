@@ -153,14 +153,20 @@ TEST(UploadSessionEndToEnd, OpenChooseStartPauseResumeReceive) {
   EXPECT_EQ(status_file(data)->recipient, "Cinema Lumière");
 
   session.folder_chosen(dir / "DCP");
-  // The second part waits long enough at the storage for a pause to be asked.
-  service->add_fault(Endpoint::put_part,
-                     Fault::stall(std::chrono::milliseconds(1500)).on_path("/2"));
+  // The second part waits at the storage until the pause has been asked.
+  service->add_fault(Endpoint::put_part, Fault::stall(std::chrono::seconds(60)).on_path("/2"));
   session.start();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (service->stalled_requests() == 0 && std::chrono::steady_clock::now() < deadline) {
+    session.drain_messages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(service->stalled_requests(), 1u) << "the second part never reached the storage";
   ASSERT_TRUE(until([&] { return session.fields().completed_bytes > 0; }));
   EXPECT_EQ(session.upload_status(), UploadStatus::running);
   EXPECT_EQ(status_file(data)->status, UploadStatus::running);
   session.pause();
+  service->end_stalls();
   ASSERT_TRUE(until([&] { return !session.fields().job_running; }));
   EXPECT_EQ(session.fields().phase, UploadPhase::paused);
   EXPECT_EQ(session.fields().status_text, text::current_text("progress.paused"));

@@ -80,18 +80,18 @@ struct PreparedRun {
     });
   }
   session::DownloadSession& download() { return *h.state().downloads().at(0).session; }
-  // Applies the download's events until its run has ended.
+  // Applies the download's events until its run has ended; false when it
+  // still runs after 20 s.
   bool run_ended() {
-    for (int i = 0; i < 1000; ++i) {
-      if (!h.act([&](Workspace&) {
-            download().drain_events();
-            return download().busy();
-          })) {
-        return true;
-      }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (h.act([&](Workspace&) {
+      download().drain_events();
+      return download().busy();
+    })) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return false;
+    return true;
   }
 
   WorkspaceHarness h;

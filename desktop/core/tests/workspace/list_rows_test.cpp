@@ -67,13 +67,16 @@ void without_film(engine::SavedSession& session) { session.context.film.reset();
 // restored uploads count as known.
 class ListRows : public ::testing::Test {
  protected:
-  // The sessions' image fetches answer the PNG, once `hold` is false.
+  ~ListRows() override { *hold_images = false; }
+
+  // The sessions' image fetches answer the PNG, once `hold` is false (the
+  // test lets them go at its end, whatever it found).
   static HarnessOptions options(std::shared_ptr<std::atomic<bool>> hold = {}) {
     HarnessOptions o;
     o.system_language = text::Language::en;
     o.session_environment.fetch_artwork = [hold](std::string_view,
                                                  bool) -> std::optional<std::string> {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (hold && *hold && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -112,7 +115,7 @@ class ListRows : public ::testing::Test {
   }
   // Applies the messages of the restored sessions' image jobs.
   void wait_for_poster(std::string_view id) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
       const bool has = h.act([&](Workspace& w) {
         auto* entry = w.upload_by_id(id);

@@ -1,9 +1,9 @@
 // A scripted engine for the workspace's transfer sessions, for tests that
 // must decide when a transfer ends: an opening answers at once with the
 // answer set here; an upload or download run lasts until its pause or stop
-// flag is raised, or until the test lets every run end. The session jobs
-// run on detached threads, so `tick_until` ticks until their messages have
-// been applied.
+// flag is raised, or until the test lets every run end (at the latest when
+// the engine is destroyed). The session jobs run on detached threads, so
+// `tick_until` ticks until their messages have been applied.
 #pragma once
 
 #include <atomic>
@@ -21,6 +21,12 @@ namespace orvanta::workspace {
 
 class ScriptedEngine {
  public:
+  ScriptedEngine() = default;
+  // The runs still going end once the test's engine goes.
+  ~ScriptedEngine() { let_runs_end(); }
+  ScriptedEngine(const ScriptedEngine&) = delete;
+  ScriptedEngine& operator=(const ScriptedEngine&) = delete;
+
   // The environment handed to the workspace. The runs it starts keep the
   // engine's state alive, so a run may outlive the test's engine.
   session::SessionEnvironment environment() const {
@@ -87,13 +93,10 @@ class ScriptedEngine {
     std::atomic<int> downloads{0};
     std::atomic<bool> end_runs{false};
 
-    // Waits until `flag` is raised (true) or the runs may end; a run never
-    // outlasts a stuck test by more than a few seconds.
+    // Waits until `flag` is raised (true) or the runs may end: at the
+    // latest when the test's engine goes, however long the test took.
     bool wait_for(const std::atomic<bool>& flag) {
-      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (!flag && !end_runs && std::chrono::steady_clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      while (!flag && !end_runs) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       return flag;
     }
   };
