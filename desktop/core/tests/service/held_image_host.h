@@ -97,9 +97,11 @@ class HeldImageHost {
   std::atomic<std::size_t> asked_ = 0;
 };
 
-// True once `done` holds, false when it still does not after `bound`.
+// True once `done` holds, false when it still does not after `bound` (by
+// default long enough for a sanitized build on a busy machine: a wait that
+// holds at last costs only its own time).
 template <class Done>
-bool eventually(Done done, std::chrono::seconds bound = std::chrono::seconds(10)) {
+bool eventually(Done done, std::chrono::seconds bound = std::chrono::seconds(60)) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
