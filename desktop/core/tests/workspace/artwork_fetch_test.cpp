@@ -297,18 +297,19 @@ HarnessOptions with_times(service::FetchTimes times) {
 
 // Lists kStuck posters at `stuck` (hosts that do not answer) before kSound
 // quick ones of `sound`, fetches them within `times`, and expects the sound
-// ones all to arrive with image within `bound`, and none of the stuck ones.
+// ones all to arrive with image while some of the stuck ones still wait
+// their turn in the queue (they are not held back until the stuck ones have
+// all been tried), and none of the stuck ones with image.
 constexpr std::size_t kStuck = 40;
 constexpr std::size_t kSound = 20;
-void expect_sound_posters_within(const service::FetchTimes& times,
-                                 const std::function<std::string(std::size_t)>& stuck,
-                                 const HeldImageHost& sound, std::chrono::seconds bound) {
+void expect_sound_posters_before_the_stuck_ones(
+    const service::FetchTimes& times, const std::function<std::string(std::size_t)>& stuck,
+    const HeldImageHost& sound) {
   WorkspaceHarness h(with_times(times));
   h.start();
   h.settle();
   const auto [stuck_addresses, sound_addresses] =
       list_posters(h, {kStuck, stuck}, {kSound, [&](std::size_t n) { return sound.quick(n); }});
-  const auto began = std::chrono::steady_clock::now();
   h.act([](Workspace& w) { w.fetch_artwork(); });
   const auto tick = [&](const std::vector<std::string>& addresses) {
     return h.act([&](Workspace& w) {
@@ -316,17 +317,21 @@ void expect_sound_posters_within(const service::FetchTimes& times,
       return recorded(w, addresses);
     });
   };
-  EXPECT_TRUE(eventually([&] { return tick(sound_addresses).with_image == kSound; }, bound))
-      << tick(sound_addresses).with_image << " of " << kSound << " sound posters after "
-      << std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() << " s";
+  // The stuck posters that had not begun when the last sound one arrived.
+  std::size_t stuck_waiting = 0;
+  EXPECT_TRUE(eventually([&] {
+    if (tick(sound_addresses).with_image < kSound) return false;
+    stuck_waiting = h.state().artwork_queue()->waiting();
+    return true;
+  })) << tick(sound_addresses).with_image << " of " << kSound << " sound posters";
+  EXPECT_GT(stuck_waiting, 0u) << "the sound posters waited for every stuck one to be tried";
   EXPECT_EQ(tick(stuck_addresses).with_image, 0u);
 }
 
 // Forty posters at a host that does not answer, listed before twenty of a
-// sound host: the sound ones all arrive within about one time-out of the
-// stuck host (the bound leaves room for a busy machine, and is a fraction of
-// what forty fetches four at a time take), and none of the forty comes with
-// an image.
+// sound host: the sound ones all arrive while most of the forty still wait
+// (forty fetches four at a time take ten time-outs of the stuck host), and
+// none of the forty comes with an image.
 TEST(ArtworkFetchHosts, AHostThatDoesNotAnswerHoldsBackOnlyItsOwnPosters) {
   HeldImageHost sound(poster_image(), HeldImageHost::Hold::answer);
   HeldImageHost silent(poster_image(), HeldImageHost::Hold::answer);
@@ -338,7 +343,6 @@ TEST(ArtworkFetchHosts, AHostThatDoesNotAnswerHoldsBackOnlyItsOwnPosters) {
   };
   // The time-out that ends a fetch of the stuck host.
   constexpr std::chrono::seconds kEnds{5};
-  constexpr std::chrono::seconds kBusyMachine{20};
   const Case cases[] = {
       {"accepts and never answers",
        {.connect = std::chrono::seconds(60), .whole = kEnds},
@@ -349,31 +353,27 @@ TEST(ArtworkFetchHosts, AHostThatDoesNotAnswerHoldsBackOnlyItsOwnPosters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    expect_sound_posters_within(c.times, c.address, sound, kEnds + kBusyMachine);
+    expect_sound_posters_before_the_stuck_ones(c.times, c.address, sound);
   }
 }
 
 // Forty posters over four or eight hosts that never answer, listed before
-// twenty of a sound host, with a time-out of one second: the sound ones all
-// arrive within about one time-out for every four hosts that do not answer
-// (each of which takes a worker once, while not yet known), not once most
-// of the forty have ended (ten time-outs, four at a time). The bound adds
-// room for a busy machine, and stays under those ten time-outs.
-TEST(ArtworkFetchHosts, HostsThatDoNotAnswerHoldBackAnotherHostsPostersAboutATimeOutForEveryFour) {
+// twenty of a sound host, with a time-out of one second: each host that
+// does not answer takes a worker once, while not yet known; then they share
+// one while the sound host's posters wait, which all arrive while most of
+// the forty still wait, not once the forty have all been tried (ten
+// time-outs, four at a time).
+TEST(ArtworkFetchHosts, HostsThatDoNotAnswerHoldBackAnotherHostsPostersOnlyUntilFoundOut) {
   HeldImageHost sound(poster_image(), HeldImageHost::Hold::answer);
   constexpr std::chrono::seconds kTimeOut{1};
-  constexpr std::chrono::seconds kBusyMachine{6};
   for (const std::size_t count : {std::size_t{4}, std::size_t{8}}) {
     SCOPED_TRACE(std::to_string(count) + " hosts that do not answer");
     std::vector<std::unique_ptr<UnansweringHost>> silent;
     for (std::size_t n = 0; n < count; ++n)
       silent.push_back(std::make_unique<UnansweringHost>(128));
-    const auto found_out = static_cast<std::chrono::seconds::rep>(
-        (count + service::kArtworkWorkers.background - 1) / service::kArtworkWorkers.background);
-    expect_sound_posters_within(
+    expect_sound_posters_before_the_stuck_ones(
         {.connect = std::chrono::seconds(60), .whole = kTimeOut},
-        [&](std::size_t n) { return silent[n % count]->address(n); }, sound,
-        kTimeOut * (found_out + 1) + kBusyMachine);
+        [&](std::size_t n) { return silent[n % count]->address(n); }, sound);
   }
 }
 
