@@ -480,9 +480,11 @@ class ReferenceService {
   // ---- faults
   void add_fault(Endpoint endpoint, Fault fault);
   void clear_faults();
-  // How many requests wait in a stall (before their answer) right now.
+  // How many requests wait in a stall right now, before their answer or
+  // after the first bytes of its body.
   std::size_t stalled_requests() const;
-  // Ends every stall that waits now: their requests are served at once.
+  // Ends every stall that waits now: their requests are served, or their
+  // bodies sent on, at once.
   void end_stalls();
   // Closes a server's listening port: connections are refused until
   // `accept_connections` (same port). Open connections are closed too.

@@ -18,6 +18,7 @@
 #include "testing/src/child_process.h"
 #include "testing/src/dcp_fixture.h"
 #include "testing/src/temp_dir.h"
+#include "testing/src/wait_until.h"
 
 namespace orvanta::testing {
 namespace {
@@ -462,6 +463,16 @@ class ShareTest : public ReferenceServiceTest {
     return body_of(answer);
   }
 
+  // Shares the folder as "download-1" and gives the storage's base address
+  // and the path of the reel's signed address.
+  std::pair<std::string, std::string> shared_reel_address() {
+    ShareSetup setup;
+    setup.dcp_folder = folder / "DCP";
+    EXPECT_TRUE(service->create_share(setup));
+    auto [session, token, view] = open_session("download-1");
+    return split_url(file_url(session, token, "file-2")["url"]);
+  }
+
   TempDir folder;
   const std::string reel = pattern_bytes(1000, 3);
 };
@@ -559,11 +570,7 @@ TEST_F(ShareTest, ReadinessStagesAndRevocation) {
 }
 
 TEST_F(ShareTest, ScriptedStorageFaults) {
-  ShareSetup setup;
-  setup.dcp_folder = folder / "DCP";
-  ASSERT_TRUE(service->create_share(setup));
-  auto [session, token, view] = open_session("download-1");
-  auto [storage, target] = split_url(file_url(session, token, "file-2")["url"]);
+  auto [storage, target] = shared_reel_address();
   httplib::Client reader(storage);
   const httplib::Headers range = {{"Range", "bytes=100-199"}};
 
@@ -601,6 +608,39 @@ TEST_F(ShareTest, ScriptedStorageFaults) {
   EXPECT_TRUE(log[0].faulted);
   EXPECT_FALSE(log[4].faulted);
   EXPECT_EQ(log[4].status, 206);
+}
+
+// A stall, before the answer or after the first bytes of its body, is
+// counted while it waits and ends when the test says, long before its own
+// time: the client would give up first.
+TEST_F(ShareTest, StallsAreCountedAndEndedOnRequest) {
+  auto [storage, target] = shared_reel_address();
+  struct Case {
+    std::string name;
+    Fault fault;
+  };
+  const Case cases[] = {{"before the answer", Fault::stall(std::chrono::hours(1))},
+                        {"after 10 bytes of the body", Fault::stall(std::chrono::hours(1), 10)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service->add_fault(Endpoint::get_file, c.fault);
+    int status = 0;
+    std::string body;
+    std::thread reading([&, storage = storage, target = target] {
+      httplib::Client reader(storage);
+      reader.set_read_timeout(std::chrono::seconds(60));
+      if (auto answer = reader.Get(target, {{"Range", "bytes=100-199"}})) {
+        status = answer->status;
+        body = answer->body;
+      }
+    });
+    EXPECT_TRUE(wait_until([&] { return service->stalled_requests() == 1; }));
+    service->end_stalls();
+    reading.join();
+    EXPECT_EQ(service->stalled_requests(), 0u);
+    EXPECT_EQ(status, 206);
+    EXPECT_TRUE(body == reel.substr(100, 100));
+  }
 }
 
 TEST_F(ReferenceServiceTest, HangUpAndRefusedConnectionsGiveNoAnswer) {
