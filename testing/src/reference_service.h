@@ -379,6 +379,9 @@ struct ReferenceServiceOptions {
   // a fixed loopback address of the service is pointed at it this way.
   std::string host = "127.0.0.1";
   std::uint16_t central_port = 0;
+  // How long a kept-alive connection may stay idle before its server closes
+  // it. A server that stops closes its connections at once whatever this is.
+  std::chrono::seconds keep_alive_idle{5};
   // The service's mail: called with each sign-in code it sends (on a
   // server's thread, while the service's state is locked: it must not call
   // the service). A manual run prints them on its console.

@@ -71,8 +71,12 @@ std::map<std::string, std::string> package_with_reel(const std::string& reel) {
 
 class ReferenceServiceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto started = ReferenceService::start();
+  void SetUp() override { start_service(); }
+
+  // Starts the service anew, in place of the one running.
+  void start_service(ReferenceServiceOptions options = {}) {
+    service.reset();
+    auto started = ReferenceService::start(std::move(options));
     ASSERT_TRUE(started) << started.error().full_text();
     service = std::move(*started);
   }
@@ -644,6 +648,11 @@ TEST_F(ShareTest, StallsAreCountedAndEndedOnRequest) {
 }
 
 TEST_F(ReferenceServiceTest, HangUpAndRefusedConnectionsGiveNoAnswer) {
+  // Idle kept-alive connections stay open longer than the test may run, so
+  // that a refusal that waited for them to end by itself would never end.
+  ReferenceServiceOptions options;
+  options.keep_alive_idle = std::chrono::hours(1);
+  start_service(std::move(options));
   const DeliveryHandle handle = make_delivery();
   const std::string bytes = pattern_bytes(5 * kMiB + 1);
   json remote = post_manifest(handle, {{"big.bin", bytes}});
@@ -654,13 +663,12 @@ TEST_F(ReferenceServiceTest, HangUpAndRefusedConnectionsGiveNoAnswer) {
   EXPECT_TRUE(service->stored_parts(handle.delivery_id, "big.bin").empty());
   EXPECT_EQ(service->requests_to(Endpoint::put_part).at(0).status, 0);
 
-  // A connection kept alive from before is closed too, and quickly.
+  // A connection kept alive from before is closed too: the refusal ends,
+  // which it does only once no connection is open.
   httplib::Client kept(service->receiver_url());
   kept.set_keep_alive(true);
   ASSERT_TRUE(kept.Get(base(handle), bearer(handle.upload_token)));
-  const auto before = std::chrono::steady_clock::now();
   service->refuse_connections(Role::receiver);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
   auto refused = client(Role::receiver).Get(base(handle), bearer(handle.upload_token));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), httplib::Error::Connection);
