@@ -677,14 +677,16 @@ TEST_F(ReferenceServiceTest, HangUpAndRefusedConnectionsGiveNoAnswer) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->status, 200);
 
-  service->refuse_connections_for(Role::storage, std::chrono::milliseconds(100));
+  // Refused for a time: refused at once, and answered again once the time
+  // has passed (or when accepted before).
+  service->refuse_connections_for(Role::storage, std::chrono::seconds(60));
   EXPECT_FALSE(client(Role::storage).Get("/"));
-  bool reopened = false;
-  for (int i = 0; i < 100 && !reopened; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    reopened = static_cast<bool>(client(Role::storage).Get("/"));
-  }
-  EXPECT_TRUE(reopened);
+  ASSERT_TRUE(service->accept_connections(Role::storage));
+  EXPECT_TRUE(client(Role::storage).Get("/"));
+  const auto began = std::chrono::steady_clock::now();
+  service->refuse_connections_for(Role::storage, std::chrono::milliseconds(100));
+  ASSERT_TRUE(wait_until([&] { return static_cast<bool>(client(Role::storage).Get("/")); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(100));
 }
 
 TEST_F(ReferenceServiceTest, FaultsMatchTheirPathAndAreSpentInOrder) {
