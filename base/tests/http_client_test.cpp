@@ -75,10 +75,11 @@ class LoopbackServer {
   }
   int port() const { return port_; }
 
-  // Lets a handler wait until the test is done with it.
+  // Lets a handler wait until the test is done with it, or the server
+  // stops; the bound only keeps a test that fails from hanging.
   void hold() {
     std::unique_lock lock(mutex_);
-    cv_.wait_for(lock, 5s, [this] { return released_; });
+    cv_.wait_for(lock, 60s, [this] { return released_; });
   }
   void release() {
     std::lock_guard lock(mutex_);
@@ -421,6 +422,9 @@ TEST(HttpClient, TransportFailuresNeverNameTheAddress) {
 
 TEST(HttpClient, RequestTimeLimitEndsAStalledAnswer) {
   LoopbackServer s;
+  s.server.Get("/open", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("open", "text/plain");
+  });
   s.server.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
     s.hold();
     res.set_content("late", "text/plain");
@@ -428,8 +432,13 @@ TEST(HttpClient, RequestTimeLimitEndsAStalledAnswer) {
   s.start();
   HttpClientOptions options;
   options.allow_http = true;
-  options.request_timeout = 200ms;
+  options.request_timeout = 1s;
   auto c = HttpClient::create(options).value();
+  // The connection is opened first, without the time limit, so that the
+  // limit of the stalled request is spent waiting for its answer.
+  HttpRequest opening = get(s.url("/open"));
+  opening.limit = TimeLimit::stall;
+  ASSERT_TRUE(c.send(opening));
   auto r = c.send(get(s.url("/slow")));
   s.release();
   ASSERT_FALSE(r);

@@ -240,10 +240,11 @@ std::unique_ptr<httplib::Server> make_server(ReferenceService::State& state, Rol
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
   server->set_keep_alive_max_count(1000);
+  server->set_keep_alive_timeout(state.options.keep_alive_idle.count());
   // A kept-alive connection holds a worker until it closes or stays idle
-  // for five seconds, and a client opens a connection of its own for every
-  // request it must not send twice: with the library's few workers, the
-  // next request would wait those five seconds for one.
+  // for `keep_alive_idle`, and a client opens a connection of its own for
+  // every request it must not send twice: with the library's few workers,
+  // the next request would wait that long for one.
   server->new_task_queue = [] { return new httplib::ThreadPool(64); };
   // Small answers on a kept-alive connection would otherwise wait for the
   // client's delayed acknowledgement (about 40 ms each).

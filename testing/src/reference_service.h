@@ -379,6 +379,9 @@ struct ReferenceServiceOptions {
   // a fixed loopback address of the service is pointed at it this way.
   std::string host = "127.0.0.1";
   std::uint16_t central_port = 0;
+  // How long a kept-alive connection may stay idle before its server closes
+  // it. A server that stops closes its connections at once whatever this is.
+  std::chrono::seconds keep_alive_idle{5};
   // The service's mail: called with each sign-in code it sends (on a
   // server's thread, while the service's state is locked: it must not call
   // the service). A manual run prints them on its console.
@@ -480,9 +483,11 @@ class ReferenceService {
   // ---- faults
   void add_fault(Endpoint endpoint, Fault fault);
   void clear_faults();
-  // How many requests wait in a stall (before their answer) right now.
+  // How many requests wait in a stall right now, before their answer or
+  // after the first bytes of its body.
   std::size_t stalled_requests() const;
-  // Ends every stall that waits now: their requests are served at once.
+  // Ends every stall that waits now: their requests are served, or their
+  // bodies sent on, at once.
   void end_stalls();
   // Closes a server's listening port: connections are refused until
   // `accept_connections` (same port). Open connections are closed too.

@@ -18,6 +18,7 @@
 #include "testing/src/child_process.h"
 #include "testing/src/dcp_fixture.h"
 #include "testing/src/temp_dir.h"
+#include "testing/src/wait_until.h"
 
 namespace orvanta::testing {
 namespace {
@@ -70,8 +71,12 @@ std::map<std::string, std::string> package_with_reel(const std::string& reel) {
 
 class ReferenceServiceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto started = ReferenceService::start();
+  void SetUp() override { start_service(); }
+
+  // Starts the service anew, in place of the one running.
+  void start_service(ReferenceServiceOptions options = {}) {
+    service.reset();
+    auto started = ReferenceService::start(std::move(options));
     ASSERT_TRUE(started) << started.error().full_text();
     service = std::move(*started);
   }
@@ -462,6 +467,16 @@ class ShareTest : public ReferenceServiceTest {
     return body_of(answer);
   }
 
+  // Shares the folder as "download-1" and gives the storage's base address
+  // and the path of the reel's signed address.
+  std::pair<std::string, std::string> shared_reel_address() {
+    ShareSetup setup;
+    setup.dcp_folder = folder / "DCP";
+    EXPECT_TRUE(service->create_share(setup));
+    auto [session, token, view] = open_session("download-1");
+    return split_url(file_url(session, token, "file-2")["url"]);
+  }
+
   TempDir folder;
   const std::string reel = pattern_bytes(1000, 3);
 };
@@ -559,11 +574,7 @@ TEST_F(ShareTest, ReadinessStagesAndRevocation) {
 }
 
 TEST_F(ShareTest, ScriptedStorageFaults) {
-  ShareSetup setup;
-  setup.dcp_folder = folder / "DCP";
-  ASSERT_TRUE(service->create_share(setup));
-  auto [session, token, view] = open_session("download-1");
-  auto [storage, target] = split_url(file_url(session, token, "file-2")["url"]);
+  auto [storage, target] = shared_reel_address();
   httplib::Client reader(storage);
   const httplib::Headers range = {{"Range", "bytes=100-199"}};
 
@@ -603,7 +614,45 @@ TEST_F(ShareTest, ScriptedStorageFaults) {
   EXPECT_EQ(log[4].status, 206);
 }
 
+// A stall, before the answer or after the first bytes of its body, is
+// counted while it waits and ends when the test says, long before its own
+// time: the client would give up first.
+TEST_F(ShareTest, StallsAreCountedAndEndedOnRequest) {
+  auto [storage, target] = shared_reel_address();
+  struct Case {
+    std::string name;
+    Fault fault;
+  };
+  const Case cases[] = {{"before the answer", Fault::stall(std::chrono::hours(1))},
+                        {"after 10 bytes of the body", Fault::stall(std::chrono::hours(1), 10)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service->add_fault(Endpoint::get_file, c.fault);
+    int status = 0;
+    std::string body;
+    std::thread reading([&, storage = storage, target = target] {
+      httplib::Client reader(storage);
+      reader.set_read_timeout(std::chrono::seconds(60));
+      if (auto answer = reader.Get(target, {{"Range", "bytes=100-199"}})) {
+        status = answer->status;
+        body = answer->body;
+      }
+    });
+    EXPECT_TRUE(wait_until([&] { return service->stalled_requests() == 1; }));
+    service->end_stalls();
+    reading.join();
+    EXPECT_EQ(service->stalled_requests(), 0u);
+    EXPECT_EQ(status, 206);
+    EXPECT_TRUE(body == reel.substr(100, 100));
+  }
+}
+
 TEST_F(ReferenceServiceTest, HangUpAndRefusedConnectionsGiveNoAnswer) {
+  // Idle kept-alive connections stay open longer than the test may run, so
+  // that a refusal that waited for them to end by itself would never end.
+  ReferenceServiceOptions options;
+  options.keep_alive_idle = std::chrono::hours(1);
+  start_service(std::move(options));
   const DeliveryHandle handle = make_delivery();
   const std::string bytes = pattern_bytes(5 * kMiB + 1);
   json remote = post_manifest(handle, {{"big.bin", bytes}});
@@ -614,13 +663,12 @@ TEST_F(ReferenceServiceTest, HangUpAndRefusedConnectionsGiveNoAnswer) {
   EXPECT_TRUE(service->stored_parts(handle.delivery_id, "big.bin").empty());
   EXPECT_EQ(service->requests_to(Endpoint::put_part).at(0).status, 0);
 
-  // A connection kept alive from before is closed too, and quickly.
+  // A connection kept alive from before is closed too: the refusal ends,
+  // which it does only once no connection is open.
   httplib::Client kept(service->receiver_url());
   kept.set_keep_alive(true);
   ASSERT_TRUE(kept.Get(base(handle), bearer(handle.upload_token)));
-  const auto before = std::chrono::steady_clock::now();
   service->refuse_connections(Role::receiver);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
   auto refused = client(Role::receiver).Get(base(handle), bearer(handle.upload_token));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), httplib::Error::Connection);
@@ -629,14 +677,16 @@ TEST_F(ReferenceServiceTest, HangUpAndRefusedConnectionsGiveNoAnswer) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->status, 200);
 
-  service->refuse_connections_for(Role::storage, std::chrono::milliseconds(100));
+  // Refused for a time: refused at once, and answered again once the time
+  // has passed (or when accepted before).
+  service->refuse_connections_for(Role::storage, std::chrono::seconds(60));
   EXPECT_FALSE(client(Role::storage).Get("/"));
-  bool reopened = false;
-  for (int i = 0; i < 100 && !reopened; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    reopened = static_cast<bool>(client(Role::storage).Get("/"));
-  }
-  EXPECT_TRUE(reopened);
+  ASSERT_TRUE(service->accept_connections(Role::storage));
+  EXPECT_TRUE(client(Role::storage).Get("/"));
+  const auto began = std::chrono::steady_clock::now();
+  service->refuse_connections_for(Role::storage, std::chrono::milliseconds(100));
+  ASSERT_TRUE(wait_until([&] { return static_cast<bool>(client(Role::storage).Get("/")); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(100));
 }
 
 TEST_F(ReferenceServiceTest, FaultsMatchTheirPathAndAreSpentInOrder) {

@@ -47,6 +47,20 @@ BodyShape body_shape(const std::optional<Fault>& fault) {
   return shape;
 }
 
+// A stall of `role`'s server: waits at most `wait`, counted among the
+// stalled requests, and ends early at `end_stalls` or when the service or
+// that server stops.
+void wait_in_stall(State& state, Role role, std::chrono::milliseconds wait) {
+  std::unique_lock lock(state.mutex);
+  const std::uint64_t round = state.stalls_ended;
+  ++state.stalled;
+  state.wake.wait_for(lock, wait, [&] {
+    return state.stopping.load() || !state.servers[static_cast<int>(role)].listening ||
+           state.stalls_ended != round;
+  });
+  --state.stalled;
+}
+
 }  // namespace
 
 Exchange::Exchange(State& service, Role server_role, const httplib::Request& http_request,
@@ -180,11 +194,7 @@ void Exchange::answer_stream(int status, std::uint64_t length, std::string conte
         if (shape.cut_after && offset >= *shape.cut_after) return false;
         if (shape.stall_after && !progress->stalled && offset >= *shape.stall_after) {
           progress->stalled = true;
-          std::unique_lock lock(service->mutex);
-          service->wake.wait_for(lock, shape.stall, [&] {
-            return service->stopping.load() ||
-                   !service->servers[static_cast<int>(server_role)].listening;
-          });
+          wait_in_stall(*service, server_role, shape.stall);
         }
         std::uint64_t count = std::min<std::uint64_t>({wanted, kStreamBlock, this_length - offset});
         if (shape.cut_after) count = std::min<std::uint64_t>(count, *shape.cut_after - offset);
@@ -212,16 +222,7 @@ void Exchange::publish_record() {
   state.log.push_back(std::move(record));
 }
 
-void Exchange::pause_for(std::chrono::milliseconds wait) const {
-  std::unique_lock lock(state.mutex);
-  const std::uint64_t round = state.stalls_ended;
-  ++state.stalled;
-  state.wake.wait_for(lock, wait, [&] {
-    return state.stopping.load() || !state.servers[static_cast<int>(role)].listening ||
-           state.stalls_ended != round;
-  });
-  --state.stalled;
-}
+void Exchange::pause_for(std::chrono::milliseconds wait) const { wait_in_stall(state, role, wait); }
 
 // The HTTP library does not hand its sockets out, so connections are found
 // among the process's descriptors by their ports. A connection cannot be

@@ -77,7 +77,9 @@ class Exchange {
   // or 0 after a hang-up.
   void publish_record();
 
-  // Waits `wait`, ending early when the service or this server stops.
+  // Waits `wait` before the answer, as a stall: counted by
+  // `stalled_requests`, and ended early by `end_stalls` or when the service
+  // or this server stops.
   void pause_for(std::chrono::milliseconds wait) const;
 
  private:

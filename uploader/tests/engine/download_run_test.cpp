@@ -15,6 +15,7 @@
 #include "uploader/src/engine/errors.h"
 #include "platform/src/read_file.h"
 #include "testing/src/temp_dir.h"
+#include "testing/src/wait_until.h"
 
 namespace orvanta::engine::download_test {
 namespace {
@@ -304,20 +305,17 @@ TEST(DownloadRun, PauseKeepsThePartialFileAndTheNextRunContinuesIt) {
     SCOPED_TRACE(c.name);
     ShareFixture share;
     std::thread raiser;
+    bool stalled = false;
     if (c.during_the_range) {
-      // The first range of the big file stops for a moment after 100 KiB;
-      // the flag goes up once its address was asked for, so while its GET runs.
-      share.service().add_fault(Endpoint::get_file,
-                                Fault::stall(std::chrono::milliseconds(300), 100 * 1024)
-                                    .on_path(share.storage_path(kBig)));
-      const std::string big_url = "/files/" + share.file_id(kBig) + "/";
-      raiser = std::thread([&share, big_url] {
-        for (int i = 0; i < 2500 && !share.pause(); ++i) {
-          for (const auto& r : share.service().requests_to(Endpoint::file_url)) {
-            if (r.path.find(big_url) != r.path.npos) share.pause() = true;
-          }
-          std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+      // The first range of the big file stops after 100 KiB until the flag
+      // is up, so the flag goes up while its GET runs.
+      share.service().add_fault(
+          Endpoint::get_file,
+          Fault::stall(std::chrono::hours(1), 100 * 1024).on_path(share.storage_path(kBig)));
+      raiser = std::thread([&share, &stalled] {
+        stalled = testing::wait_until([&] { return share.service().stalled_requests() == 1; });
+        if (stalled) share.pause() = true;
+        share.service().end_stalls();
       });
     } else {
       share.on_event = [&](const DownloadRunEvent& e) {
@@ -329,6 +327,7 @@ TEST(DownloadRun, PauseKeepsThePartialFileAndTheNextRunContinuesIt) {
     }
     const auto result = share.run();
     if (raiser.joinable()) raiser.join();
+    EXPECT_EQ(stalled, c.during_the_range);
     ASSERT_TRUE(result);
     EXPECT_TRUE(std::holds_alternative<ev::Paused>(share.events().back()));
     EXPECT_EQ(share.journal_codes().back(), "download.paused");
