@@ -10,9 +10,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "testing/src/wait_until.h"
 
 namespace orvanta::service::test {
 
@@ -100,14 +103,9 @@ class HeldImageHost {
 // True once `done` holds, false when it still does not after `bound` (by
 // default long enough for a sanitized build on a busy machine: a wait that
 // holds at last costs only its own time).
-template <class Done>
-bool eventually(Done done, std::chrono::seconds bound = std::chrono::seconds(60)) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+inline bool eventually(const std::function<bool()>& done,
+                       std::chrono::seconds bound = std::chrono::seconds(60)) {
+  return testing::wait_until(done, bound);
 }
 
 }  // namespace orvanta::service::test

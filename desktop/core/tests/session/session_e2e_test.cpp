@@ -26,6 +26,7 @@
 #include "testing/src/dcp_fixture.h"
 #include "testing/src/reference_service.h"
 #include "testing/src/temp_dir.h"
+#include "testing/src/wait_until.h"
 #include "uploader/src/engine/download/session.h"
 #include "uploader/src/engine/service.h"
 
@@ -156,12 +157,10 @@ TEST(UploadSessionEndToEnd, OpenChooseStartPauseResumeReceive) {
   // The second part waits at the storage until the pause has been asked.
   service->add_fault(Endpoint::put_part, Fault::stall(std::chrono::seconds(60)).on_path("/2"));
   session.start();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (service->stalled_requests() == 0 && std::chrono::steady_clock::now() < deadline) {
+  ASSERT_TRUE(testing::wait_until([&] {
     session.drain_messages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_EQ(service->stalled_requests(), 1u) << "the second part never reached the storage";
+    return service->stalled_requests() == 1;
+  })) << "the second part never reached the storage";
   ASSERT_TRUE(until([&] { return session.fields().completed_bytes > 0; }));
   EXPECT_EQ(session.upload_status(), UploadStatus::running);
   EXPECT_EQ(status_file(data)->status, UploadStatus::running);

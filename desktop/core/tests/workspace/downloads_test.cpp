@@ -17,6 +17,7 @@
 #include "desktop/core/tests/workspace/scripted_engine.h"
 #include "desktop/core/tests/workspace/signed_in_fixture.h"
 #include "platform/src/session_lock.h"
+#include "testing/src/wait_until.h"
 
 namespace orvanta::workspace {
 namespace {
@@ -80,18 +81,14 @@ struct PreparedRun {
     });
   }
   session::DownloadSession& download() { return *h.state().downloads().at(0).session; }
-  // Applies the download's events until its run has ended; false when it
-  // still runs after 20 s.
+  // Applies the download's events until its run has ended.
   bool run_ended() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (h.act([&](Workspace&) {
-      download().drain_events();
-      return download().busy();
-    })) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return testing::wait_until([&] {
+      return !h.act([&](Workspace&) {
+        download().drain_events();
+        return download().busy();
+      });
+    });
   }
 
   WorkspaceHarness h;

@@ -18,6 +18,7 @@
 #include "desktop/core/src/state/saved_status.h"
 #include "desktop/core/tests/session/session_test_support.h"
 #include "desktop/core/tests/workspace/workspace_harness.h"
+#include "testing/src/wait_until.h"
 
 namespace orvanta::workspace {
 namespace {
@@ -234,11 +235,8 @@ TEST(FactsReports, AReportRetryingAtSignOutEndsThere) {
   poster.hold_answers_until(signed_out.get_future().share());
   poster.answer({network()});
   h.act([](Workspace& w) { w.tick(); });  // the report's first post is on its way
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (poster.posts().empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(1ms);
-  }
-  ASSERT_EQ(poster.posts().size(), 1u) << "the report's first post never went out";
+  ASSERT_TRUE(testing::wait_until([&] { return !poster.posts().empty(); }))
+      << "the report's first post never went out";
 
   h.act([](Workspace& w) { w.sign_out(); });
   signed_out.set_value();  // the post fails now, after the sign-out

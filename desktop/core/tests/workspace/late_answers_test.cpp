@@ -14,6 +14,7 @@
 #include "desktop/core/tests/workspace/service_sign_in.h"
 #include "desktop/core/tests/workspace/signed_in_fixture.h"
 #include "testing/src/dcp_fixture.h"
+#include "testing/src/wait_until.h"
 
 namespace orvanta::workspace {
 namespace {
@@ -27,15 +28,7 @@ constexpr const char* kBobDelivery = "bbbbbbbb-2222-4000-8000-00000000000b";
 constexpr const char* kDownload = "dddddddd-3333-4000-8000-00000000000d";
 constexpr const char* kAuthorization = "eeeeeeee-4444-4000-8000-00000000000e";
 
-// Calls `done` every millisecond, for at most 20 s, until it holds.
-bool wait_until(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using testing::wait_until;
 
 // Ticks until `done` holds, without waiting for the jobs: stalled ones run on.
 bool tick_while_jobs_run(WorkspaceHarness& h, const std::function<bool(WorkspaceTestAccess&)>& done) {
