@@ -56,6 +56,26 @@ void touch(const fs::path& path) {
   fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
 }
 
+// ASSETMAP.xml, the first file of every manifest here, as the receiver's
+// answers list it.
+std::string asset_map_record(const std::string& id, std::uint64_t size, std::uint64_t part_size,
+                             const std::string& state = "created") {
+  return "{\"id\":\"" + id + "\",\"path\":\"ASSETMAP.xml\",\"size\":" + std::to_string(size) +
+         ",\"part_size\":" + std::to_string(part_size) + ",\"state\":\"" + state + "\"}";
+}
+
+// A delivery record of the receiver's listing `files` (records joined by
+// commas).
+std::string delivery_listing(const std::string& files) {
+  return "{\"distributor\":\"D\",\"state\":\"uploading\",\"files\":[" + files + "]}";
+}
+
+// The receiver's parts listing of the file `file` (a record) with `parts`
+// (joined by commas).
+std::string parts_listing(const std::string& file, const std::string& parts) {
+  return "{\"file\":" + file + ",\"parts\":[" + parts + "]}";
+}
+
 TEST(UploadRun, FreshUploadEndsReceivedWithEveryStepJournaled) {
   UploadHarness h;
   auto result = h.run();
@@ -833,13 +853,6 @@ TEST(UploadRun, TheArrivalCheckFollowsTheReceiversWord) {
 namespace orvanta::engine::test {
 namespace {
 
-// A delivery record whose only file is ASSETMAP.xml as the receiver lists it.
-std::string delivery_with(const std::string& id, std::uint64_t size, std::uint64_t part_size) {
-  return "{\"distributor\":\"D\",\"state\":\"uploading\",\"files\":[{\"id\":\"" + id +
-         "\",\"path\":\"ASSETMAP.xml\",\"size\":" + std::to_string(size) +
-         ",\"part_size\":" + std::to_string(part_size) + ",\"state\":\"created\"}]}";
-}
-
 TEST(UploadRun, AnswersThatDoNotMatchTheUploadEndIt) {
   struct Case {
     const char* name;
@@ -862,28 +875,25 @@ TEST(UploadRun, AnswersThatDoNotMatchTheUploadEndIt) {
        "Unsupported part size from receiver"},
       {"unknown file", mib5, Endpoint::manifest,
        [](std::uint64_t) {
-         return std::string(
-             "{\"distributor\":\"D\",\"state\":\"uploading\",\"files\":[{\"id\":"
-             "\"f\",\"path\":\"other.mxf\",\"size\":1,\"part_size\":5242880,"
-             "\"state\":\"created\"}]}");
+         return delivery_listing(
+             "{\"id\":\"f\",\"path\":\"other.mxf\",\"size\":1,\"part_size\":5242880,"
+             "\"state\":\"created\"}");
        },
        "Unexpected server file"},
       {"other size", mib5, Endpoint::manifest,
-       [](std::uint64_t size) { return delivery_with("file-1", size + 1, 5 * kMiB); },
+       [](std::uint64_t size) {
+         return delivery_listing(asset_map_record("file-1", size + 1, 5 * kMiB));
+       },
        "Receiver manifest differs from the selected source"},
       {"parts of another file", mib5, Endpoint::list_parts,
        [](std::uint64_t size) {
-         return "{\"file\":{\"id\":\"file-2\",\"path\":\"ASSETMAP.xml\",\"size\":" +
-                std::to_string(size) +
-                ",\"part_size\":5242880,\"state\":\"created\"},\"parts\":[]}";
+         return parts_listing(asset_map_record("file-2", size, 5 * kMiB), "");
        },
        "Receiver returned parts for a different file"},
       {"stored part of another size", mib5, Endpoint::list_parts,
        [](std::uint64_t size) {
-         return "{\"file\":{\"id\":\"file-1\",\"path\":\"ASSETMAP.xml\",\"size\":" +
-                std::to_string(size) +
-                ",\"part_size\":5242880,\"state\":\"created\"},\"parts\":[{\"number\":1,"
-                "\"size\":1,\"etag\":\"x\"}]}";
+         return parts_listing(asset_map_record("file-1", size, 5 * kMiB),
+                              "{\"number\":1,\"size\":1,\"etag\":\"x\"}");
        },
        "Remote part has an unexpected size"},
       {"address that is not https", mib5, Endpoint::sign_part,
