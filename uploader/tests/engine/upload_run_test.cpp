@@ -513,8 +513,11 @@ TEST(UploadRun, TheSizeLimitLetsAnEqualTotalPass) {
 
 // The source folder is bound once the receiver may hold something of the
 // upload: from the moment its manifest goes out, unless the receiver's answer
-// refuses the manifest before the upload has begun (before any run asked for
-// a part's address), whichever run bound the folder. Until then another
+// shows that it did not take the manifest (too large, not a manifest, or a
+// conflict such as another manifest held) before the upload has begun,
+// whichever run bound the folder. The upload has begun once a run asked for a
+// part's address, a file's or the delivery's completion, or heard from the
+// receiver that it holds a part or a finalized file. Until then another
 // folder takes the first one's place, and is scanned, checked and sent from a
 // clean start; from then on another folder is refused, and the first one is
 // sent.
@@ -568,16 +571,17 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
   };
   // An earlier run ended with the folder bound and nothing of the upload
   // sent; then the manifest sent again is refused as `code`: too large by the
-  // receiver's own size check, else by a fault. The refusal is reported as
-  // ever, and nobody hears of it while the folder is still bound.
-  const auto ended_then_refused = [](Step ended, std::string code) {
-    return [ended, code](UploadHarness& h) {
+  // receiver's own size check, else by a fault answering `status`. The
+  // refusal is reported as ever, and nobody hears of it while the folder is
+  // still bound.
+  const auto ended_then_refused = [](Step ended, std::string code, int status = 400) {
+    return [ended, code, status](UploadHarness& h) {
       ended(h);
       if (::testing::Test::HasFatalFailure()) return;
       ASSERT_EQ(first_value(h.state(), "SELECT value FROM config WHERE key = 'folder'"),
                 folder_binding(fs::canonical(h.folder())));
       const bool own_check = code == "dcp_too_large_for_kind";
-      if (!own_check) h.service().add_fault(Endpoint::manifest, Fault::answer(400, code));
+      if (!own_check) h.service().add_fault(Endpoint::manifest, Fault::answer(status, code));
       const std::size_t manifests = h.service().requests_to(Endpoint::manifest).size();
       std::optional<std::string> bound_when_told;
       auto refused = h.run([&](const TransferEvent& event) {
@@ -620,6 +624,7 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
   const Step ended_unanswered = paused_unanswered(Endpoint::manifest);
   const Fault too_large = Fault::answer(422, "dcp_too_large_for_kind");
   const Fault no_manifest = Fault::answer(400, "invalid_manifest");
+  const Fault another_held = Fault::answer(409, "manifest_mismatch");
   const Case cases[] = {
       {"manifest refused as too large", 2 * kMiB,
        [](UploadHarness& h) {
@@ -649,6 +654,8 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
        ended_then_refused(bound_then_killed, "dcp_too_large_for_kind"), false},
       {"bound, then killed, then refused as no manifest", std::nullopt,
        ended_then_refused(bound_then_killed, "invalid_manifest"), false},
+      {"bound, then killed, then refused as another than the one held", std::nullopt,
+       ended_then_refused(bound_then_killed, "manifest_mismatch", 409), false},
       {"parts stored, then the manifest refused as too large", std::nullopt,
        begun_then_refused(six_parts_stored, too_large), true},
       {"parts stored, then the manifest refused as no manifest", std::nullopt,
@@ -657,8 +664,14 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
        begun_then_refused(address_asked, too_large), true},
       {"a part's address asked, then the manifest refused as no manifest", std::nullopt,
        begun_then_refused(address_asked, no_manifest), true},
-      {"manifest refused as another one than the receiver holds", std::nullopt,
-       refused_by_fault(Fault::answer(409, "manifest_mismatch")), true},
+      {"parts stored, then the manifest refused as another than the one held", std::nullopt,
+       begun_then_refused(six_parts_stored, another_held), true},
+      {"a part's address asked, then the manifest refused as another than the one held",
+       std::nullopt, begun_then_refused(address_asked, another_held), true},
+      {"manifest refused as another than the one the receiver holds", std::nullopt,
+       refused_by_fault(another_held), false},
+      {"manifest refused as the delivery is no longer open", std::nullopt,
+       refused_by_fault(Fault::answer(409, "delivery_not_open")), false},
       {"paused after the scan, before the manifest", std::nullopt, paused_after_scan, false},
       {"manifest taken, its answer cut short", std::nullopt,
        [](UploadHarness& h) {
@@ -720,6 +733,58 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
     EXPECT_TRUE(h.assembled_matches(sent));
     EXPECT_EQ(first_value(h.state(), "SELECT value FROM config WHERE key = 'folder'"),
               folder_binding(fs::canonical(sent)));
+  }
+}
+
+// The receiver took the first folder's manifest but its answer was lost, and
+// the same manifest, sent again, was refused once, which freed the folder.
+// Another folder's manifest is then answered with a conflict, the receiver
+// holding the first one's: it took nothing of the other folder, which is
+// freed as well, and the first folder is sent byte for byte once the
+// receiver takes its manifest again.
+TEST(UploadRun, AFolderWhoseManifestMeetsAnotherHeldIsFreed) {
+  struct Case {
+    const char* name;
+    Fault refused_once;
+  };
+  const Case cases[] = {
+      {"the first refused once as no manifest", Fault::answer(400, "invalid_manifest")},
+      {"the first refused once as too large", Fault::answer(422, "dcp_too_large_for_kind")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    orvanta::testing::DcpPackage large = orvanta::testing::sample_dcp();
+    large.add_sized("reel1.mxf", 3 * kMiB, 'a');
+    UploadHarness h({}, large);
+    const auto bound = [&] {
+      return first_value(h.state(), "SELECT value FROM config WHERE key = 'folder'");
+    };
+    h.service().add_fault(Endpoint::manifest, Fault::cut_answer(10));
+    ASSERT_FALSE(h.run());
+    ASSERT_EQ(h.service().delivery_state(h.delivery().delivery_id), "uploading");
+    h.service().add_fault(Endpoint::manifest, c.refused_once);
+    ASSERT_FALSE(h.run());
+    ASSERT_EQ(bound(), "");
+
+    orvanta::testing::TempDir other;
+    const fs::path small = other / "Small DCP";
+    orvanta::testing::sample_dcp().write(small);
+    h.options().folder = small;
+    auto conflict = h.run();
+    ASSERT_FALSE(conflict);
+    const auto* answer = conflict.error().find<HttpError>();
+    ASSERT_NE(answer, nullptr) << conflict.error().full_text();
+    EXPECT_EQ(answer->status, 409);
+    EXPECT_EQ(answer->code, "manifest_mismatch");
+    EXPECT_EQ(bound(), "");
+    EXPECT_EQ(UploadState::refusing_folder(h.state(), h.folder()).value(), std::nullopt);
+
+    h.options().folder = h.folder();
+    auto sent = h.run();
+    ASSERT_TRUE(sent) << sent.error().full_text();
+    EXPECT_EQ(kind_of(h.events().back()), "DeliveryReceived");
+    EXPECT_TRUE(h.assembled_matches_source());
+    EXPECT_EQ(bound(), folder_binding(fs::canonical(h.folder())));
   }
 }
 
