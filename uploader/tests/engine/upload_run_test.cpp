@@ -620,6 +620,51 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
     EXPECT_EQ(h.stored_puts(), 6u);
   };
   const Step address_asked = paused_unanswered(Endpoint::sign_part);
+  // An empty file, the first of the manifest, whose completion gets no
+  // answer: no part's address was asked before it.
+  const Step empty_file_completion_asked = [paused_unanswered](UploadHarness& h) {
+    orvanta::testing::DcpPackage dcp = h.dcp();
+    dcp.add("0_empty.mxf", "");
+    dcp.write(h.folder());
+    paused_unanswered(Endpoint::complete_file)(h);
+    EXPECT_TRUE(h.service().requests_to(Endpoint::sign_part).empty());
+  };
+  // The manifest answered with no file to send, and the delivery's completion
+  // unanswered.
+  const Step delivery_completion_asked = [paused_unanswered](UploadHarness& h) {
+    h.service().add_fault(Endpoint::manifest, Fault::answer_body(200, delivery_listing("")));
+    paused_unanswered(Endpoint::complete_delivery)(h);
+  };
+  // `answer` (given ASSETMAP.xml's size) at `endpoint` says what the receiver
+  // holds of ASSETMAP.xml, the first file; the run pauses once it counted that
+  // file, before it asked anything of it.
+  const auto paused_once_told = [](Endpoint endpoint,
+                                   std::function<std::string(std::uint64_t size)> answer) {
+    return [endpoint, answer](UploadHarness& h) {
+      const std::uint64_t size =
+          orvanta::testing::inventory_of(h.folder()).sizes.at("ASSETMAP.xml");
+      h.service().add_fault(endpoint, Fault::answer_body(200, answer(size)));
+      ASSERT_TRUE(h.run([&](const TransferEvent& event) {
+        if (event.get<TransferEvent::UploadProgress>()) h.pause() = true;
+      }));
+      EXPECT_EQ(kind_of(h.events().back()), "TransferPaused");
+      for (Endpoint asked :
+           {Endpoint::sign_part, Endpoint::complete_file, Endpoint::complete_delivery}) {
+        EXPECT_TRUE(h.service().requests_to(asked).empty()) << endpoint_name(asked);
+      }
+      h.pause() = false;
+    };
+  };
+  const Step finalized_in_delivery = paused_once_told(Endpoint::manifest, [](std::uint64_t size) {
+    return delivery_listing(asset_map_record("file-1", size, 5 * kMiB, "uploaded"));
+  });
+  const Step part_listed = paused_once_told(Endpoint::list_parts, [](std::uint64_t size) {
+    return parts_listing(asset_map_record("file-1", size, 5 * kMiB),
+                         "{\"number\":1,\"size\":" + std::to_string(size) + ",\"etag\":\"x\"}");
+  });
+  const Step finalized_in_parts = paused_once_told(Endpoint::list_parts, [](std::uint64_t size) {
+    return parts_listing(asset_map_record("file-1", size, 5 * kMiB, "uploaded"), "");
+  });
   const Step ended_with_500 = refused_by_fault(Fault::answer(500));
   const Step ended_unanswered = paused_unanswered(Endpoint::manifest);
   const Fault too_large = Fault::answer(422, "dcp_too_large_for_kind");
@@ -668,6 +713,18 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
        begun_then_refused(six_parts_stored, another_held), true},
       {"a part's address asked, then the manifest refused as another than the one held",
        std::nullopt, begun_then_refused(address_asked, another_held), true},
+      {"an empty file's completion asked, then the manifest refused as another than the one held",
+       std::nullopt, begun_then_refused(empty_file_completion_asked, another_held), true},
+      {"the delivery's completion asked, then the manifest refused as another than the one held",
+       std::nullopt, begun_then_refused(delivery_completion_asked, another_held), true},
+      {"a file finalized in the delivery's listing, then the manifest refused as another than "
+       "the one held",
+       std::nullopt, begun_then_refused(finalized_in_delivery, another_held), true},
+      {"a part in a file's parts listing, then the manifest refused as another than the one held",
+       std::nullopt, begun_then_refused(part_listed, another_held), true},
+      {"a file finalized in its parts listing, then the manifest refused as another than the "
+       "one held",
+       std::nullopt, begun_then_refused(finalized_in_parts, another_held), true},
       {"manifest refused as another than the one the receiver holds", std::nullopt,
        refused_by_fault(another_held), false},
       {"manifest refused as the delivery is no longer open", std::nullopt,
