@@ -56,6 +56,26 @@ void touch(const fs::path& path) {
   fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
 }
 
+// ASSETMAP.xml, the first file of every manifest here, as the receiver's
+// answers list it.
+std::string asset_map_record(const std::string& id, std::uint64_t size, std::uint64_t part_size,
+                             const std::string& state = "created") {
+  return "{\"id\":\"" + id + "\",\"path\":\"ASSETMAP.xml\",\"size\":" + std::to_string(size) +
+         ",\"part_size\":" + std::to_string(part_size) + ",\"state\":\"" + state + "\"}";
+}
+
+// A delivery record of the receiver's listing `files` (records joined by
+// commas).
+std::string delivery_listing(const std::string& files) {
+  return "{\"distributor\":\"D\",\"state\":\"uploading\",\"files\":[" + files + "]}";
+}
+
+// The receiver's parts listing of the file `file` (a record) with `parts`
+// (joined by commas).
+std::string parts_listing(const std::string& file, const std::string& parts) {
+  return "{\"file\":" + file + ",\"parts\":[" + parts + "]}";
+}
+
 TEST(UploadRun, FreshUploadEndsReceivedWithEveryStepJournaled) {
   UploadHarness h;
   auto result = h.run();
@@ -493,8 +513,11 @@ TEST(UploadRun, TheSizeLimitLetsAnEqualTotalPass) {
 
 // The source folder is bound once the receiver may hold something of the
 // upload: from the moment its manifest goes out, unless the receiver's answer
-// refuses the manifest before the upload has begun (before any run asked for
-// a part's address), whichever run bound the folder. Until then another
+// shows that it did not take the manifest (too large, not a manifest, or a
+// conflict such as another manifest held) before the upload has begun,
+// whichever run bound the folder. The upload has begun once a run asked for a
+// part's address, a file's or the delivery's completion, or heard from the
+// receiver that it holds a part or a finalized file. Until then another
 // folder takes the first one's place, and is scanned, checked and sent from a
 // clean start; from then on another folder is refused, and the first one is
 // sent.
@@ -548,16 +571,17 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
   };
   // An earlier run ended with the folder bound and nothing of the upload
   // sent; then the manifest sent again is refused as `code`: too large by the
-  // receiver's own size check, else by a fault. The refusal is reported as
-  // ever, and nobody hears of it while the folder is still bound.
-  const auto ended_then_refused = [](Step ended, std::string code) {
-    return [ended, code](UploadHarness& h) {
+  // receiver's own size check, else by a fault answering `status`. The
+  // refusal is reported as ever, and nobody hears of it while the folder is
+  // still bound.
+  const auto ended_then_refused = [](Step ended, std::string code, int status = 400) {
+    return [ended, code, status](UploadHarness& h) {
       ended(h);
       if (::testing::Test::HasFatalFailure()) return;
       ASSERT_EQ(first_value(h.state(), "SELECT value FROM config WHERE key = 'folder'"),
                 folder_binding(fs::canonical(h.folder())));
       const bool own_check = code == "dcp_too_large_for_kind";
-      if (!own_check) h.service().add_fault(Endpoint::manifest, Fault::answer(400, code));
+      if (!own_check) h.service().add_fault(Endpoint::manifest, Fault::answer(status, code));
       const std::size_t manifests = h.service().requests_to(Endpoint::manifest).size();
       std::optional<std::string> bound_when_told;
       auto refused = h.run([&](const TransferEvent& event) {
@@ -596,10 +620,56 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
     EXPECT_EQ(h.stored_puts(), 6u);
   };
   const Step address_asked = paused_unanswered(Endpoint::sign_part);
+  // An empty file, the first of the manifest, whose completion gets no
+  // answer: no part's address was asked before it.
+  const Step empty_file_completion_asked = [paused_unanswered](UploadHarness& h) {
+    orvanta::testing::DcpPackage dcp = h.dcp();
+    dcp.add("0_empty.mxf", "");
+    dcp.write(h.folder());
+    paused_unanswered(Endpoint::complete_file)(h);
+    EXPECT_TRUE(h.service().requests_to(Endpoint::sign_part).empty());
+  };
+  // The manifest answered with no file to send, and the delivery's completion
+  // unanswered.
+  const Step delivery_completion_asked = [paused_unanswered](UploadHarness& h) {
+    h.service().add_fault(Endpoint::manifest, Fault::answer_body(200, delivery_listing("")));
+    paused_unanswered(Endpoint::complete_delivery)(h);
+  };
+  // `answer` (given ASSETMAP.xml's size) at `endpoint` says what the receiver
+  // holds of ASSETMAP.xml, the first file; the run pauses once it counted that
+  // file, before it asked anything of it.
+  const auto paused_once_told = [](Endpoint endpoint,
+                                   std::function<std::string(std::uint64_t size)> answer) {
+    return [endpoint, answer](UploadHarness& h) {
+      const std::uint64_t size =
+          orvanta::testing::inventory_of(h.folder()).sizes.at("ASSETMAP.xml");
+      h.service().add_fault(endpoint, Fault::answer_body(200, answer(size)));
+      ASSERT_TRUE(h.run([&](const TransferEvent& event) {
+        if (event.get<TransferEvent::UploadProgress>()) h.pause() = true;
+      }));
+      EXPECT_EQ(kind_of(h.events().back()), "TransferPaused");
+      for (Endpoint asked :
+           {Endpoint::sign_part, Endpoint::complete_file, Endpoint::complete_delivery}) {
+        EXPECT_TRUE(h.service().requests_to(asked).empty()) << endpoint_name(asked);
+      }
+      h.pause() = false;
+    };
+  };
+  const Step finalized_in_delivery = paused_once_told(Endpoint::manifest, [](std::uint64_t size) {
+    return delivery_listing(asset_map_record("file-1", size, 5 * kMiB, "uploaded"));
+  });
+  const Step part_listed = paused_once_told(Endpoint::list_parts, [](std::uint64_t size) {
+    return parts_listing(asset_map_record("file-1", size, 5 * kMiB),
+                         "{\"number\":1,\"size\":" + std::to_string(size) + ",\"etag\":\"x\"}");
+  });
+  const Step finalized_in_parts = paused_once_told(Endpoint::list_parts, [](std::uint64_t size) {
+    return parts_listing(asset_map_record("file-1", size, 5 * kMiB, "uploaded"), "");
+  });
   const Step ended_with_500 = refused_by_fault(Fault::answer(500));
   const Step ended_unanswered = paused_unanswered(Endpoint::manifest);
   const Fault too_large = Fault::answer(422, "dcp_too_large_for_kind");
   const Fault no_manifest = Fault::answer(400, "invalid_manifest");
+  const Fault another_held = Fault::answer(409, "manifest_mismatch");
   const Case cases[] = {
       {"manifest refused as too large", 2 * kMiB,
        [](UploadHarness& h) {
@@ -629,6 +699,8 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
        ended_then_refused(bound_then_killed, "dcp_too_large_for_kind"), false},
       {"bound, then killed, then refused as no manifest", std::nullopt,
        ended_then_refused(bound_then_killed, "invalid_manifest"), false},
+      {"bound, then killed, then refused as another than the one held", std::nullopt,
+       ended_then_refused(bound_then_killed, "manifest_mismatch", 409), false},
       {"parts stored, then the manifest refused as too large", std::nullopt,
        begun_then_refused(six_parts_stored, too_large), true},
       {"parts stored, then the manifest refused as no manifest", std::nullopt,
@@ -637,8 +709,26 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
        begun_then_refused(address_asked, too_large), true},
       {"a part's address asked, then the manifest refused as no manifest", std::nullopt,
        begun_then_refused(address_asked, no_manifest), true},
-      {"manifest refused as another one than the receiver holds", std::nullopt,
-       refused_by_fault(Fault::answer(409, "manifest_mismatch")), true},
+      {"parts stored, then the manifest refused as another than the one held", std::nullopt,
+       begun_then_refused(six_parts_stored, another_held), true},
+      {"a part's address asked, then the manifest refused as another than the one held",
+       std::nullopt, begun_then_refused(address_asked, another_held), true},
+      {"an empty file's completion asked, then the manifest refused as another than the one held",
+       std::nullopt, begun_then_refused(empty_file_completion_asked, another_held), true},
+      {"the delivery's completion asked, then the manifest refused as another than the one held",
+       std::nullopt, begun_then_refused(delivery_completion_asked, another_held), true},
+      {"a file finalized in the delivery's listing, then the manifest refused as another than "
+       "the one held",
+       std::nullopt, begun_then_refused(finalized_in_delivery, another_held), true},
+      {"a part in a file's parts listing, then the manifest refused as another than the one held",
+       std::nullopt, begun_then_refused(part_listed, another_held), true},
+      {"a file finalized in its parts listing, then the manifest refused as another than the "
+       "one held",
+       std::nullopt, begun_then_refused(finalized_in_parts, another_held), true},
+      {"manifest refused as another than the one the receiver holds", std::nullopt,
+       refused_by_fault(another_held), false},
+      {"manifest refused as the delivery is no longer open", std::nullopt,
+       refused_by_fault(Fault::answer(409, "delivery_not_open")), false},
       {"paused after the scan, before the manifest", std::nullopt, paused_after_scan, false},
       {"manifest taken, its answer cut short", std::nullopt,
        [](UploadHarness& h) {
@@ -700,6 +790,58 @@ TEST(UploadRun, OnlyAManifestTheReceiverTookBindsTheFolder) {
     EXPECT_TRUE(h.assembled_matches(sent));
     EXPECT_EQ(first_value(h.state(), "SELECT value FROM config WHERE key = 'folder'"),
               folder_binding(fs::canonical(sent)));
+  }
+}
+
+// The receiver took the first folder's manifest but its answer was lost, and
+// the same manifest, sent again, was refused once, which freed the folder.
+// Another folder's manifest is then answered with a conflict, the receiver
+// holding the first one's: it took nothing of the other folder, which is
+// freed as well, and the first folder is sent byte for byte once the
+// receiver takes its manifest again.
+TEST(UploadRun, AFolderWhoseManifestMeetsAnotherHeldIsFreed) {
+  struct Case {
+    const char* name;
+    Fault refused_once;
+  };
+  const Case cases[] = {
+      {"the first refused once as no manifest", Fault::answer(400, "invalid_manifest")},
+      {"the first refused once as too large", Fault::answer(422, "dcp_too_large_for_kind")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    orvanta::testing::DcpPackage large = orvanta::testing::sample_dcp();
+    large.add_sized("reel1.mxf", 3 * kMiB, 'a');
+    UploadHarness h({}, large);
+    const auto bound = [&] {
+      return first_value(h.state(), "SELECT value FROM config WHERE key = 'folder'");
+    };
+    h.service().add_fault(Endpoint::manifest, Fault::cut_answer(10));
+    ASSERT_FALSE(h.run());
+    ASSERT_EQ(h.service().delivery_state(h.delivery().delivery_id), "uploading");
+    h.service().add_fault(Endpoint::manifest, c.refused_once);
+    ASSERT_FALSE(h.run());
+    ASSERT_EQ(bound(), "");
+
+    orvanta::testing::TempDir other;
+    const fs::path small = other / "Small DCP";
+    orvanta::testing::sample_dcp().write(small);
+    h.options().folder = small;
+    auto conflict = h.run();
+    ASSERT_FALSE(conflict);
+    const auto* answer = conflict.error().find<HttpError>();
+    ASSERT_NE(answer, nullptr) << conflict.error().full_text();
+    EXPECT_EQ(answer->status, 409);
+    EXPECT_EQ(answer->code, "manifest_mismatch");
+    EXPECT_EQ(bound(), "");
+    EXPECT_EQ(UploadState::refusing_folder(h.state(), h.folder()).value(), std::nullopt);
+
+    h.options().folder = h.folder();
+    auto sent = h.run();
+    ASSERT_TRUE(sent) << sent.error().full_text();
+    EXPECT_EQ(kind_of(h.events().back()), "DeliveryReceived");
+    EXPECT_TRUE(h.assembled_matches_source());
+    EXPECT_EQ(bound(), folder_binding(fs::canonical(h.folder())));
   }
 }
 
@@ -833,13 +975,6 @@ TEST(UploadRun, TheArrivalCheckFollowsTheReceiversWord) {
 namespace orvanta::engine::test {
 namespace {
 
-// A delivery record whose only file is ASSETMAP.xml as the receiver lists it.
-std::string delivery_with(const std::string& id, std::uint64_t size, std::uint64_t part_size) {
-  return "{\"distributor\":\"D\",\"state\":\"uploading\",\"files\":[{\"id\":\"" + id +
-         "\",\"path\":\"ASSETMAP.xml\",\"size\":" + std::to_string(size) +
-         ",\"part_size\":" + std::to_string(part_size) + ",\"state\":\"created\"}]}";
-}
-
 TEST(UploadRun, AnswersThatDoNotMatchTheUploadEndIt) {
   struct Case {
     const char* name;
@@ -862,28 +997,25 @@ TEST(UploadRun, AnswersThatDoNotMatchTheUploadEndIt) {
        "Unsupported part size from receiver"},
       {"unknown file", mib5, Endpoint::manifest,
        [](std::uint64_t) {
-         return std::string(
-             "{\"distributor\":\"D\",\"state\":\"uploading\",\"files\":[{\"id\":"
-             "\"f\",\"path\":\"other.mxf\",\"size\":1,\"part_size\":5242880,"
-             "\"state\":\"created\"}]}");
+         return delivery_listing(
+             "{\"id\":\"f\",\"path\":\"other.mxf\",\"size\":1,\"part_size\":5242880,"
+             "\"state\":\"created\"}");
        },
        "Unexpected server file"},
       {"other size", mib5, Endpoint::manifest,
-       [](std::uint64_t size) { return delivery_with("file-1", size + 1, 5 * kMiB); },
+       [](std::uint64_t size) {
+         return delivery_listing(asset_map_record("file-1", size + 1, 5 * kMiB));
+       },
        "Receiver manifest differs from the selected source"},
       {"parts of another file", mib5, Endpoint::list_parts,
        [](std::uint64_t size) {
-         return "{\"file\":{\"id\":\"file-2\",\"path\":\"ASSETMAP.xml\",\"size\":" +
-                std::to_string(size) +
-                ",\"part_size\":5242880,\"state\":\"created\"},\"parts\":[]}";
+         return parts_listing(asset_map_record("file-2", size, 5 * kMiB), "");
        },
        "Receiver returned parts for a different file"},
       {"stored part of another size", mib5, Endpoint::list_parts,
        [](std::uint64_t size) {
-         return "{\"file\":{\"id\":\"file-1\",\"path\":\"ASSETMAP.xml\",\"size\":" +
-                std::to_string(size) +
-                ",\"part_size\":5242880,\"state\":\"created\"},\"parts\":[{\"number\":1,"
-                "\"size\":1,\"etag\":\"x\"}]}";
+         return parts_listing(asset_map_record("file-1", size, 5 * kMiB),
+                              "{\"number\":1,\"size\":1,\"etag\":\"x\"}");
        },
        "Remote part has an unexpected size"},
       {"address that is not https", mib5, Endpoint::sign_part,

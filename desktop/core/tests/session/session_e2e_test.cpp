@@ -52,6 +52,21 @@ std::optional<state::SavedStatus> status_file(const fs::path& data) {
   return read && *read ? **read : std::optional<state::SavedStatus>();
 }
 
+// Whether the service assembled every file of the DCP in `folder`, each
+// byte for byte, for `delivery_id`.
+::testing::AssertionResult assembled_as(const testing::ReferenceService& service,
+                                        const std::string& delivery_id, const fs::path& folder) {
+  const testing::Inventory inventory = testing::inventory_of(folder);
+  for (const auto& path : inventory.files) {
+    auto assembled = service.assembled_file(delivery_id, path);
+    if (!assembled) return ::testing::AssertionFailure() << path << " was not assembled";
+    if (testing::read_file(*assembled) != testing::read_file(inventory.locations.at(path))) {
+      return ::testing::AssertionFailure() << path << " differs";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // What a person reads of an upload's card: its kind, the transfer card's
 // title and whether it shows progress, the folder card's choice, its button
 // and its notice.
@@ -301,6 +316,32 @@ TEST_F(BegunUploadEndToEnd, ALostFolderIsWaitedForAndNeverSwappedForACopy) {
   for (const std::string& part : stored) EXPECT_EQ(stored.count(part), 1u) << part;
 }
 
+// A reference service with one delivery of kUploadId, and two DCPs that its
+// manifests tell apart, each on a disk of its own: `first`, whose reel has
+// `first_reel` bytes, and `other`, whose reel has 2 MiB.
+struct TwoDcps {
+  TwoDcps(std::optional<std::uint64_t> max_dcp_bytes, std::uint64_t first_reel) {
+    setup.invitation_id = kUploadId;
+    setup.max_dcp_bytes = max_dcp_bytes;
+    auto delivery = service->create_delivery(setup);
+    ORVANTA_CHECK(delivery.has_value());
+    delivery_id = delivery->delivery_id;
+    testing::DcpPackage big = testing::sample_dcp();
+    big.add_sized("reel1.mxf", first_reel, 'a');
+    big.write(first);
+    testing::DcpPackage small = testing::sample_dcp();
+    small.add_sized("reel1.mxf", 2 * kMiB, 'b');
+    small.write(other);
+  }
+
+  testing::TempDir dir;
+  std::unique_ptr<testing::ReferenceService> service = start_service();
+  testing::DeliverySetup setup;
+  std::string delivery_id;
+  const fs::path first = dir / "Disk" / "DCP";
+  const fs::path other = dir / "Other" / "DCP";
+};
+
 // A folder chosen after the first one's manifest was sent. When the service
 // refused the DCP as too large on reading the manifest (a limit only the
 // service knows), it stores nothing: the refused card offers another folder,
@@ -321,23 +362,12 @@ TEST(UploadSessionEndToEnd, AFolderChosenAfterTheManifestIsTakenOnlyWhenTheServi
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     text::testing::ScopedLanguage language(text::Language::en);
-    testing::TempDir dir;
-    auto service = start_service();
-    testing::DeliverySetup setup;
-    setup.invitation_id = kUploadId;
-    setup.max_dcp_bytes = c.max_dcp_bytes;
-    auto delivery = service->create_delivery(setup);
-    ASSERT_TRUE(delivery);
+    TwoDcps dcps(c.max_dcp_bytes, 11 * kMiB);
+    auto& service = dcps.service;
     if (c.manifest_fault) service->add_fault(Endpoint::manifest, *c.manifest_fault);
-    testing::DcpPackage big = testing::sample_dcp();
-    big.add_sized("reel1.mxf", 11 * kMiB, 'a');
-    const fs::path first = dir / "Disk" / "DCP";
-    big.write(first);
-    testing::DcpPackage small = testing::sample_dcp();
-    small.add_sized("reel1.mxf", 2 * kMiB, 'b');
-    const fs::path chosen = dir / "Other" / "DCP";
-    small.write(chosen);
-    OpenedUpload upload(*service, setup, dir / "data");
+    const fs::path& first = dcps.first;
+    const fs::path& chosen = dcps.other;
+    OpenedUpload upload(*service, dcps.setup, dcps.dir / "data");
     ASSERT_TRUE(upload.open());
     UploadSession& session = upload.session;
     auto until = [&](const std::function<bool()>& done) { return upload.until(done); };
@@ -353,7 +383,7 @@ TEST(UploadSessionEndToEnd, AFolderChosenAfterTheManifestIsTakenOnlyWhenTheServi
     if (c.refused) {
       EXPECT_TRUE(session.fields().refused_before_upload) << session.fields().status_text;
       EXPECT_EQ(session.upload_status(), UploadStatus::refused);
-      EXPECT_EQ(service->delivery_state(delivery->delivery_id), "created");
+      EXPECT_EQ(service->delivery_state(dcps.delivery_id), "created");
       const view::Card card =
           view::upload_card(text::Language::en, view::upload_state(session, {}));
       const auto* refused = std::get_if<view::RefusedCard>(&card);
@@ -366,7 +396,7 @@ TEST(UploadSessionEndToEnd, AFolderChosenAfterTheManifestIsTakenOnlyWhenTheServi
       EXPECT_FALSE(session.fields().refused_before_upload);
     } else {
       EXPECT_NE(session.upload_status(), UploadStatus::received);
-      EXPECT_EQ(service->delivery_state(delivery->delivery_id), "uploading");
+      EXPECT_EQ(service->delivery_state(dcps.delivery_id), "uploading");
 
       session.folder_chosen(chosen);
       const std::string refused =
@@ -379,14 +409,76 @@ TEST(UploadSessionEndToEnd, AFolderChosenAfterTheManifestIsTakenOnlyWhenTheServi
     session.start();
     ASSERT_TRUE(until([&] { return !session.fields().job_running; }));
     EXPECT_EQ(session.upload_status(), UploadStatus::received) << notice();
-    EXPECT_EQ(service->delivery_state(delivery->delivery_id), "received");
-    const testing::Inventory inventory = testing::inventory_of(sent);
-    for (const auto& path : inventory.files) {
-      SCOPED_TRACE(path);
-      auto assembled = service->assembled_file(delivery->delivery_id, path);
-      ASSERT_TRUE(assembled);
-      EXPECT_EQ(testing::read_file(*assembled), testing::read_file(inventory.locations.at(path)));
+    EXPECT_EQ(service->delivery_state(dcps.delivery_id), "received");
+    EXPECT_TRUE(assembled_as(*service, dcps.delivery_id, sent));
+  }
+}
+
+// The service took the first folder's manifest but its answer was lost, so
+// the window never saw the upload start; the same manifest, sent again, was
+// refused once. Another folder chosen then meets the first one's manifest at
+// the service, which answers with a conflict: nothing of the other folder
+// was taken, so the first folder can be chosen again, also after a restart,
+// and it is sent to the end.
+TEST(UploadSessionEndToEnd, AFolderWhoseManifestMeetsAnotherHeldLeavesTheChoiceOpen) {
+  struct Case {
+    const char* name;
+    Fault refused_once;
+    bool restart;  // the program restarts after the conflict
+  };
+  const Case cases[] = {
+      {"refused once as no manifest", Fault::answer(400, "invalid_manifest"), false},
+      {"refused once as too large, a restart after the conflict",
+       Fault::answer(422, "dcp_too_large_for_kind"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    text::testing::ScopedLanguage language(text::Language::en);
+    TwoDcps dcps(std::nullopt, 3 * kMiB);
+    auto& service = dcps.service;
+    const fs::path& first = dcps.first;
+    const fs::path& other = dcps.other;
+    OpenedUpload upload(*service, dcps.setup, dcps.dir / "data");
+    ASSERT_TRUE(upload.open());
+    std::unique_ptr<UploadSession> restarted;
+    UploadSession* session = &upload.session;
+    const auto run = [&] {
+      session->start();
+      return upload.wakes.until([&] { session->drain_messages(); },
+                                [&] { return !session->fields().job_running; });
+    };
+    const auto notice = [&] { return session->fields().notice.value_or(view::Notice{}).text; };
+
+    session->folder_chosen(first);
+    service->add_fault(Endpoint::manifest, Fault::cut_answer(10));
+    ASSERT_TRUE(run());
+    ASSERT_EQ(service->delivery_state(dcps.delivery_id), "uploading");
+    service->add_fault(Endpoint::manifest, c.refused_once);
+    ASSERT_TRUE(run());
+    session->folder_chosen(other);
+    EXPECT_EQ(notice(), "");
+    EXPECT_EQ(session->options()->folder, other);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(service->requests_to(Endpoint::manifest).size(), 3u);
+    EXPECT_EQ(service->requests_to(Endpoint::manifest).back().status, 409);
+    EXPECT_FALSE(session->fields().started);
+    EXPECT_TRUE(card_seen(*session).choose) << notice();
+
+    if (c.restart) {
+      session->release_lock();
+      restarted =
+          std::make_unique<UploadSession>(upload.data, test::test_config(service->central_url()),
+                                          upload.wakes.callback(), upload.busy, nullptr);
+      ASSERT_EQ(restarted->restore(kUploadId), RestoreResult::restored);
+      session = restarted.get();
     }
+    session->folder_chosen(first);
+    EXPECT_EQ(notice(), "");
+    EXPECT_EQ(session->options()->folder, first);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(session->upload_status(), UploadStatus::received) << notice();
+    EXPECT_EQ(service->delivery_state(dcps.delivery_id), "received");
+    EXPECT_TRUE(assembled_as(*service, dcps.delivery_id, first));
   }
 }
 

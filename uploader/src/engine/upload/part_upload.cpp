@@ -71,13 +71,16 @@ std::string manifest_json(const UploadRoutine& run, const std::vector<ManifestEn
   return out.take();
 }
 
-// Whether the receiver's answer refused the manifest itself, so that it took
-// nothing of it: too large, or not a manifest. A manifest other than the one
-// it already holds, a refusal of anything else, a failure of the service or
-// an answer that never came leaves the upload to its folder.
+// Whether the receiver's answer shows that it did not take the manifest:
+// refused as too large or as not a manifest, or any conflict (409), which
+// the receiver answers when it holds another manifest or the delivery is no
+// longer open to one. A refusal of anything else, a failure of the service
+// or an answer that never came may leave the manifest with the receiver.
 bool refuses_manifest(const EngineFailure& failure) {
-  const auto code = http_error_detail(failure);
-  return code == "dcp_too_large_for_kind" || code == "invalid_manifest";
+  const auto* refusal = failure.find<HttpError>();
+  if (refusal == nullptr) return false;
+  return refusal->status == 409 || refusal->code == "dcp_too_large_for_kind" ||
+         refusal->code == "invalid_manifest";
 }
 
 Result<ReceiverDelivery> post_manifest(const UploadRoutine& run, const SourceSelection& selection) {
@@ -85,13 +88,14 @@ Result<ReceiverDelivery> post_manifest(const UploadRoutine& run, const SourceSel
   return run.call_receiver<ReceiverDelivery>("POST", run.base + "/manifest", body);
 }
 
-// The failure that ends a run whose manifest got no delivery back. A refused
-// manifest frees the folder unless the upload has begun, whichever run bound
-// it (a run that ended with its folder bound and nothing sent must not hold
-// the upload to that folder for good), and does so before the refusal is
-// told: a program ended in between must not keep a folder bound to an upload
-// that the receiver holds nothing of. A begun upload keeps its folder with
-// what the receiver holds of it, whatever it says now.
+// The failure that ends a run whose manifest got no delivery back. A manifest
+// the receiver did not take frees the folder unless the upload has begun,
+// whichever run bound it (a run that ended with its folder bound and nothing
+// sent must not hold the upload to that folder for good, nor a folder whose
+// manifest met another one the receiver holds), and does so before the
+// refusal is told: a program ended in between must not keep a folder bound
+// to an upload that the receiver holds nothing of. A begun upload keeps its
+// folder with what the receiver holds of it, whatever it says now.
 EngineFailure manifest_failed(const UploadRoutine& run, EngineFailure failure) {
   if (refuses_manifest(failure)) {
     auto begun = run.state->has_begun();
@@ -369,7 +373,8 @@ Result<SendEnd> send_delivery(const UploadRoutine& run, const SourceSelection& s
   if (auto p = run.pause_check(); !p) return fail(std::move(p.error()));
   // The receiver may take the manifest from the moment it goes out, even when
   // its answer never comes back: no other folder may take this one's place
-  // unless an answer refuses the manifest before the upload has begun.
+  // unless an answer shows that the receiver did not take it before the
+  // upload has begun.
   if (auto bound = run.state->bind_folder(folder_binding(run.folder)); !bound) {
     return fail(std::move(bound.error()));
   }

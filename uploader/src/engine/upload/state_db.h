@@ -5,8 +5,9 @@
 // whose hashes were verified.
 //
 // The source folder is bound only as the manifest goes out, and freed again
-// when the receiver's answer refuses the manifest while the upload has not
-// begun, whichever run bound it. The upload has begun once a run has asked
+// when the receiver's answer shows that it did not take the manifest (too
+// large, not a manifest, or a conflict such as another manifest held) while
+// the upload has not begun, whichever run bound it. The upload has begun once a run has asked
 // for anything that may leave data of it with the receiver (a part's storage
 // address, a file's or the delivery's completion) or heard from the receiver
 // that it holds some (a part stored, a file finalized); the record of it is
@@ -112,7 +113,8 @@ class UploadState {
   // does so before its manifest goes out.
   base::Result<void> bind_folder(std::string_view folder);
   // Unbinds the source folder, durably once it returns; a run does so when the
-  // receiver's answer refused the manifest of an upload that has not begun.
+  // receiver's answer shows that it did not take the manifest of an upload
+  // that has not begun.
   base::Result<void> free_folder();
 
   // Records, durably once it returns, that the upload has begun (see the

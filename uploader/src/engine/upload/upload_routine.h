@@ -101,8 +101,9 @@ enum class SendEnd : std::uint8_t {
 
 // The manifest, the parts and the file completions. The source folder is
 // bound to the state before the manifest goes out; when the receiver's answer
-// refuses the manifest ("dcp_too_large_for_kind", "invalid_manifest") and the
-// upload has not begun (UploadState), it is freed again before the refusal is
+// shows that it did not take the manifest ("dcp_too_large_for_kind",
+// "invalid_manifest", or any 409 such as "manifest_mismatch") and the upload
+// has not begun (UploadState), it is freed again before the refusal is
 // reported. The begun record is written before the first part's address is
 // asked, before a file's completion, and when the receiver reports a part
 // stored or a file finalized.
