@@ -82,10 +82,11 @@
 // waiting. A worker that looks for a job once a wait is due ends it as well,
 // and then starts those workers itself, whether it takes one of the jobs
 // freed or none: whoever ends a wait, its host's jobs get every worker they
-// may have, without a call of the queue's user. Destroying the queue drops the jobs that wait, unrun; those that
-// run end on their own (a fetch ends by its time-out), the timer ends at its
-// next waking, and nothing waits for them. A worker or a timer that cannot
-// be had leaves the jobs waiting for the next call that starts one.
+// may have, without a call of the queue's user. Destroying the queue drops
+// the jobs that wait, unrun; those that run end on their own (a fetch ends
+// by its time-out), the timer ends at its next waking, and nothing waits for
+// them. A worker or a timer that cannot be had leaves the jobs waiting for
+// the next call that starts one.
 //
 // Thread-safe.
 #pragma once

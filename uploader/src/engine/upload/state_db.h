@@ -7,15 +7,15 @@
 // The source folder is bound only as the manifest goes out, and freed again
 // when the receiver's answer shows that it did not take the manifest (too
 // large, not a manifest, or a conflict such as another manifest held) while
-// the upload has not begun, whichever run bound it. The upload has begun once a run has asked
-// for anything that may leave data of it with the receiver (a part's storage
-// address, a file's or the delivery's completion) or heard from the receiver
-// that it holds some (a part stored, a file finalized); the record of it is
-// durable and never taken back, so that a begun upload keeps its folder. A
-// state written before the record existed counts as begun when it holds a
-// part that storage accepted. Until the folder is bound, the scan kept here
-// is only a record of the folder it was read from, which a run from another
-// folder drops.
+// the upload has not begun, whichever run bound it. The upload has begun
+// once a run has asked for anything that may leave data of it with the
+// receiver (a part's storage address, a file's or the delivery's
+// completion) or heard from the receiver that it holds some (a part stored,
+// a file finalized); the record of it is durable and never taken back, so
+// that a begun upload keeps its folder. A state written before the record
+// existed counts as begun when it holds a part that storage accepted. Until
+// the folder is bound, the scan kept here is only a record of the folder it
+// was read from, which a run from another folder drops.
 //
 // Every statement is prepared with bound values. A connection belongs to one
 // run and is used on that run's thread only; the engine takes no lock of its
