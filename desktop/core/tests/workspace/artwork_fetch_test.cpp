@@ -110,7 +110,9 @@ int posters_under_a_low_limit() {
         h.act([](Workspace& w) { w.tick(); });
         return arrived() == kPosters;
       },
-      std::chrono::seconds(60));
+      // Three hundred fetches and thumbnails take over a minute in a
+      // sanitized build on a busy machine.
+      std::chrono::seconds(300));
   peaks.stop();
   ::setrlimit(RLIMIT_NOFILE, &usual);
 
